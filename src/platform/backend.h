@@ -1,0 +1,48 @@
+// The two back ends under the same code: a real terminal, or headless
+// (display memory only, scripted keys, a test clock, a scripted printer).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Real terminal: raw mode, alternate screen, terminfo capabilities. Waits
+// with a one-line request while the terminal is smaller than 80 x 25.
+// Returns false when standard input/output is not a terminal.
+bool StartTerminal();
+void StopTerminal(); // restores the terminal; idempotent
+
+// Headless back end for tests. Resets display memory (rows x 80, blanks in
+// attribute 7), the key buffer, the clock and the printer.
+struct HeadlessOptions {
+  int rows = 25;
+  bool color = true;
+  // test clock start: local date and time
+  uint16_t year = 2026, month = 12, day = 20;
+  uint8_t hour = 12, minute = 0, second = 0;
+};
+void StartHeadless(const HeadlessOptions& opts = {});
+bool IsHeadless();
+
+// Scripted keys. Each is appended to the key buffer when the program polls.
+void ScriptKeys(const std::string& chars); // plain characters (CP437 bytes)
+void ScriptKey(uint8_t ch, uint8_t scan = 0, uint8_t shift = 0);
+void ScriptExtended(uint8_t scan, uint8_t shift = 0); // (0, scan)
+// A pause of ms on the test clock before the next scripted key arrives.
+void ScriptPause(unsigned ms);
+size_t ScriptedKeysLeft();
+// When the program waits for a key and the script is empty, the test clock
+// runs on; after this much simulated time the wait throws ScriptExhausted.
+struct ScriptExhausted {};
+void SetIdleLimitMs(uint64_t ms);
+
+void AdvanceClockMs(uint64_t ms);
+
+// Scripted printer: statuses returned in turn (the last one repeats), and
+// the bytes received.
+void ScriptPrinterStatus(const std::vector<uint8_t>& statuses);
+const std::string& PrintedBytes();
+void ClearPrintedBytes();
+
+} // namespace platform

@@ -1,0 +1,41 @@
+// Display memory: 80 columns x ScreenRows rows of (CP437 character, attribute)
+// cells, exactly as the system would write them into B800h. The renderer
+// shows it on the terminal; headless runs keep it in memory only.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+constexpr int kColumns = 80;
+
+// Pointer to cell (col, row), both 0-based; byte 0 is the character, byte 1
+// the attribute. Offset of a cell = (row * 80 + col) * 2.
+uint8_t* VideoMemory();
+int VideoRows();               // rows of display memory (at least 25)
+uint8_t BiosRowsMinusOne();    // BIOS data area 0x84
+uint8_t VideoMode();           // 3 on a colour display, 7 monochrome
+bool TerminalHasColor();       // the terminal has colours and NO_COLOR is unset
+
+// The hardware cursor, 0-based.
+void SetCursorPos(int col, int row);
+void GetCursorPos(int& col, int& row);
+// Start/end scan lines: 0x2020 hidden; an end line near the bottom of the cell
+// is the normal shape, a taller one the insert shape.
+void SetCursorShape(uint16_t shape);
+uint16_t GetCursorShape();
+
+// Sends the cells that changed since the last flush; called whenever the
+// program waits for a key or pauses.
+void FlushScreen();
+
+// Rows (0-based, inclusive) that are printed to the terminal's normal screen
+// after it has been restored at exit, so that a fatal report stays readable.
+void KeepRowsAfterExit(int firstRow, int lastRow);
+
+// Test helpers: the text of one row (CP437 bytes) and one cell.
+std::string RowText(int row);
+uint8_t CharAt(int col, int row);
+uint8_t AttrAt(int col, int row);
+
+} // namespace platform

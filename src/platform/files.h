@@ -1,0 +1,90 @@
+// DOS-style file services over POSIX. Every call returns a DOS result code
+// (0 = success, 2 = file not found, 5 = access denied, 100 = short read,
+// 101 = write failure, ...); no errno ever leaves this layer.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct File {
+  int fd = -1;
+  std::string path; // the resolved path that was opened
+};
+
+// Maps an errno to the DOS result code of the error table.
+uint16_t DosCodeFromErrno(int err, bool writing = false);
+
+// Resolves each component of a path case-insensitively against what exists:
+// an exact match first, else the one entry equal ignoring ASCII case. Missing
+// components keep the case they were given (a created file takes that case).
+std::string ResolvePath(const std::string& path);
+
+uint16_t FileOpen(const std::string& path, File& f, bool readOnly = false);
+uint16_t FileCreate(const std::string& path, File& f); // create or truncate
+// For the system's own work files: no symlink followed, mode 0600.
+uint16_t FileCreatePrivate(const std::string& path, File& f);
+uint16_t FileClose(File& f);
+bool FileIsOpen(const File& f);
+
+// Sequential I/O at the current position. `moved` gets the count actually
+// moved; a short read returns 100, a short write 101.
+uint16_t FileRead(File& f, void* buf, size_t n, size_t* moved = nullptr);
+uint16_t FileWrite(File& f, const void* buf, size_t n, size_t* moved = nullptr);
+// Positioned I/O (one system call each); same result rules.
+uint16_t FileReadAt(File& f, uint64_t pos, void* buf, size_t n, size_t* moved = nullptr);
+uint16_t FileWriteAt(File& f, uint64_t pos, const void* buf, size_t n, size_t* moved = nullptr);
+uint16_t FileSeek(File& f, uint64_t pos);
+uint16_t FileTell(File& f, uint64_t& pos);
+uint16_t FileSize(File& f, uint64_t& size);
+uint16_t FileTruncate(File& f); // cut at the current position
+uint16_t FileSync(File& f);
+
+uint16_t FileDelete(const std::string& path);
+uint16_t FileRename(const std::string& from, const std::string& to);
+
+// DOS attribute bits.
+constexpr uint8_t faReadOnly = 0x01;
+constexpr uint8_t faHidden = 0x02;
+constexpr uint8_t faSysFile = 0x04;
+constexpr uint8_t faVolumeID = 0x08;
+constexpr uint8_t faDirectory = 0x10;
+constexpr uint8_t faArchive = 0x20;
+constexpr uint8_t faAnyFile = 0x3F;
+
+// directory = a directory; hidden = name starts with "."; read-only = no
+// write permission for the user; system never; archive = a regular file.
+uint16_t GetFileAttr(const std::string& path, uint8_t& attr);
+uint16_t SetFileAttr(const std::string& path, uint8_t attr); // read-only bit only
+
+// Free bytes of the file system that holds `path` (a file or a directory;
+// for a file that does not exist yet, its directory).
+uint16_t FreeSpace(const std::string& path, uint64_t& bytes);
+
+// Full path from the current directory; "." and ".." folded, "~" expanded.
+std::string ExpandPath(const std::string& name);
+std::string CurrentDir();
+
+// Directory search with DOS wildcards ("*", "?", case ignored) and attribute
+// rules: entries with hidden or directory attributes are found only when the
+// mask asks for them; ordinary files always.
+struct SearchRec {
+  std::string name;
+  uint8_t attr = 0;
+  uint64_t size = 0;
+  uint16_t date = 0; // DOS packed date
+  uint16_t time = 0; // DOS packed time
+  // search state
+  std::string dir;
+  std::string pattern;
+  uint8_t wanted = 0;
+  size_t next = 0;
+  std::string entries; // NUL-separated names still to visit
+};
+// Returns 0, or 18 ("no more files") / 2 / 3 when nothing matches.
+uint16_t FindFirst(const std::string& mask, uint8_t attr, SearchRec& sr);
+uint16_t FindNext(SearchRec& sr);
+bool WildcardMatch(const std::string& pattern, const std::string& name);
+
+} // namespace platform

@@ -1,0 +1,20 @@
+// The heap arena of TAVO_HEAP KiB: first fit with coalescing. The system's
+// dynamic data lives here; every allocation is preceded by a MaxAvail test.
+#pragma once
+#include <cstddef>
+#include <memory_resource>
+
+namespace platform {
+
+void HeapInit(size_t bytes); // discards everything allocated before
+size_t HeapSize();
+size_t MaxAvail(); // largest free block, bytes usable by one GetMem
+size_t MemAvail(); // all free bytes
+void* GetMem(size_t n); // nullptr when no block fits
+void FreeMem(void* p);
+// A memory resource over the arena; allocation failure throws std::bad_alloc.
+std::pmr::memory_resource* HeapResource();
+// Base and extent of the arena image (what the resident manager swaps).
+void* HeapBase();
+
+} // namespace platform

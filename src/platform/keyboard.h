@@ -1,0 +1,58 @@
+// Keyboard: terminal bytes decoded into BIOS key pairs kept in a key buffer.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Shift mask bits as the BIOS keeps them (offset 0x17).
+constexpr uint8_t kRightShift = 0x01;
+constexpr uint8_t kShift = 0x02;
+constexpr uint8_t kCtrl = 0x04;
+constexpr uint8_t kAlt = 0x08;
+constexpr uint8_t kScrollLock = 0x10;
+constexpr uint8_t kNumLock = 0x20;
+
+struct KeyEvent {
+  uint8_t ch = 0;    // character (CP437); 0 for an extended key
+  uint8_t scan = 0;  // PC scan code
+  uint8_t shift = 0; // Alt/Ctrl/Shift mask of this event
+  uint16_t Pair() const { return uint16_t(scan << 8 | ch); }
+};
+
+// The decoder: a byte stream of xterm-family sequences to key events. It is
+// plain data so that the resident kernel can run its own over pty traffic.
+struct KeyDecoder {
+  std::string pending; // bytes of an unfinished sequence or UTF-8 character
+  uint64_t pendingSinceMs = 0;
+};
+// Feeds bytes; complete events are handed to `emit`. Unknown or cut-off
+// sequences are dropped.
+void DecodeFeed(KeyDecoder& d, const char* bytes, size_t n, uint64_t nowMs, void (*emit)(const KeyEvent&, void*), void* ctx);
+// A lone ESC (or an unfinished sequence) becomes Esc after 25 ms.
+void DecodeTimeout(KeyDecoder& d, uint64_t nowMs, void (*emit)(const KeyEvent&, void*), void* ctx);
+constexpr unsigned kEscDelayMs = 25;
+
+// The key buffer.
+bool KeyPressed();                 // polls input; flushes the screen first
+bool PeekKeyEvent(KeyEvent& ev);   // the head, without taking it
+KeyEvent ReadKeyEvent();           // waits, takes the head
+uint16_t BiosReadKey();            // waits; (scan << 8) | char
+// Run-time style: returns the character; for an extended key 0, and the next
+// call returns its scan code.
+uint8_t ReadKey();
+void PutKeyEvent(const KeyEvent& ev); // appends to the buffer
+void ClearKeyBuffer();
+
+// BIOS shift flags (offset 0x17): the mask of the last key event plus the
+// kept toggles (NumLock, and Scroll Lock toggled by F12).
+uint8_t ShiftFlags();
+void SetShiftFlags(uint8_t flags);
+bool EnhancedKeyboard(); // BIOS 0x96 bit 4
+
+// UTF-8 <-> CP437 for one character; 0 when CP437 lacks it.
+uint8_t Cp437FromUnicode(char32_t u);
+char32_t UnicodeFromCp437(uint8_t c);
+
+} // namespace platform

@@ -1,0 +1,29 @@
+// Process services: arguments, environment, termination handlers, exit.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+void SetArgs(int argc, char** argv);
+int ParamCount();
+std::string ParamStr(int i); // 0 = program path
+
+std::string GetEnv(const std::string& name); // "" when unset
+bool HasEnv(const std::string& name);
+std::string ProgramDir(); // directory of the running executable
+
+// Termination handlers: the last registered runs first. They run on Halt, at
+// normal exit through Halt, and on SIGHUP and SIGTERM.
+void AddExitProc(std::function<void()> proc);
+// Ends the program: runs the handlers once, restores the terminal (printing
+// the rows kept with KeepRowsAfterExit), exits with code & 0xFF.
+// Headless: throws HaltException instead of exiting, after the handlers ran.
+[[noreturn]] void Halt(int code);
+
+struct HaltException {
+  int code;
+};
+
+} // namespace platform
