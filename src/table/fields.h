@@ -1,0 +1,43 @@
+// Record buffer conversion and field access on the current work area.
+//
+// File-record text forms: C left-aligned blank-padded; D YYYYMMDD or 8 blanks;
+// L T/F (T t Y y read as true); N right-aligned with the declared decimals,
+// asterisks when too wide; M block number right-aligned; deletion flag "*".
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "table/workarea.h"
+
+namespace table {
+
+uint16_t RecordBufferSize(const WorkArea& wa);
+
+void ClearRecord();
+uint8_t FieldCount();
+char FieldType(uint8_t n);
+uint8_t FieldLen(uint8_t n);
+uint8_t FieldDec(uint8_t n);
+void* FieldAddress(uint8_t n);
+std::string Field(uint8_t n);
+uint8_t FieldNo(const std::string& name);
+std::string FieldText(uint8_t n);
+
+void GetDbfRecord(int32_t n, WorkArea& wa);
+void PutDbfRecord(int32_t n, WorkArea& wa);
+
+// File record -> record buffer, and back, for one work area.
+void LoadRecord(WorkArea& wa);
+void StoreRecord(WorkArea& wa);
+void BlankBuffer(WorkArea& wa);
+
+// Date conversions (DateFormat, FourDigitYears). A two-digit year is
+// completed with the century that puts the date at most one year after today.
+std::string DateToBuffer(const char yyyymmdd[8]);
+void DateToFile(const std::string& text, char out[8]);
+int CompleteYear(int twoDigitYear, int todayYear);
+
+// Fixed-point text of a real: width, decimals, rounded, right-aligned.
+std::string FormatReal(double v, int width, int decimals);
+
+} // namespace table

@@ -1,0 +1,25 @@
+// Whole-file operations: Pack, Search, and raw field access (Peek, Poke).
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace table {
+
+// Removes the records marked deleted in place, then packs the memo file and
+// rebuilds the open indexes. Esc (when enabled) offers to abort; an aborted
+// pack keeps every record not marked deleted exactly once and rebuilds the
+// indexes, so the table stays consistent.
+void Pack();
+
+// Finds text (case ignored, code page 437 letters included) in the raw
+// records; field: in = restriction (0 any), out = field found or 0.
+void Search(const std::string& text, uint8_t& field, bool fromTop);
+
+// Raw text of one field of any record (field 0: the deletion flag).
+void Peek(int32_t rec, uint8_t field, std::string& text);
+void Poke(int32_t rec, uint8_t field, const std::string& text);
+
+// Case-folding of the scan: a..z and the code-page pairs to one form.
+uint8_t FoldCase(uint8_t c);
+
+} // namespace table
