@@ -1,0 +1,7 @@
+#include "forms/memo_slot.h"
+
+namespace forms {
+
+MemoEditorProc MemoEditor;
+
+} // namespace forms
