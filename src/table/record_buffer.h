@@ -6,7 +6,7 @@
 //   L    -> Logical    (1 byte, 0 or 1)
 //   N d>0-> Real       (six-byte real)
 //   N d=0-> Integer    (signed 32-bit, little-endian)
-//   M    -> Memo       (signed 32-bit block number, 0 = no memo)
+//   M    -> MemoField  (signed 32-bit block number, 0 = no memo)
 // All entries have alignment 1, so a struct of them has no gaps; Use checks
 // its size against the table.
 #pragma once
@@ -60,7 +60,7 @@ struct Integer {
   }
 };
 
-using Memo = Integer; // block number
+using MemoField = Integer; // block number, 0 = no memo
 
 // Six-byte real: the bytes as stored; values are converted with the real
 // helpers of the screen layer (RealValue / SetRealValue below).

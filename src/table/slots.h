@@ -49,6 +49,8 @@ struct MemoSlots {
 struct SettingSlots {
   std::function<bool()> EscapeEnabled;
   std::function<int()> MessageRow;
+  // The country's letter for a logical value (Y and N when empty).
+  std::function<char(bool)> LogicalLetter;
 };
 
 extern IndexSlots Index;

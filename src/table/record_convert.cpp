@@ -1,0 +1,305 @@
+// File record <-> record buffer conversion, field by field with no allocation.
+#include <cstdio>
+#include <cstring>
+
+#include "errors/dates.h"
+#include "errors/errors.h"
+#include "platform/clock.h"
+#include "screen/real48.h"
+#include "table/fields.h"
+#include "table/record_buffer.h"
+
+namespace table {
+
+double RealValue(const Real& r) {
+  screen::Real48 x;
+  std::memcpy(x.b, r.bytes, 6);
+  return screen::RealToDouble(x);
+}
+
+void SetRealValue(Real& r, double v) {
+  screen::Real48 x = screen::MakeReal(v);
+  std::memcpy(r.bytes, x.b, 6);
+}
+
+uint16_t EntrySize(char type, uint8_t length, uint8_t decimals) {
+  switch (type) {
+  case 'C':
+    return uint16_t(length + 1);
+  case 'D':
+    return uint16_t(length + 3);
+  case 'L':
+    return 1;
+  case 'N':
+    return decimals > 0 ? 6 : 4;
+  case 'M':
+    return 4;
+  }
+  return 0;
+}
+
+uint16_t RecordBufferSize(const WorkArea& wa) {
+  uint32_t size = 1;
+  for (int i = 0; i < wa.fieldCount; ++i)
+    size += EntrySize(wa.fields[i].type, wa.fields[i].length, wa.fields[i].decimals);
+  return size > 0xFFFF ? 0xFFFF : uint16_t(size);
+}
+
+namespace {
+
+char DateSeparator() {
+  switch (errors::DateFormat) {
+  case 1:
+  case 4:
+  case 5:
+  case 6:
+    return '.';
+  case 3:
+    return '-';
+  default:
+    return '/';
+  }
+}
+
+int DateOrder() { // 0: M D Y, 1: Y M D, 2: D M Y
+  if (errors::DateFormat == 0) return 0;
+  if (errors::DateFormat == 1) return 1;
+  return 2;
+}
+
+void PutCounted(uint8_t* entry, unsigned capacity, const char* text, unsigned n) {
+  if (n > capacity) n = capacity;
+  entry[0] = uint8_t(n);
+  std::memcpy(entry + 1, text, n);
+}
+
+// Reads optional blanks, sign and digits, optional trailing blanks; anything
+// else (or overflow) is not a number and gives 0.
+int32_t ParseInteger(const uint8_t* p, unsigned n) {
+  unsigned i = 0;
+  while (i < n && p[i] == ' ') ++i;
+  bool neg = false;
+  if (i < n && (p[i] == '-' || p[i] == '+')) neg = p[i++] == '-';
+  unsigned digits = 0;
+  int64_t v = 0;
+  while (i < n && p[i] >= '0' && p[i] <= '9') {
+    v = v * 10 + (p[i++] - '0');
+    if (v > int64_t(1) << 31) return 0;
+    ++digits;
+  }
+  while (i < n && p[i] == ' ') ++i;
+  if (digits == 0 || i != n) return 0;
+  if (neg) v = -v;
+  if (v > INT32_MAX || v < INT32_MIN) return 0;
+  return int32_t(v);
+}
+
+// Right-aligns text in width; asterisks when it does not fit.
+void PutRight(uint8_t* dst, unsigned width, const char* text, unsigned n) {
+  if (n > width) {
+    std::memset(dst, '*', width);
+    return;
+  }
+  std::memset(dst, ' ', width - n);
+  std::memcpy(dst + (width - n), text, n);
+}
+
+bool IsBlankDate(const std::string& t) {
+  static const char* const forms[] = {"",           "        ",   "          ",
+                                      "  /  /  ",   "  /  /    ", "  -  -  ",
+                                      "  -  -    ", "  .  .  ",   "  .  .    "};
+  for (const char* f : forms)
+    if (t == f) return true;
+  return false;
+}
+
+} // namespace
+
+int CompleteYear(int twoDigitYear, int todayYear) {
+  int year = todayYear / 100 * 100 + twoDigitYear;
+  if (year > todayYear + 1) year -= 100;
+  return year;
+}
+
+std::string DateToBuffer(const char d[8]) {
+  bool four = errors::FourDigitYears;
+  std::string y(four ? d : d + 2, four ? 4 : 2), m(d + 4, 2), dd(d + 6, 2);
+  char sep = DateSeparator();
+  switch (DateOrder()) {
+  case 0:
+    return m + sep + dd + sep + y;
+  case 1:
+    return y + sep + m + sep + dd;
+  default:
+    return dd + sep + m + sep + y;
+  }
+}
+
+void DateToFile(const std::string& text, char out[8]) {
+  std::string t = text.substr(0, 10);
+  if (IsBlankDate(t)) {
+    std::memset(out, ' ', 8);
+    return;
+  }
+  unsigned y = errors::FourDigitYears ? 4 : 2;
+  unsigned yp, mp, dp; // 1-based positions
+  switch (DateOrder()) {
+  case 0:
+    yp = 7, mp = 1, dp = 4;
+    break;
+  case 1:
+    yp = 1, mp = y + 2, dp = y + 5;
+    break;
+  default:
+    yp = 7, mp = 4, dp = 1;
+    break;
+  }
+  // Characters missing from a short text are taken as blanks.
+  auto pick = [&](unsigned pos, unsigned n) {
+    std::string s(n, ' ');
+    for (unsigned i = 0; i < n; ++i)
+      if (pos - 1 + i < t.size()) s[i] = t[pos - 1 + i];
+    return s;
+  };
+  std::string year = pick(yp, y), month = pick(mp, 2), day = pick(dp, 2);
+  if (y == 2) {
+    // A two-digit year gets the century that puts the date at most a year
+    // after today, so 12/31/99 stays in 1999 when stored back.
+    bool digits = year[0] >= '0' && year[0] <= '9' && year[1] >= '0' && year[1] <= '9';
+    if (digits) {
+      int full = CompleteYear((year[0] - '0') * 10 + (year[1] - '0'), platform::GetDate().year);
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "%04d", full % 10000);
+      year = buf;
+    } else {
+      year = "  " + year;
+    }
+  }
+  std::memcpy(out, year.data(), 4);
+  std::memcpy(out + 4, month.data(), 2);
+  std::memcpy(out + 6, day.data(), 2);
+}
+
+std::string FormatReal(double v, int width, int decimals) {
+  return screen::FormatReal(screen::MakeReal(v), width, decimals);
+}
+
+void LoadRecord(WorkArea& wa) {
+  uint8_t* buf = static_cast<uint8_t*>(wa.buffer);
+  const uint8_t* rec = wa.fileRecord;
+  buf[0] = rec[0] == '*' ? 1 : 0;
+  uint8_t* e = buf + 1;
+  for (int i = 0; i < wa.fieldCount; ++i) {
+    const FieldDesc& f = wa.fields[i];
+    const uint8_t* src = rec + f.offset;
+    switch (f.type) {
+    case 'C':
+      PutCounted(e, f.length, reinterpret_cast<const char*>(src), f.length);
+      break;
+    case 'D': {
+      char d[8];
+      std::memset(d, ' ', 8);
+      std::memcpy(d, src, f.length < 8 ? f.length : 8);
+      std::string t = DateToBuffer(d);
+      PutCounted(e, f.length + 2u, t.data(), unsigned(t.size()));
+      break;
+    }
+    case 'L':
+      e[0] = (src[0] == 'T' || src[0] == 't' || src[0] == 'Y' || src[0] == 'y') ? 1 : 0;
+      break;
+    case 'N':
+      if (f.decimals > 0) {
+        screen::Real48 r;
+        if (!screen::ParseReal(std::string(reinterpret_cast<const char*>(src), f.length), r))
+          r = screen::Real48{};
+        std::memcpy(e, r.b, 6);
+      } else {
+        reinterpret_cast<Integer*>(e)->set(ParseInteger(src, f.length));
+      }
+      break;
+    case 'M':
+      reinterpret_cast<Integer*>(e)->set(ParseInteger(src, f.length));
+      break;
+    }
+    e += EntrySize(f.type, f.length, f.decimals);
+  }
+}
+
+void StoreRecord(WorkArea& wa) {
+  const uint8_t* buf = static_cast<const uint8_t*>(wa.buffer);
+  uint8_t* rec = wa.fileRecord;
+  rec[0] = buf[0] != 0 ? '*' : ' ';
+  const uint8_t* e = buf + 1;
+  char num[40];
+  for (int i = 0; i < wa.fieldCount; ++i) {
+    const FieldDesc& f = wa.fields[i];
+    uint8_t* dst = rec + f.offset;
+    switch (f.type) {
+    case 'C': {
+      unsigned n = e[0] < f.length ? e[0] : f.length;
+      std::memcpy(dst, e + 1, n);
+      std::memset(dst + n, ' ', f.length - n);
+      break;
+    }
+    case 'D': {
+      unsigned cap = f.length + 2u;
+      unsigned n = e[0] < cap ? e[0] : cap;
+      char d[8];
+      DateToFile(std::string(reinterpret_cast<const char*>(e + 1), n), d);
+      std::memset(dst, ' ', f.length);
+      std::memcpy(dst, d, f.length < 8 ? f.length : 8);
+      break;
+    }
+    case 'L':
+      dst[0] = e[0] != 0 ? 'T' : 'F';
+      break;
+    case 'N':
+      if (f.decimals > 0) {
+        screen::Real48 r;
+        std::memcpy(r.b, e, 6);
+        std::string t = screen::FormatReal(r, f.length, f.decimals);
+        PutRight(dst, f.length, t.data(), unsigned(t.size()));
+      } else {
+        int n =
+            std::snprintf(num, sizeof num, "%d", int(reinterpret_cast<const Integer*>(e)->get()));
+        PutRight(dst, f.length, num, unsigned(n));
+      }
+      break;
+    case 'M': {
+      int n = std::snprintf(num, sizeof num, "%d", int(reinterpret_cast<const Integer*>(e)->get()));
+      PutRight(dst, f.length, num, unsigned(n));
+      break;
+    }
+    }
+    e += EntrySize(f.type, f.length, f.decimals);
+  }
+}
+
+void BlankBuffer(WorkArea& wa) {
+  uint8_t* buf = static_cast<uint8_t*>(wa.buffer);
+  buf[0] = 0;
+  uint8_t* e = buf + 1;
+  char sep = DateSeparator();
+  for (int i = 0; i < wa.fieldCount; ++i) {
+    const FieldDesc& f = wa.fields[i];
+    uint16_t size = EntrySize(f.type, f.length, f.decimals);
+    switch (f.type) {
+    case 'C':
+      e[0] = f.length;
+      std::memset(e + 1, ' ', f.length);
+      break;
+    case 'D': {
+      std::string t = errors::FourDigitYears ? "  /  /    " : "  /  /  ";
+      t[2] = t[5] = sep;
+      PutCounted(e, f.length + 2u, t.data(), unsigned(t.size()));
+      break;
+    }
+    default:
+      std::memset(e, 0, size);
+      break;
+    }
+    e += size;
+  }
+}
+
+} // namespace table
