@@ -1,0 +1,136 @@
+#include <cstring>
+
+#include "memo/format.h"
+
+namespace memo {
+
+std::string EmptyMemoFile() {
+  std::string s(kEmptyFileSize, '\0');
+  s[0] = 1;
+  s[kBlockSize] = char(kEndOfMemo);
+  return s;
+}
+
+uint32_t NextFreeBlock(uint64_t size) {
+  if (size <= kEmptyFileSize) return 1; // header and at most the empty-file marker
+  return uint32_t((size + kBlockSize - 1) / kBlockSize);
+}
+
+uint16_t ReadHeaderWord(platform::File& f, uint64_t offset, uint32_t& value) {
+  uint8_t b[4] = {};
+  uint16_t rc = platform::FileReadAt(f, offset, b, 4);
+  value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  return rc;
+}
+
+uint16_t WriteHeaderWord(platform::File& f, uint64_t offset, uint32_t value) {
+  uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+  return platform::FileWriteAt(f, offset, b, 4);
+}
+
+namespace {
+
+// Gathers bytes into one block-sized buffer and writes it a block at a time.
+struct BlockWriter {
+  BlockWriter(platform::File& file, uint64_t at) : f(file), pos(at) {}
+  platform::File& f;
+  uint64_t pos;
+  uint8_t buf[kBlockSize] = {};
+  size_t used = 0;
+  uint16_t code = 0;
+
+  void Put(uint8_t b) {
+    buf[used++] = b;
+    if (used == kBlockSize) Flush();
+  }
+  void Put(const std::string& s) {
+    for (char c : s) Put(uint8_t(c));
+  }
+  void Flush() {
+    if (used == 0 || code != 0) {
+      used = 0;
+      return;
+    }
+    code = platform::FileWriteAt(f, pos, buf, used);
+    pos += used;
+    used = 0;
+  }
+};
+
+} // namespace
+
+WriteOutcome AppendMemo(platform::File& f, const std::vector<std::string>& lines, int count,
+                        bool wordWrap, int32_t abandoned) {
+  WriteOutcome out;
+  if (count > int(lines.size())) count = int(lines.size());
+  uint64_t need = 2; // the two end bytes
+  for (int i = 0; i < count; ++i) need += lines[i].size() + 2;
+  if (need < 5) { // no lines, or one empty line
+    out.empty = true;
+    return out;
+  }
+
+  // Free space of the file system that holds the memo file.
+  uint64_t avail = 0;
+  out.code = platform::FreeSpace(f.path, avail);
+  if (out.code != 0) return out;
+  if (avail <= need) {
+    out.code = 1004;
+    return out;
+  }
+
+  uint64_t size = 0;
+  out.code = platform::FileSize(f, size);
+  if (out.code != 0) return out;
+  uint64_t pos;
+  if (size == kEmptyFileSize) {
+    pos = kBlockSize; // over the empty-file marker
+  } else {
+    // Never inside the header, even when the file is cut short.
+    pos = size < kBlockSize ? kBlockSize : (size + kBlockSize - 1) / kBlockSize * kBlockSize;
+    if (pos > size) {
+      std::string zeros(size_t(pos - size), '\0');
+      out.code = platform::FileWriteAt(f, size, zeros.data(), zeros.size());
+      if (out.code != 0) return out;
+    }
+  }
+  if (pos / kBlockSize > uint64_t(INT32_MAX)) {
+    out.code = 1004;
+    return out;
+  }
+
+  BlockWriter w(f, pos);
+  for (int i = 0; i < count && w.code == 0; ++i) {
+    const std::string& line = lines[i];
+    size_t mark = wordWrap ? line.find(char(0xAE)) : std::string::npos;
+    if (mark != std::string::npos) {
+      w.Put(line.substr(0, mark));
+      w.Put(line.substr(mark + 1));
+      w.Put(kSoftReturn);
+    } else {
+      w.Put(line);
+      w.Put(13);
+    }
+    w.Put(10);
+  }
+  w.Put(kEndOfMemo);
+  w.Put(kEndOfMemo);
+  w.Flush();
+  if (w.code != 0) {
+    out.code = w.code;
+    return out;
+  }
+
+  out.code = WriteHeaderWord(f, 0, NextFreeBlock(w.pos));
+  if (out.code == 0 && abandoned > 0) {
+    uint32_t count32 = 0;
+    out.code = ReadHeaderWord(f, kAbandonedOffset, count32);
+    if (out.code == 0)
+      out.code = WriteHeaderWord(f, kAbandonedOffset, count32 + uint32_t(abandoned));
+  }
+  if (out.code != 0) return out;
+  out.block = int32_t(pos / kBlockSize);
+  return out;
+}
+
+} // namespace memo
