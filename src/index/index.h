@@ -19,7 +19,7 @@ using KeyMaker = table::KeyMakerFn; // key of the current record, one fixed leng
 constexpr int MaxOrders = 16;
 constexpr int MaxKeyLength = 100;
 
-extern bool Found;       // result of the last FIND
+extern bool Found;        // result of the last FIND
 extern int SoundexLength; // 4
 
 // Start-up: empties every slot, fills the table engine's index slots and the

@@ -89,10 +89,10 @@ struct IndexAbort {};
 // number is wrong.
 [[noreturn]] void Corrupt(const IndexFile& ix, const std::string& what);
 
-int Area();                      // current work area number
-AreaIndexes& CurAreas();         // its index state
-IndexFile* SlotIndex(int slot);  // index in a slot of the current work area
-IndexFile& Working();            // index in the working slot (must exist)
+int Area();                     // current work area number
+AreaIndexes& CurAreas();        // its index state
+IndexFile* SlotIndex(int slot); // index in a slot of the current work area
+IndexFile& Working();           // index in the working slot (must exist)
 
 // Node I/O for the index in `slot` of the current work area.
 void ReadNode(int slot, int32_t n, uint8_t* buf);
@@ -101,8 +101,8 @@ void GetNode(int slot, int32_t n);
 void PutNode(int slot);
 void WriteHeader(int slot);
 
-void OpenIndex(const std::string& name, int order, bool cacheWanted, bool soundex,
-               bool descending, const KeyMaker& keyMaker);
+void OpenIndex(const std::string& name, int order, bool cacheWanted, bool soundex, bool descending,
+               const KeyMaker& keyMaker);
 void CloseIndex(int area, int slot);
 
 // Node field access on a node image.

@@ -9,12 +9,13 @@
 namespace ndx {
 
 struct TableSlots {
-  std::function<int32_t()> RecNo;               // 0 or record count + 1 when off a record
-  std::function<int32_t()> RecCount;            // records of the current table
-  std::function<void(int32_t)> GotoRecord;      // position without calling back into us
-  std::function<std::string()> CurrentDbfName;  // "" when no table is open
-  std::function<int()> CurrentWorkArea;         // 1..99
-  std::function<bool()> RecordVisible;          // may the current record be shown
+  std::function<int32_t()> RecNo;                // 0 or record count + 1 when off a record
+  std::function<int32_t()> RecCount;             // records of the current table
+  std::function<void(int32_t)> GotoRecord;       // position without calling back into us
+  std::function<std::string()> CurrentDbfName;   // "" when no table is open
+  std::function<int()> CurrentWorkArea;          // 1..99
+  std::function<std::string(int)> DbfNameOfArea; // table name of a work area, "" when empty
+  std::function<bool()> RecordVisible;           // may the current record be shown
 };
 
 extern TableSlots Table;

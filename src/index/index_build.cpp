@@ -1,0 +1,366 @@
+// Index build: every record's key is made, sorted in a paged array that
+// spills to a work file when memory is short, and written as a balanced tree.
+//
+// Sort element: record number (i32), then a counted string of the key
+// extended by the record number's second-lowest and lowest byte, so that
+// equal keys sort by ascending record number (up to 65,535 records).
+#include <algorithm>
+#include <vector>
+
+#include "errors/errors.h"
+#include "index/index_internal.h"
+#include "index/index_slots.h"
+#include "platform/heap.h"
+
+namespace ndx {
+
+namespace {
+
+constexpr int32_t BlockBytes = 128;
+constexpr const char* WorkFileName = "843~~567.$$$";
+
+struct PageBuffer {
+  uint8_t* data = nullptr;
+  int32_t page = -1;
+  bool changed = false;
+};
+
+// Everything one build owns; released on every way out.
+struct Build {
+  std::string path;
+  uint8_t keyLen = 0;
+  int32_t nodeSize = 0;
+  platform::File index;
+
+  int32_t elemSize = 0;
+  int32_t elemsPerPage = 0;
+  int32_t pageBytes = 0;
+  int64_t count = 0;
+  uint8_t* pivot = nullptr;
+  uint8_t* swapBuf = nullptr;
+  std::vector<PageBuffer> buffers;
+  std::vector<int32_t> where; // page -> buffer, -1 when on the work file
+  platform::File work;
+  std::string workPath;
+  bool workCreated = false;
+
+  ~Build() {
+    if (platform::FileIsOpen(index)) platform::FileClose(index);
+    if (workCreated) {
+      if (platform::FileIsOpen(work)) platform::FileClose(work);
+      platform::FileDelete(workPath);
+    }
+    for (PageBuffer& b : buffers)
+      if (b.data) platform::FreeMem(b.data);
+    if (pivot) platform::FreeMem(pivot);
+    if (swapBuf) platform::FreeMem(swapBuf);
+  }
+
+  void WritePage(const PageBuffer& b) {
+    uint16_t rc = platform::FileWriteAt(work, uint64_t(b.page) * uint64_t(pageBytes), b.data,
+                                        size_t(pageBytes));
+    if (rc != 0) Fail(rc, "Write error - disk full. [Index_On]");
+  }
+
+  void ReadPage(PageBuffer& b, int32_t page) {
+    uint16_t rc =
+        platform::FileReadAt(work, uint64_t(page) * uint64_t(pageBytes), b.data, size_t(pageBytes));
+    if (rc == 100) Fail(213, "Error reading sort page. [Index_On]");
+    if (rc != 0) Fail(rc, "Error reading sort page. [Index_On]");
+  }
+
+  // Element i; the pages keepA and keepB stay in memory.
+  uint8_t* Elem(int64_t i, int32_t keepA = -1, int32_t keepB = -1) {
+    int32_t page = int32_t(i / elemsPerPage);
+    int32_t off = int32_t(i % elemsPerPage) * elemSize;
+    int32_t b = where[size_t(page)];
+    if (b < 0) {
+      size_t pick = 0;
+      while (pick < buffers.size() && ((buffers[pick].page == keepA && keepA >= 0) ||
+                                       (buffers[pick].page == keepB && keepB >= 0)))
+        ++pick;
+      PageBuffer& buf = buffers[pick];
+      if (buf.changed) WritePage(buf);
+      if (buf.page >= 0) where[size_t(buf.page)] = -1;
+      ReadPage(buf, page);
+      buf.page = page;
+      buf.changed = false;
+      where[size_t(page)] = int32_t(pick);
+      b = int32_t(pick);
+    }
+    return buffers[size_t(b)].data + off;
+  }
+  int32_t PageOf(int64_t i) const { return int32_t(i / elemsPerPage); }
+  void Touch(int64_t i) { buffers[size_t(where[size_t(PageOf(i))])].changed = true; }
+
+  int Compare(const uint8_t* a, const uint8_t* b) const {
+    return std::memcmp(a + 5, b + 5, size_t(keyLen) + 2);
+  }
+};
+
+void WriteIndexNode(Build& bd, int32_t n, const uint8_t* node) {
+  uint16_t rc = platform::FileWriteAt(bd.index, uint64_t(n) * uint64_t(bd.nodeSize), node,
+                                      size_t(bd.nodeSize));
+  if (rc != 0) Fail(rc, "Error writing index file: " + bd.path + ". [Index_On]");
+}
+
+void PlanMemory(Build& bd) {
+  int64_t a = int64_t(platform::MaxAvail()) - 2 * bd.elemSize - 2000;
+  if (a < 0) a = 0;
+  int64_t pages = a / 65536 + 1;
+  if (pages < 3) pages = 3;
+  int64_t blocks = (a / BlockBytes) / pages;
+  if (blocks > 20) blocks -= blocks % 4;
+  while (blocks * BlockBytes > 65520) blocks -= 4;
+  int64_t perPage = blocks * BlockBytes / bd.elemSize;
+  if (blocks <= 0 || perPage <= 0) Fail(217, "Insufficient memory to sort keys: [Index_On]");
+  bd.pageBytes = int32_t(blocks * BlockBytes);
+  bd.elemsPerPage = int32_t(perPage);
+
+  std::string msg = "Insufficient memory to sort keys: " + bd.path;
+  auto take = [&](size_t n) {
+    if (platform::MaxAvail() <= n) Fail(217, msg);
+    void* p = platform::GetMem(n);
+    if (!p) Fail(217, msg);
+    return static_cast<uint8_t*>(p);
+  };
+  bd.pivot = take(size_t(bd.elemSize));
+  bd.swapBuf = take(size_t(bd.elemSize));
+  bd.buffers.resize(size_t(pages));
+  for (int64_t i = 0; i < pages; ++i) {
+    bd.buffers[size_t(i)].data = take(size_t(bd.pageBytes));
+    bd.buffers[size_t(i)].page = int32_t(i);
+  }
+}
+
+void GenerateKeys(Build& bd, const KeyMaker& keyMaker, bool soundex, bool descending) {
+  const int32_t P = int32_t(bd.buffers.size());
+  for (int64_t i = 0; i < P; ++i) bd.where.push_back(int32_t(i));
+  for (int64_t r = 1; r <= bd.count; ++r) {
+    int64_t i = r - 1;
+    int32_t page = bd.PageOf(i);
+    if (i % bd.elemsPerPage == 0 && page >= P) {
+      if (!bd.workCreated) {
+        bd.workPath = platform::ExpandPath(WorkFileName);
+        if (uint16_t rc = platform::FileCreatePrivate(bd.workPath, bd.work); rc != 0)
+          Fail(rc, "Failure sorting keys. [Index_On]");
+        bd.workCreated = true;
+        for (int32_t b = 0; b < P - 1; ++b) bd.WritePage(bd.buffers[size_t(b)]);
+      }
+      PageBuffer& last = bd.buffers[size_t(P - 1)];
+      bd.WritePage(last);
+      bd.where[size_t(last.page)] = -1;
+      last.page = page;
+      bd.where.push_back(P - 1);
+    } else if (size_t(page) >= bd.where.size()) {
+      bd.where.push_back(page);
+    }
+    TGotoRecord(int32_t(r));
+    std::string key = keyMaker();
+    if (soundex)
+      key = SoundexCode(key);
+    else if (descending)
+      key = Complement(key);
+    if (key.size() != bd.keyLen) {
+      IndexFile tmp;
+      tmp.keyLen = bd.keyLen;
+      tmp.path = bd.path;
+      Fail(216, KeyLengthMessage(tmp, key, " [Index_On]"));
+    }
+    uint8_t* e = bd.buffers[size_t(bd.where[size_t(page)])].data +
+                 int32_t(i % bd.elemsPerPage) * bd.elemSize;
+    SetLong(e, int32_t(r));
+    e[4] = uint8_t(bd.keyLen + 2);
+    std::memcpy(e + 5, key.data(), bd.keyLen);
+    e[5 + bd.keyLen] = uint8_t(uint32_t(r) >> 8);
+    e[6 + bd.keyLen] = uint8_t(r);
+  }
+  for (PageBuffer& b : bd.buffers) b.changed = true;
+}
+
+void SortElements(Build& bd) {
+  std::vector<std::pair<int64_t, int64_t>> stack;
+  if (bd.count > 1) stack.push_back({0, bd.count - 1});
+  while (!stack.empty()) {
+    auto [lo, hi] = stack.back();
+    stack.pop_back();
+    while (lo < hi) {
+      int64_t i = lo, j = hi;
+      std::memcpy(bd.pivot, bd.Elem((lo + hi) / 2), size_t(bd.elemSize));
+      while (i <= j) {
+        while (bd.Compare(bd.Elem(i), bd.pivot) < 0) ++i;
+        while (bd.Compare(bd.pivot, bd.Elem(j)) < 0) --j;
+        if (i <= j) {
+          if (i != j) {
+            uint8_t* a = bd.Elem(i, bd.PageOf(j));
+            std::memcpy(bd.swapBuf, a, size_t(bd.elemSize));
+            uint8_t* b = bd.Elem(j, bd.PageOf(i));
+            a = bd.Elem(i, bd.PageOf(j));
+            std::memcpy(a, b, size_t(bd.elemSize));
+            std::memcpy(b, bd.swapBuf, size_t(bd.elemSize));
+            bd.Touch(i);
+            bd.Touch(j);
+          }
+          ++i;
+          --j;
+        }
+      }
+      // Larger part on the stack, go on with the smaller one.
+      if (j - lo > hi - i) {
+        if (lo < j) stack.push_back({lo, j});
+        lo = i;
+      } else {
+        if (i < hi) stack.push_back({i, hi});
+        hi = j;
+      }
+    }
+  }
+}
+
+// Position p (1..n) is element p - 1.
+const uint8_t* Position(Build& bd, int64_t p, int32_t keep = -1) {
+  if (p < 1) Fail(254, "Sequence Number less than 0 [MakeIndex/IndexOn]");
+  if (p > bd.count) Fail(254, "Sequence Number greater than Max [MakeIndex/IndexOn]");
+  return bd.Elem(p - 1, keep);
+}
+
+bool SameKey(const Build& bd, const uint8_t* a, const uint8_t* b) {
+  return std::memcmp(a + 5, b + 5, bd.keyLen) == 0;
+}
+
+// Writes positions lo..hi as a balanced tree. Children get their numbers when
+// their parent is written, the left one first; the tree is walked in
+// pre-order with an explicit stack (a run of equal keys is a chain as long as
+// the run).
+void BuildTree(Build& bd, int64_t lo0, int64_t hi0) {
+  struct Task {
+    int64_t lo, hi;
+    int32_t node, parent;
+  };
+  std::vector<Task> stack{{lo0, hi0, 1, 0}};
+  int32_t next = 2;
+  uint8_t node[MaxNodeSize];
+  uint8_t mid[MaxNodeSize + 8];
+  while (!stack.empty()) {
+    Task t = stack.back();
+    stack.pop_back();
+    if (t.lo > t.hi) continue;
+    int64_t m = (t.lo + t.hi) / 2;
+    std::memcpy(mid, Position(bd, m), size_t(bd.elemSize));
+    // Equal keys all go right: m moves to the first of its run in lo..m.
+    if (m > t.lo && SameKey(bd, Position(bd, m - 1), mid)) {
+      int64_t a = t.lo, b = m;
+      while (a < b) {
+        int64_t c = (a + b) / 2;
+        if (SameKey(bd, Position(bd, c), mid))
+          b = c;
+        else
+          a = c + 1;
+      }
+      m = a;
+      std::memcpy(mid, Position(bd, m), size_t(bd.elemSize));
+    }
+    int32_t left = m - 1 < t.lo ? 0 : next++;
+    int32_t right = m + 1 > t.hi ? 0 : next++;
+    std::memset(node, 0, sizeof node);
+    SetLong(node + NRec, GetLong(mid));
+    SetLong(node + NSelf, t.node);
+    SetLong(node + NRight, right);
+    SetLong(node + NLeft, left);
+    SetLong(node + NParent, t.parent);
+    node[NKeyLen] = bd.keyLen;
+    std::memcpy(node + NKey, mid + 5, bd.keyLen);
+    WriteIndexNode(bd, t.node, node);
+    if (right) stack.push_back({m + 1, t.hi, right, t.node});
+    if (left) stack.push_back({t.lo, m - 1, left, t.node});
+  }
+}
+
+} // namespace
+
+void MakeIndexIn(const KeyMaker& keyMaker, const std::string& nameIn) {
+  errors::ErrorCode = 0;
+  std::string name = TrimBlanks(nameIn);
+  if (name.empty()) Fail(220, "Index filename not specified. [Index_On/MakeIndex]");
+  TakeOption(name, " NOCACHE");
+  bool soundex = TakeOption(name, " SOUNDEX");
+  bool descending = TakeOption(name, " DESCENDING");
+  name = TrimBlanks(name);
+  std::string path = WithIndexExtension(platform::ResolvePath(platform::ExpandPath(name)));
+  if (!TableOpen())
+    Fail(215, "Database not open attempting to index to " + name + ". [Index_On/MakeIndex]");
+  std::string upper = UpperAscii(path);
+  for (int a = 1; a <= MaxWorkAreas; ++a)
+    for (int s = 1; s <= MaxOrders; ++s)
+      if (Areas[a].slots[s] && UpperAscii(Areas[a].slots[s]->path) == upper)
+        Fail(214, path + "  [MakeIndex/INDEX_ON]");
+  if (!keyMaker) Fail(220, "Attempt to open index with NIL KeyMaker. [Index_On/MakeIndex]");
+
+  size_t k = soundex ? size_t(SoundexLength) : keyMaker().size();
+  if (k < 1 || k > size_t(MaxKeyLength))
+    Fail(216, "Incorrect keylength returned by user defined key maker.\r\nExpected Length= " +
+                  RightAlign(int(k), 3) + " " + path + " [Index_On/MakeIndex]");
+  if (platform::MaxAvail() < 293)
+    Fail(217, "Insufficient memory to create index " + name + ". [Index_On/MakeIndex]");
+  Build bd;
+  bd.path = path;
+  bd.keyLen = uint8_t(k);
+  bd.nodeSize = int32_t(k) + 21;
+  bd.elemSize = int32_t(k) + 7;
+  bd.count = TRecCount();
+
+  if (uint16_t rc = platform::FileCreate(path, bd.index); rc != 0)
+    Fail(rc, "Error creating index file: " + name);
+  uint8_t header[MaxNodeSize] = {};
+  SetWord(header + HVersion, IndexVersion);
+  header[HKeyLen] = bd.keyLen;
+  SetLong(header + HCount, int32_t(bd.count));
+  if (uint16_t rc = platform::FileWriteAt(bd.index, 0, header, size_t(bd.nodeSize)); rc != 0)
+    Fail(rc, "Error writing index file: " + name);
+
+  int32_t first = 0, last = 0;
+  if (bd.count == 0) {
+    uint8_t node[MaxNodeSize] = {};
+    SetLong(node + NSelf, 1);
+    node[NKeyLen] = bd.keyLen;
+    WriteIndexNode(bd, 1, node);
+  } else {
+    int32_t saved = TRecNo();
+    if (bd.count == 1) {
+      TGotoRecord(1);
+      std::string key = keyMaker();
+      if (soundex)
+        key = SoundexCode(key);
+      else if (descending)
+        key = Complement(key);
+      key.resize(k, ' ');
+      uint8_t node[MaxNodeSize] = {};
+      SetLong(node + NRec, 1);
+      SetLong(node + NSelf, 1);
+      node[NKeyLen] = bd.keyLen;
+      std::memcpy(node + NKey, key.data(), k);
+      WriteIndexNode(bd, 1, node);
+      first = last = 1;
+    } else {
+      PlanMemory(bd);
+      GenerateKeys(bd, keyMaker, soundex, descending);
+      SortElements(bd);
+      BuildTree(bd, 1, bd.count);
+      first = GetLong(Position(bd, 1));
+      last = GetLong(Position(bd, bd.count));
+    }
+    TGotoRecord(saved);
+  }
+  SetLong(header + HFirst, first);
+  SetLong(header + HLast, last);
+  if (uint16_t rc = platform::FileWriteAt(bd.index, 0, header, size_t(bd.nodeSize)); rc != 0)
+    Fail(rc, "Error writing index file: " + name);
+  uint16_t rc = platform::FileClose(bd.index);
+  if (rc != 0) Fail(rc, "Error closing index file: " + name);
+}
+
+void MakeIndex(const KeyMaker& keyMaker, const CountedString& name) {
+  ResumeVoid([&] { MakeIndexIn(keyMaker, name); });
+}
+
+} // namespace ndx
