@@ -50,17 +50,18 @@ void Skip(int32_t n) {
   WorkArea* wa = Guard("SKIP()");
   if (!wa) return;
   errors::ErrorCode = 0;
+  // An empty table says so, rather than that it is past its end.
+  if (wa->recordCount == 0) {
+    wa->bof = wa->eof = true;
+    errors::RaiseError(212, "Database " + Quoted(*wa) + " is empty. [SKIP]");
+    return;
+  }
   if (wa->eof && n >= 0) {
     errors::RaiseError(212, "Database " + Quoted(*wa) + " is past EOF. [SKIP]");
     return;
   }
   if (n == 0) {
-    if (wa->recordCount > 0) ReadAndLoad(*wa, wa->recNo);
-    return;
-  }
-  if (wa->recordCount == 0) {
-    wa->bof = wa->eof = true;
-    errors::RaiseError(212, "Database " + Quoted(*wa) + " is empty. [SKIP]");
+    ReadAndLoad(*wa, wa->recNo);
     return;
   }
   if (wa->bof && n < 0) return;

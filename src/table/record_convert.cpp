@@ -116,9 +116,9 @@ bool IsBlankDate(const std::string& t) {
 } // namespace
 
 int CompleteYear(int twoDigitYear, int todayYear) {
-  int year = todayYear / 100 * 100 + twoDigitYear;
-  if (year > todayYear + 1) year -= 100;
-  return year;
+  // The latest year ending in these digits that is not beyond next year.
+  int limit = todayYear + 1;
+  return limit - ((limit - twoDigitYear) % 100 + 100) % 100;
 }
 
 std::string DateToBuffer(const char d[8]) {

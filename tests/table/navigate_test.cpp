@@ -1,0 +1,287 @@
+// Navigation and update, in physical order and through an index engine
+// stand-in that orders records by callsign.
+#include "table_fixture.h"
+
+#include <algorithm>
+
+using namespace tabletest;
+
+namespace {
+
+class NavigateTest : public TableTest {
+protected:
+  LogRecord rec;
+  std::string name; // the engine's name of the table, for messages
+  std::string path; // the file
+  void SetUp() override {
+    TableTest::SetUp();
+    name = OpenLog(rec);
+    path = Path("TAVO.DBF");
+  }
+  void Fill(const std::vector<std::string>& calls) {
+    for (size_t i = 0; i < calls.size(); ++i) AppendLog(rec, calls[i], std::to_string(i + 1));
+  }
+  std::string Call() const { return errors::TrimRight(rec.call.str()); }
+};
+
+// Orders the records by callsign, as the index engine would.
+struct FakeIndex {
+  std::vector<int32_t> order;
+  size_t pos = 0;
+  bool atLast = false, atFirst = false;
+  std::vector<std::string> calls;
+
+  void Build() {
+    order.clear();
+    int32_t n = table::RecCount();
+    std::vector<std::pair<std::string, int32_t>> keys;
+    for (int32_t r = 1; r <= n; ++r) {
+      std::string call;
+      table::Peek(r, 3, call);
+      keys.push_back({call, r});
+    }
+    std::sort(keys.begin(), keys.end());
+    for (auto& k : keys) order.push_back(k.second);
+  }
+  void Install() {
+    table::Index.present = true;
+    table::Index.HasControllingIndex = [] { return true; };
+    table::Index.FindFirstRec = [this] {
+      calls.push_back("first");
+      pos = 0, atLast = atFirst = false;
+      return order[0];
+    };
+    table::Index.FindLastRec = [this] {
+      pos = order.size() - 1, atLast = atFirst = false;
+      return order[pos];
+    };
+    table::Index.NextKey = [this] {
+      if (pos + 1 < order.size()) return order[++pos];
+      atLast = true;
+      return order[pos];
+    };
+    table::Index.PrevKey = [this] {
+      if (pos > 0) return order[--pos];
+      atFirst = true;
+      return order[pos];
+    };
+    table::Index.SyncToRecord = [this] {
+      calls.push_back("sync");
+      auto it = std::find(order.begin(), order.end(), table::RecNo());
+      atLast = it == order.end();
+      if (!atLast) pos = size_t(it - order.begin());
+    };
+    table::Index.IndexAtLast = [this] { return atLast; };
+    table::Index.IndexAtFirst = [this] { return atFirst; };
+    table::Index.SetIndexAtFirst = [this] { atFirst = true; };
+    table::Index.StoreKeys = [this] { calls.push_back("store"); };
+    table::Index.AppendKeys = [this] {
+      calls.push_back("append");
+      Build();
+    };
+    table::Index.ReplaceKeys = [this] {
+      calls.push_back("replace");
+      Build();
+    };
+    table::Index.REINDEX = [this] {
+      calls.push_back("reindex");
+      Build();
+    };
+  }
+};
+
+} // namespace
+
+TEST_F(NavigateTest, EmptyTable) {
+  table::GoTop();
+  table::GoBottom();
+  EXPECT_EQ(errors::ErrorCode, 0);
+  EXPECT_EQ(table::RecNo(), 0);
+  for (int32_t n : {1, 0, -1}) {
+    errors::ErrorCode = 0;
+    table::Skip(n);
+    EXPECT_EQ(errors::ErrorCode, 212);
+    EXPECT_EQ(errors::ErrorMessage, "Database \"" + name + "\" is empty. [SKIP]");
+    EXPECT_TRUE(table::dBOF());
+    EXPECT_TRUE(table::dEOF());
+  }
+  table::Go(1);
+  EXPECT_EQ(errors::ErrorCode, 212);
+  EXPECT_EQ(errors::ErrorMessage, "Invalid record number = 1 Database \"" + name + "\" [GO]");
+  table::Replace();
+  EXPECT_EQ(errors::ErrorCode, 212);
+  EXPECT_EQ(errors::ErrorMessage, "Database \"" + name + "\" is empty. [REPLACE]");
+  table::DeleteRec();
+  EXPECT_EQ(errors::ErrorCode, 0);
+  AppendLog(rec, "K1AB", "1");
+  EXPECT_EQ(table::RecNo(), 1);
+  EXPECT_EQ(table::RecCount(), 1);
+  EXPECT_FALSE(table::dEOF());
+  EXPECT_FALSE(table::dBOF());
+}
+
+TEST_F(NavigateTest, SkipPastBothEnds) {
+  Fill({"A", "B", "C"});
+  table::GoTop();
+  table::Skip(5);
+  EXPECT_EQ(table::RecNo(), 4);
+  EXPECT_TRUE(table::dEOF());
+  EXPECT_FALSE(table::dBOF());
+  EXPECT_EQ(rec.call.str(), std::string(11, ' '));
+  for (int32_t n : {1, 0}) {
+    errors::ErrorCode = 0;
+    table::Skip(n);
+    EXPECT_EQ(errors::ErrorCode, 212);
+    EXPECT_EQ(errors::ErrorMessage, "Database \"" + name + "\" is past EOF. [SKIP]");
+  }
+  table::Replace();
+  EXPECT_EQ(errors::ErrorMessage, "Database \"" + name + "\" is at EOF. [REPLACE]");
+  table::Skip(-1);
+  EXPECT_EQ(errors::ErrorCode, 0);
+  EXPECT_EQ(table::RecNo(), 3);
+  EXPECT_EQ(Call(), "C");
+  EXPECT_FALSE(table::dEOF());
+  table::GoTop();
+  table::Skip(-2);
+  EXPECT_EQ(table::RecNo(), 1);
+  EXPECT_TRUE(table::dBOF());
+  EXPECT_EQ(Call(), "A");
+  table::Skip(-1);
+  EXPECT_EQ(table::RecNo(), 1);
+  EXPECT_TRUE(table::dBOF());
+  table::Skip(2);
+  EXPECT_EQ(table::RecNo(), 3);
+  EXPECT_FALSE(table::dBOF());
+  table::GoBottom();
+  EXPECT_EQ(Call(), "C");
+}
+
+TEST_F(NavigateTest, SkipZeroRereadsAndGoOutOfRangeKeepsTheBuffer) {
+  Fill({"A", "B", "C"});
+  table::Go(2);
+  rec.call.set("CHANGED");
+  table::Skip(0);
+  EXPECT_EQ(Call(), "B");
+  for (int32_t n : {0, 4, -1}) {
+    table::Go(2);
+    rec.call.set("EDITED");
+    table::Go(n);
+    EXPECT_EQ(errors::ErrorCode, 212);
+    EXPECT_EQ(errors::ErrorMessage,
+              "Invalid record number = " + std::to_string(n) + " Database \"" + name + "\" [GO]");
+    EXPECT_EQ(table::RecNo(), 4);
+    EXPECT_TRUE(table::dEOF());
+    EXPECT_EQ(Call(), "EDITED");
+  }
+}
+
+TEST_F(NavigateTest, AppendAndReplaceWriteOneRecordAndReload) {
+  Fill({"A", "B"});
+  table::Go(1);
+  rec.call.set("a-changed");
+  rec.date.set("07/05/91");
+  table::Replace();
+  EXPECT_EQ(table::Current()->state, table::Appended); // 3 is not lowered
+  std::string raw = RawRecord(path, 1, 353, 76);
+  EXPECT_EQ(raw.substr(1, 8), "19910705");
+  EXPECT_EQ(raw.substr(14, 11), "a-changed  ");
+  EXPECT_EQ(RawRecord(path, 2, 353, 76).substr(14, 11), "B          ");
+  table::CloseDatabases();
+  table::Use(path, &rec, sizeof rec);
+  EXPECT_EQ(table::Current()->state, table::Unchanged);
+  table::Go(2);
+  table::Replace();
+  EXPECT_EQ(table::Current()->state, table::Rewritten);
+}
+
+TEST_F(NavigateTest, DeleteAndRecallWriteOnlyTheFlag) {
+  Fill({"A", "B", "C"});
+  table::Go(2);
+  rec.call.set("NOT STORED");
+  table::DeleteRec();
+  EXPECT_TRUE(table::Deleted());
+  std::string raw = RawRecord(path, 2, 353, 76);
+  EXPECT_EQ(raw[0], '*');
+  EXPECT_EQ(raw.substr(14, 11), "B          ");
+  table::Skip(0);
+  EXPECT_TRUE(table::Deleted());
+  table::RecallRec();
+  EXPECT_FALSE(table::Deleted());
+  EXPECT_EQ(RawRecord(path, 2, 353, 76)[0], ' ');
+  rec.deleted.set(true); // the buffer's flag as it stands
+  EXPECT_TRUE(table::Deleted());
+  table::GoBottom();
+  table::Skip(1);
+  table::DeleteRec(); // past the end: nothing
+  EXPECT_EQ(errors::ErrorCode, 0);
+  EXPECT_EQ(RawRecord(path, 3, 353, 76)[0], ' ');
+}
+
+TEST_F(NavigateTest, GotoRecordPositionsWithoutIndexCalls) {
+  Fill({"A", "B", "C"});
+  FakeIndex idx;
+  idx.Build();
+  idx.Install();
+  idx.calls.clear();
+  table::GotoRecord(2);
+  EXPECT_EQ(Call(), "B");
+  table::GotoRecord(9);
+  EXPECT_EQ(table::RecNo(), 4);
+  EXPECT_TRUE(table::Current()->eof);
+  EXPECT_EQ(rec.call.str(), std::string(11, ' '));
+  errors::ErrorMessage = "kept";
+  table::GotoRecord(0);
+  EXPECT_EQ(errors::ErrorCode, 212);
+  EXPECT_EQ(errors::ErrorMessage, "kept");
+  EXPECT_TRUE(idx.calls.empty());
+  EXPECT_TRUE(table::RecordVisible());
+}
+
+TEST_F(NavigateTest, IndexOrderIsFollowedAndKeptInformed) {
+  Fill({"M", "C", "X", "A"});
+  FakeIndex idx;
+  idx.Build();
+  idx.Install();
+  std::vector<std::string> seen;
+  for (table::GoTop(); !table::dEOF(); table::Skip(1)) seen.push_back(Call());
+  EXPECT_EQ(seen, (std::vector<std::string>{"A", "C", "M", "X"}));
+  EXPECT_EQ(table::RecNo(), 5);
+  seen.clear();
+  for (table::GoBottom(); !table::dBOF(); table::Skip(-1)) seen.push_back(Call());
+  EXPECT_EQ(seen, (std::vector<std::string>{"X", "M", "C", "A"}));
+  EXPECT_EQ(Call(), "A"); // backward past the start: on the first key
+
+  idx.calls.clear();
+  table::Go(1);
+  EXPECT_EQ(idx.calls, (std::vector<std::string>{"sync", "store"}));
+  idx.calls.clear();
+  rec.call.set("Z");
+  table::Replace();
+  EXPECT_EQ(idx.calls, (std::vector<std::string>{"replace", "store"}));
+  idx.calls.clear();
+  AppendLog(rec, "B", "5");
+  EXPECT_EQ(idx.calls, (std::vector<std::string>{"append", "store"}));
+  idx.calls.clear();
+  table::DeleteRec();
+  EXPECT_TRUE(idx.calls.empty());
+  seen.clear();
+  for (table::GoTop(); !table::dEOF(); table::Skip(1)) seen.push_back(Call());
+  EXPECT_EQ(seen, (std::vector<std::string>{"A", "B", "C", "X", "Z"}));
+}
+
+TEST_F(NavigateTest, AbsentIndexEngineIsNeverCalled) {
+  Fill({"B", "A"});
+  FakeIndex idx;
+  idx.Build();
+  idx.Install();
+  table::Index.present = false; // services registered but engine absent
+  table::GoTop();
+  EXPECT_EQ(Call(), "B");
+  EXPECT_TRUE(idx.calls.empty());
+  table::Index.present = true;
+  table::Index.HasControllingIndex = [] { return false; };
+  table::GoTop();
+  table::Skip(1);
+  EXPECT_EQ(Call(), "A");
+  EXPECT_TRUE(idx.calls.empty());
+}
