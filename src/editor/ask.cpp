@@ -1,0 +1,46 @@
+// The editor's dialogs: prompt boxes and the one-line question EditorAsk.
+#include "editor/internal.h"
+#include "forms/forms.h"
+#include "platform/console.h"
+#include "screen/colors.h"
+#include "screen/draw.h"
+#include "screen/prompt.h"
+
+namespace editor::detail {
+
+uint8_t Ask(const std::string& message, const std::string& keys) {
+  uint8_t k = screen::AskKey(message, keys);
+  return k;
+}
+
+void Message(const std::string& text) { Ask(text + kPressKey, ""); }
+
+std::string EditorAskText(const std::string& prompt, const std::string& text) {
+  std::string line = prompt;
+  if (line.size() < 60) line.resize(60, ' ');
+  screen::AskKey(line, "1");
+  int c = screen::PromptLeft + 2;
+  int row = screen::PromptTop + 1;
+  int width = 59 - int(prompt.size());
+  std::string value = text;
+  if (width >= 1) {
+    int l, t, r, b;
+    platform::GetConsoleWindow(l, t, r, b);
+    platform::ConsoleWindow(1, 1, 80, screen::ScreenRows());
+    screen::PushColors();
+    const Color& s6 = R.colors[6];
+    screen::SetColors(s6.fg, s6.bg, s6.fg, s6.bg);
+    bool esc = forms::EscapeEnabled;
+    forms::EscapeEnabled = true;
+    forms::SayGet(c + int(prompt.size()) + 1, row, "", forms::StringVar{&value, 255}, width);
+    forms::ReadGets();
+    forms::EscapeEnabled = esc;
+    screen::PopColors();
+    platform::ConsoleWindow(l, t, r, b);
+    if (forms::SGReadResult > 0) value.clear();
+  }
+  screen::ClosePrompt();
+  return value;
+}
+
+} // namespace editor::detail

@@ -1,0 +1,158 @@
+// Help: the help file's topics offered in a pick list, one topic shown at
+// a time.
+#include <algorithm>
+
+#include "editor/internal.h"
+#include "editor/pick.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "screen/colors.h"
+#include "screen/draw.h"
+#include "screen/windows.h"
+
+namespace editor::detail {
+
+std::string FindHelpFile(const std::string& name) {
+  if (name.empty()) return "";
+  if (FileThere(name)) return name;
+  if (name.find('/') != std::string::npos) return "";
+  std::string path = platform::GetEnv("PATH");
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t end = path.find(':', pos);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(pos, end - pos);
+    if (!dir.empty()) {
+      std::string candidate = dir + (dir.back() == '/' ? "" : "/") + name;
+      if (FileThere(candidate)) return candidate;
+    }
+    pos = end + 1;
+  }
+  std::string here = platform::ProgramDir();
+  if (!here.empty()) {
+    std::string candidate = here + (here.back() == '/' ? "" : "/") + name;
+    if (FileThere(candidate)) return candidate;
+  }
+  return "";
+}
+
+struct Topic {
+  std::string title;
+  std::vector<std::string> lines;
+};
+
+static std::string Centered(const std::string& s, int width) {
+  int pad = std::max(0, (width - int(s.size())) / 2);
+  std::string out = std::string(pad, ' ') + s;
+  out.resize(width, ' ');
+  return out;
+}
+
+static void ShowTopic(const Topic& t, int tallest) {
+  int rows = screen::ViewRows();
+  int w = 18;
+  for (const std::string& l : t.lines) w = std::max(w, int(l.size()));
+  w = std::min(w, 76);
+  int h = std::min(tallest + 3, rows - 2); // text, a blank row, "Press any key..."
+  int left = (80 - (w + 2)) / 2 + 1, top = (rows - (h + 2)) / 2 + 1;
+  int right = left + w + 1, bottom = top + h + 1;
+  screen::PushWindow(left, top, right, bottom);
+  screen::PushColors();
+  const Color& frame = R.colors[9];
+  const Color& text = R.colors[10];
+  screen::SetColors(frame.fg, frame.bg, frame.fg, frame.bg);
+  screen::DrawBox(left, top, right, bottom, 1, t.title.substr(0, w));
+  uint8_t attr = screen::MakeAttr(text.fg, text.bg);
+  for (int i = 0; i < h; ++i) {
+    std::string l = i < int(t.lines.size()) && i < h - 2 ? t.lines[i] : std::string();
+    if (i == h - 1) l = Centered("Press any key...", w);
+    l.resize(w, ' ');
+    screen::WriteCells(top + 1 + i, left + 1, l.substr(0, w), attr);
+  }
+  platform::ReadKeyEvent(); // any key, an extended one whole
+  screen::PopColors();
+  screen::PopWindow();
+}
+
+void CmdHelp() {
+  if (platform::MaxAvail() < 4150) {
+    Message("Insufficient memory to access help file.");
+    return;
+  }
+  std::string path = FindHelpFile(HelpFile);
+  if (path.empty()) {
+    Message("Could not find the Help File named: " + HelpFile);
+    return;
+  }
+  platform::File f;
+  uint16_t rc = platform::FileOpen(path, f, true);
+  if (rc != 0) {
+    Message("Could not open the Help File, Error # " + std::to_string(rc));
+    return;
+  }
+  uint64_t size = 0;
+  std::string data;
+  rc = platform::FileSize(f, size);
+  if (rc == 0 && size > 0) {
+    data.resize(std::min<uint64_t>(size, 1 << 20));
+    size_t moved = 0;
+    rc = platform::FileRead(f, data.data(), data.size(), &moved);
+  }
+  platform::FileClose(f);
+  if (rc != 0) {
+    Message("Could not read from the Editor Help file, Error # " + std::to_string(rc));
+    return;
+  }
+  int maxTopics = std::min(screen::ViewRows(), 50) - 2;
+  std::vector<Topic> topics;
+  bool inTopic = false;
+  size_t pos = 0;
+  while (pos < data.size()) {
+    size_t nl = data.find('\n', pos);
+    size_t end = nl == std::string::npos ? data.size() : nl;
+    std::string line = data.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    pos = end + 1;
+    if (!line.empty() && line[0] == '*') {
+      if (int(topics.size()) >= maxTopics) break;
+      topics.push_back({line.substr(1, 80), {}});
+      inTopic = true;
+    } else if (!line.empty() && line[0] == '#') {
+      inTopic = false;
+    } else if (inTopic) {
+      topics.back().lines.push_back(line.substr(0, 76));
+    }
+  }
+  if (topics.empty()) {
+    Message("Could not read from the Editor Help file, Error # 0");
+    return;
+  }
+  int widest = 0, tallest = 0;
+  for (const Topic& t : topics) {
+    widest = std::max(widest, int(t.title.size()));
+    tallest = std::max(tallest, int(t.lines.size()));
+  }
+  int width = std::min(widest + 4, 76);
+  width = std::max(width, int(std::string("EDITOR HELP MENU").size()) + 2);
+  int rows = screen::ViewRows();
+  int height = int(topics.size()) + 2;
+  int left = (80 - width) / 2 + 1, top = (rows - height) / 2 + 1;
+  PickSettings keep = Pick;
+  SetPickWindow(left, top, left + width - 1, top + height - 1, 0x81, "EDITOR HELP MENU");
+  const Color& c = R.colors[10];
+  SetPickColors(c.fg, c.bg, c.bg, c.fg);
+  int inner = width - 2;
+  int32_t choice = 1;
+  for (;;) {
+    choice = PickList([&](int32_t n) { return Centered(topics[n - 1].title, inner); }, 1,
+                      int32_t(topics.size()), choice);
+    if (choice <= 0) break;
+    ShowTopic(topics[choice - 1], tallest);
+  }
+  Pick = keep;
+}
+
+} // namespace editor::detail

@@ -1,0 +1,122 @@
+// Printing the text or the block on the first parallel port, and the
+// printer settings form.
+#include <algorithm>
+
+#include "editor/internal.h"
+#include "forms/forms.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+#include "screen/colors.h"
+#include "screen/draw.h"
+#include "screen/prompt.h"
+
+namespace editor::detail {
+
+static bool Ready(uint8_t st) {
+  return (st & platform::kPrnSelected) && !(st & platform::kPrnOutOfPaper);
+}
+
+static bool Taken(uint8_t st) {
+  return (st & platform::kPrnSelected) && !(st & platform::kPrnIoError) &&
+         !(st & platform::kPrnOutOfPaper);
+}
+
+static bool Send(const std::string& bytes) {
+  for (char c : bytes)
+    if (!Taken(platform::PrinterWrite(uint8_t(c)))) return false;
+  return true;
+}
+
+static const char* kEscBox = "Press ESCape to stop printing.";
+
+// Sends one piece, asking to retry while the printer refuses it; false
+// when the operator aborts.
+static bool SendWithRetry(const std::string& bytes) {
+  while (!Send(bytes)) {
+    if (Ask("Printer not ready.;Retry or Abort?", "RA") == 'A') return false;
+    Ask(kEscBox, "1");
+  }
+  return true;
+}
+
+void CmdPrint(bool blockAllowed) {
+  if (Ask("Print document or block? [Y/N]", "YN\x1b") != 'Y') return;
+  std::vector<std::string> lines;
+  if (blockAllowed && B.marked)
+    lines = BlockLines();
+  else
+    lines.assign(EditorLines.begin(), EditorLines.begin() + LineCount);
+  // only the first port exists on this platform
+  if (Printer.port != "1") {
+    Message("Printer not ready.");
+    return;
+  }
+  platform::PrinterInit();
+  if (!Ready(platform::PrinterStatus())) {
+    platform::PrinterClose();
+    Message("Printer not ready.");
+    return;
+  }
+  Ask(kEscBox, "1");
+  std::string margin;
+  for (int i = 0; i < Printer.topMargin; ++i) margin += "\r\n";
+  std::string indent(std::max<int>(0, Printer.leftMargin), ' ');
+  int perPage = std::max<int>(1, Printer.pageLength);
+  bool ok = SendWithRetry(margin);
+  for (size_t i = 0; ok && i < lines.size(); ++i) {
+    std::string text = StripRight(lines[i]);
+    ok = SendWithRetry((text.empty() ? text : indent + text) + "\r\n");
+    bool last = i + 1 == lines.size();
+    if (ok && (last || (i + 1) % perPage == 0)) ok = SendWithRetry("\f" + margin);
+    platform::KeyEvent ev;
+    if (ok && platform::PeekKeyEvent(ev) && ev.ch == 27) {
+      platform::ReadKeyEvent();
+      {
+        if (!last) Send("\f");
+        break;
+      }
+    }
+  }
+  screen::ClosePrompt();
+  platform::PrinterClose();
+}
+
+void CmdPrinterSettings() {
+  static const char* labels[4] = {"LPT Printer Port........: ", "Top Margin (lines)......: ",
+                                  "Left Margin (characters): ", "Lines per Page..........: "};
+  std::string msg;
+  for (int i = 0; i < 4; ++i) msg += std::string(labels[i]) + "     " + (i < 3 ? ";" : "");
+  std::string title = screen::PromptTitle;
+  screen::PromptTitle = "Printer Settings";
+  screen::AskKey(msg, "0");
+  screen::PromptTitle = title;
+  std::string port = Printer.port;
+  int16_t top = Printer.topMargin, left = Printer.leftMargin, page = Printer.pageLength;
+  int l, t, r, b;
+  platform::GetConsoleWindow(l, t, r, b);
+  platform::ConsoleWindow(1, 1, 80, screen::ScreenRows());
+  screen::PushColors();
+  const Color& s6 = R.colors[6];
+  screen::SetColors(s6.fg, s6.bg, s6.fg, s6.bg);
+  bool esc = forms::EscapeEnabled;
+  forms::EscapeEnabled = true;
+  int col = screen::PromptLeft + 2, row = screen::PromptTop + 1;
+  forms::SayGet(col, row, labels[0], forms::StringVar{&port, 1}, 1);
+  forms::SayGet(col, row + 1, labels[1], forms::IntegerVar{&top}, 3);
+  forms::SayGet(col, row + 2, labels[2], forms::IntegerVar{&left}, 3);
+  forms::SayGet(col, row + 3, labels[3], forms::IntegerVar{&page}, 3);
+  forms::ReadGets();
+  forms::EscapeEnabled = esc;
+  screen::PopColors();
+  platform::ConsoleWindow(l, t, r, b);
+  screen::ClosePrompt();
+  if (forms::SGReadResult > 0) return;
+  // values that cannot make a page keep the old setting
+  if (port.size() == 1 && port[0] >= '1' && port[0] <= '9') Printer.port = port;
+  if (top >= 0 && top <= 60) Printer.topMargin = top;
+  if (left >= 0 && left <= 200) Printer.leftMargin = left;
+  if (page >= 1 && page <= 255) Printer.pageLength = page;
+}
+
+} // namespace editor::detail

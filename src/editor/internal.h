@@ -1,0 +1,192 @@
+// State shared by the editor's files; not for other modules.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "platform/keyboard.h"
+
+namespace editor::detail {
+
+struct WindowRec {
+  int left = 1, top = 1, right = 80, bottom = 25;
+  uint8_t style = 1;
+  std::string title;
+};
+
+struct Color {
+  uint8_t fg = 7, bg = 0;
+};
+
+// Window records and colour tables (slots 1..10; index 0 unused).
+extern WindowRec FileWindow, MemoWindow;
+extern Color FileColors[11], MemoColors[11];
+
+struct Options {
+  bool fullScreen = false, noBackup = false, autoSave = false, noEdit = false;
+  bool noStatus = false, noResize = false, noRestore = false, noCreate = false;
+  bool ruler = false, show = false;
+};
+
+// Positions are 1-based lines and columns.
+struct Block {
+  int bLine = 0, bCol = 0, eLine = 0, eCol = 0;
+  bool marked = false;
+};
+
+// State of one editing run.
+struct Run {
+  Options opt;
+  WindowRec win; // working copy of the record of the current mode
+  Color* colors = nullptr;
+  // geometry (screen columns and rows)
+  int textLeft = 1, textTop = 2, textRight = 80, textBottom = 25;
+  int statusRow = 0; // 0: none
+  int rulerRow = 0;  // 0: none
+  int width = 80, height = 24;
+  int minWidth = 12;
+  // cursor and view
+  int line = 1, col = 1;
+  int topLine = 1, firstCol = 1;
+  bool modified = false;
+  int autoSaveCount = 0;
+  bool done = false;
+  bool truncatedLoad = false; // the file did not fit: Save asks for a name
+  std::vector<uint8_t> savedScreen;
+  bool haveScreen = false;
+  int blockState = 0;        // 0 none, 1 Grow, 2 Shrink, 3 Move
+  std::string statusMessage; // shown instead of the status line when set
+};
+
+extern Run R;
+extern Block B;
+
+// Persistent settings and dialog texts.
+extern bool InsertMode;
+extern std::string FileName;   // path; "NONAME.TXT" when none
+extern std::string DefaultDir; // with a trailing "/"
+extern std::string DefaultExt;
+extern std::string HelpFile;
+extern std::string SearchText, ReplaceText, SearchOptions, BlockFileName, GotoText;
+extern int LastSearchKind; // 0 none, 14 find, 15 replace
+struct PrinterSettings {
+  std::string port = "1";
+  int16_t topMargin = 6, leftMargin = 10, pageLength = 54;
+};
+extern PrinterSettings Printer;
+
+constexpr const char* kNoName = "NONAME.TXT";
+constexpr const char* kPressKey = ";Press any key... CENTERTEXT";
+
+// Lines (1-based access; the caller keeps n in 1..LineCount).
+std::string& Line(int n);
+void InsertLine(int n, const std::string& text); // becomes line n
+void DeleteLine(int n);
+std::string StripRight(const std::string& s);
+int LineLen(int n);
+
+// Colours and display.
+uint8_t SlotAttr(int slot);
+void ComputeGeometry();
+void DrawFrame();
+void DrawAll();
+void DrawStatus();
+void ShowCursor();
+void KeepCursorVisible();
+std::string DisplayName();
+void ScreenSave();
+void ScreenRestore();
+void Tone(unsigned hz, unsigned ms);
+extern int ToneCount;       // tones sounded so far
+extern unsigned LastToneHz; // the last tone's frequency
+void ErrorTone();
+void RefuseTone();
+
+// A prompt box with the editor's colours; returns the key.
+uint8_t Ask(const std::string& message, const std::string& keys);
+void Message(const std::string& text); // text + ";Press any key... CENTERTEXT"
+std::string EditorAskText(const std::string& prompt, const std::string& text);
+
+// Key reading: a command key (1..27, 128 + scan) or a text character; the
+// window mode runs inside while Scroll Lock is on.
+int ReadEditorKey();
+// Waits for a key (true) or a change of Scroll Lock away from lockState.
+bool NextKeyEvent(platform::KeyEvent& ev, bool lockState);
+int TranslateCommand(int key);
+void InitKeyTables();
+void RunCommand(int code);
+void WindowMode();
+bool WindowModeAllowed();
+
+// Commands.
+void TypeChar(uint8_t c);
+void MarkChanged();
+bool EditingAllowed();
+void CmdLeft();
+void CmdRight();
+void CmdUp();
+void CmdDown();
+void CmdPageUp();
+void CmdPageDown();
+void CmdHome();
+void CmdEnd();
+void CmdWordLeft();
+void CmdWordRight();
+void CmdGotoLine();
+void CmdDeleteLeft();
+void CmdDeleteChar();
+void CmdDeleteWord();
+void CmdDeleteLine();
+void CmdNewLine();
+void CmdInsertLine();
+void CmdTab();
+void CmdLiteral();
+void CmdDeleteAll();
+void CmdMarkBegin();
+void CmdMarkEnd();
+void CmdHideBlock();
+void CmdCopyBlock(bool move);
+void CmdDeleteBlock();
+void CmdWriteBlock();
+void CmdReadBlock();
+void CmdGotoBlock(bool end);
+bool InBlock(int line, int col);
+std::vector<std::string> BlockLines(); // the block's text, one entry a line
+void CmdFind(int kind, bool repeat);
+bool SaveFile(bool askName);
+// Writes lines first..last (of `lines` when given, else of the text): 0
+// written, 1 a write error (not yet reported), 2 refused and reported.
+int WriteLines(const std::string& path, int firstLine, int lastLine, bool backup,
+               const std::vector<std::string>* lines = nullptr);
+std::string ShortName(const std::string& path);
+bool FileThere(const std::string& path);
+bool IsDirectory(const std::string& path);
+std::string AskFileName(const std::string& prompt, const std::string& initial);
+void CmdLoadFile();
+void CmdDefaultDir();
+void CmdDefaultExt();
+void CmdHelpFileName();
+// Loads a file into the line table (replacing the text); false on a read error.
+bool LoadFile(const std::string& path);
+// Reads a file's lines (up to `room` lines); reports like LoadFile.
+bool ReadFileLines(const std::string& path, int room, std::vector<std::string>& out,
+                   bool& truncated);
+std::string WithDefaultExt(const std::string& name);
+std::string WithDefaultDir(const std::string& name);
+bool HasWildcard(const std::string& s);
+bool CanCreate(const std::string& path);
+void CmdPrint(bool blockAllowed);
+void CmdPrinterSettings();
+void CmdWrapWidth();
+void CmdReformat();
+void CmdToggleWrap();
+void WrapAfterTyping();
+void CmdHelp();
+void CmdQuit();
+void CmdSaveAndLeave(bool leaveKey);
+
+// Help file lookup: as named, along PATH, beside the program.
+std::string FindHelpFile(const std::string& name);
+
+} // namespace editor::detail

@@ -1,0 +1,37 @@
+// tavo-edit [FILE]: the system's text editor, full screen, on one file.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "editor/editor.h"
+#include "errors/errors.h"
+#include "forms/forms.h"
+#include "platform/backend.h"
+#include "platform/process.h"
+#include "screen/colors.h"
+#include "screen/menu.h"
+#include "screen/prompt.h"
+
+int main(int argc, char** argv) {
+  platform::SetArgs(argc, argv);
+  if (argc > 2 ||
+      (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))) {
+    std::fprintf(argc > 2 ? stderr : stdout,
+                 "usage: tavo-edit [FILE]\n"
+                 "Edits FILE (default NONAME.TXT; wildcards open a file list) full screen.\n"
+                 "F1 help, Ctrl-K D save and leave, Ctrl-K Q quit.\n");
+    return argc > 2 ? 2 : 0;
+  }
+  if (!platform::StartTerminal()) {
+    std::fprintf(stderr, "tavo-edit: standard input and output must be a terminal\n");
+    return 1;
+  }
+  errors::InitErrorsAndCountry();
+  forms::InitForms();
+  screen::InitScreen();
+  screen::InitMenus();
+  screen::InitPrompt();
+  editor::InitEditor();
+  editor::EditText(argc == 2 ? argv[1] : "");
+  platform::Halt(0);
+}
