@@ -133,7 +133,9 @@ TEST_F(RecordTest, DateFormsByFormat) {
     table::Replace();
     EXPECT_EQ(Raw(2).substr(11, 8), "        ");
     table::ClearRecord();
-    if (c.format != 1 || !c.four) EXPECT_EQ(rec.date.str(), c.blank);
+    if (c.format != 1 || !c.four) {
+      EXPECT_EQ(rec.date.str(), c.blank);
+    }
   }
 }
 
