@@ -1,6 +1,7 @@
 // The two back ends under the same code: a real terminal, or headless
 // (display memory only, scripted keys, a test clock, a scripted printer).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,12 @@ namespace platform {
 // Returns false when standard input/output is not a terminal.
 bool StartTerminal();
 void StopTerminal(); // restores the terminal; idempotent
+// The next flush repaints every cell (after something else drew on the
+// terminal).
+void InvalidateScreen();
+// Bytes straight to the terminal (the resident run repainting a shell's
+// screen); the next flush repaints everything.
+void TerminalWrite(const std::string& bytes);
 
 // Headless back end for tests. Resets display memory (rows x 80, blanks in
 // attribute 7), the key buffer, the clock and the printer.
@@ -38,6 +45,9 @@ struct ScriptExhausted {};
 void SetIdleLimitMs(uint64_t ms);
 
 void AdvanceClockMs(uint64_t ms);
+
+// Bells (character 7) written to the console since the back end started.
+size_t BellsRung();
 
 // Scripted printer: statuses returned in turn (the last one repeats), and
 // the bytes received.

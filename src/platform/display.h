@@ -12,10 +12,10 @@ constexpr int kColumns = 80;
 // Pointer to cell (col, row), both 0-based; byte 0 is the character, byte 1
 // the attribute. Offset of a cell = (row * 80 + col) * 2.
 uint8_t* VideoMemory();
-int VideoRows();               // rows of display memory (at least 25)
-uint8_t BiosRowsMinusOne();    // BIOS data area 0x84
-uint8_t VideoMode();           // 3 on a colour display, 7 monochrome
-bool TerminalHasColor();       // the terminal has colours and NO_COLOR is unset
+int VideoRows();            // rows of display memory (at least 25)
+uint8_t BiosRowsMinusOne(); // BIOS data area 0x84
+uint8_t VideoMode();        // 3 on a colour display, 7 monochrome
+bool TerminalHasColor();    // the terminal has colours and NO_COLOR is unset
 
 // The hardware cursor, 0-based.
 void SetCursorPos(int col, int row);

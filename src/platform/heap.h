@@ -8,8 +8,8 @@ namespace platform {
 
 void HeapInit(size_t bytes); // discards everything allocated before
 size_t HeapSize();
-size_t MaxAvail(); // largest free block, bytes usable by one GetMem
-size_t MemAvail(); // all free bytes
+size_t MaxAvail();      // largest free block, bytes usable by one GetMem
+size_t MemAvail();      // all free bytes
 void* GetMem(size_t n); // nullptr when no block fits
 void FreeMem(void* p);
 // A memory resource over the arena; allocation failure throws std::bad_alloc.

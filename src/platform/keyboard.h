@@ -18,6 +18,7 @@ struct KeyEvent {
   uint8_t ch = 0;    // character (CP437); 0 for an extended key
   uint8_t scan = 0;  // PC scan code
   uint8_t shift = 0; // Alt/Ctrl/Shift mask of this event
+  uint8_t hw = 0;    // hardware scan code of the key (hot keys compare it)
   uint16_t Pair() const { return uint16_t(scan << 8 | ch); }
 };
 
@@ -26,19 +27,22 @@ struct KeyEvent {
 struct KeyDecoder {
   std::string pending; // bytes of an unfinished sequence or UTF-8 character
   uint64_t pendingSinceMs = 0;
+  std::string lastBytes;    // the bytes of the event being emitted
+  std::string droppedBytes; // bytes not understood; a pass-through takes them
 };
 // Feeds bytes; complete events are handed to `emit`. Unknown or cut-off
 // sequences are dropped.
-void DecodeFeed(KeyDecoder& d, const char* bytes, size_t n, uint64_t nowMs, void (*emit)(const KeyEvent&, void*), void* ctx);
+void DecodeFeed(KeyDecoder& d, const char* bytes, size_t n, uint64_t nowMs,
+                void (*emit)(const KeyEvent&, void*), void* ctx);
 // A lone ESC (or an unfinished sequence) becomes Esc after 25 ms.
 void DecodeTimeout(KeyDecoder& d, uint64_t nowMs, void (*emit)(const KeyEvent&, void*), void* ctx);
 constexpr unsigned kEscDelayMs = 25;
 
 // The key buffer.
-bool KeyPressed();                 // polls input; flushes the screen first
-bool PeekKeyEvent(KeyEvent& ev);   // the head, without taking it
-KeyEvent ReadKeyEvent();           // waits, takes the head
-uint16_t BiosReadKey();            // waits; (scan << 8) | char
+bool KeyPressed();               // polls input; flushes the screen first
+bool PeekKeyEvent(KeyEvent& ev); // the head, without taking it
+KeyEvent ReadKeyEvent();         // waits, takes the head
+uint16_t BiosReadKey();          // waits; (scan << 8) | char
 // Run-time style: returns the character; for an extended key 0, and the next
 // call returns its scan code.
 uint8_t ReadKey();
@@ -50,6 +54,10 @@ void ClearKeyBuffer();
 uint8_t ShiftFlags();
 void SetShiftFlags(uint8_t flags);
 bool EnhancedKeyboard(); // BIOS 0x96 bit 4
+
+// The event of a plain character as typed on a US keyboard: its PC scan code
+// and the Shift or Ctrl it needs (Backspace 8, Tab 9, Enter 13, Esc 27).
+KeyEvent KeyEventFromChar(uint8_t ch);
 
 // UTF-8 <-> CP437 for one character; 0 when CP437 lacks it.
 uint8_t Cp437FromUnicode(char32_t u);

@@ -13,9 +13,9 @@ constexpr uint8_t kPrnOutOfPaper = 0x20;
 constexpr uint8_t kPrnAck = 0x40;
 constexpr uint8_t kPrnNotBusy = 0x80;
 
-uint8_t PrinterStatus();           // ready = selected | not busy
-uint8_t PrinterWrite(uint8_t ch);  // sends one byte, returns the status after it
-void PrinterInit();                // (re)opens the port
-void PrinterClose();               // flushes and closes; a command is waited for
+uint8_t PrinterStatus();          // ready = selected | not busy
+uint8_t PrinterWrite(uint8_t ch); // sends one byte, returns the status after it
+void PrinterInit();               // (re)opens the port
+void PrinterClose();              // flushes and closes; a command is waited for
 
 } // namespace platform

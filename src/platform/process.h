@@ -17,6 +17,7 @@ std::string ProgramDir(); // directory of the running executable
 // Termination handlers: the last registered runs first. They run on Halt, at
 // normal exit through Halt, and on SIGHUP and SIGTERM.
 void AddExitProc(std::function<void()> proc);
+void ResetExitProcs(); // drops every handler (tests)
 // Ends the program: runs the handlers once, restores the terminal (printing
 // the rows kept with KeepRowsAfterExit), exits with code & 0xFF.
 // Headless: throws HaltException instead of exiting, after the handlers ran.

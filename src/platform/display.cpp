@@ -1,0 +1,103 @@
+// Display memory, the hardware cursor and the BIOS video bytes.
+#include "platform/display.h"
+
+#include <algorithm>
+
+#include "platform/internal.h"
+
+namespace platform {
+
+namespace detail {
+Backend backend = Backend::None;
+std::vector<uint8_t> video;
+int videoRows = 0;
+bool colorDisplay = true;
+int cursorCol = 0, cursorRow = 0;
+uint16_t cursorShape = 0x0607;
+int bellsPending = 0;
+size_t bellsRung = 0;
+
+void Bell() {
+  ++bellsRung;
+  if (backend == Backend::Terminal) ++bellsPending;
+}
+int keepFirstRow = -1, keepLastRow = -1;
+
+void ResizeVideo(int rows) {
+  rows = std::clamp(rows, 25, 256);
+  videoRows = rows;
+  video.assign(size_t(rows) * kColumns * 2, 0);
+  for (size_t i = 1; i < video.size(); i += 2) {
+    video[i - 1] = ' ';
+    video[i] = 0x07;
+  }
+  cursorCol = cursorRow = 0;
+}
+} // namespace detail
+
+using namespace detail;
+
+static void Ensure() {
+  if (video.empty()) ResizeVideo(25);
+}
+
+uint8_t* VideoMemory() {
+  Ensure();
+  return video.data();
+}
+
+int VideoRows() {
+  Ensure();
+  return videoRows;
+}
+
+uint8_t BiosRowsMinusOne() { return uint8_t(VideoRows() - 1); }
+
+uint8_t VideoMode() { return colorDisplay ? 3 : 7; }
+
+bool TerminalHasColor() { return colorDisplay; }
+
+void SetCursorPos(int col, int row) {
+  Ensure();
+  cursorCol = std::clamp(col, 0, kColumns - 1);
+  cursorRow = std::clamp(row, 0, videoRows - 1);
+}
+
+void GetCursorPos(int& col, int& row) {
+  col = cursorCol;
+  row = cursorRow;
+}
+
+void SetCursorShape(uint16_t shape) { cursorShape = shape; }
+uint16_t GetCursorShape() { return cursorShape; }
+
+void FlushScreen() {
+  if (backend == Backend::Terminal) TerminalFlush();
+}
+
+void KeepRowsAfterExit(int firstRow, int lastRow) {
+  keepFirstRow = firstRow;
+  keepLastRow = lastRow;
+}
+
+std::string RowText(int row) {
+  Ensure();
+  if (row < 0 || row >= videoRows) return {};
+  std::string s(kColumns, ' ');
+  for (int c = 0; c < kColumns; ++c) s[c] = char(video[(size_t(row) * kColumns + c) * 2]);
+  return s;
+}
+
+uint8_t CharAt(int col, int row) {
+  Ensure();
+  if (col < 0 || col >= kColumns || row < 0 || row >= videoRows) return 0;
+  return video[(size_t(row) * kColumns + col) * 2];
+}
+
+uint8_t AttrAt(int col, int row) {
+  Ensure();
+  if (col < 0 || col >= kColumns || row < 0 || row >= videoRows) return 0;
+  return video[(size_t(row) * kColumns + col) * 2 + 1];
+}
+
+} // namespace platform

@@ -1,0 +1,79 @@
+// State shared between the files of the platform layer; not for other modules.
+#pragma once
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "platform/keyboard.h"
+
+namespace platform::detail {
+
+enum class Backend { None, Headless, Terminal };
+extern Backend backend;
+
+// Test clock (headless): milliseconds since StartHeadless, and the local
+// date and time it started from, as seconds since 1970 read as local time.
+extern uint64_t testClockMs;
+extern int64_t testEpochLocal;
+
+void ResetClockState();
+
+// Display memory and its size.
+extern std::vector<uint8_t> video;
+extern int videoRows;
+extern bool colorDisplay;
+void ResizeVideo(int rows);
+extern int cursorCol, cursorRow;
+extern uint16_t cursorShape;
+extern int bellsPending;
+extern size_t bellsRung;
+void Bell();
+extern int keepFirstRow, keepLastRow;
+
+// Key buffer.
+void ResetKeyBuffer();
+// Input from the terminal or the script: F12 toggles Scroll Lock, anything
+// else is queued and sets the shift mask.
+void AcceptKey(const KeyEvent& ev);
+extern KeyDecoder inputDecoder;
+void ResetHeadlessScript();
+// Headless: moves due scripted keys into the buffer; false when nothing came.
+bool DeliverScripted();
+
+// Terminal back end hooks used by the key buffer, the clock and the display.
+void TerminalFlush();
+// Waits up to timeoutMs (-1: no limit) for input bytes, feeding them to the
+// decoder; returns when something arrived, a signal came or the time ran out.
+void TerminalPoll(int timeoutMs);
+void TerminalBell();
+// Termination requested by SIGHUP/SIGTERM: runs the handlers and exits.
+void CheckTerminationSignal();
+void RequestTermination(int sig);
+void InstallSignalHandlers(bool terminal);
+// Async-signal-safe: puts the terminal back as it was (modes, screen).
+void EmergencyRestore();
+extern int wakeFd;                      // write end of the terminal's wake-up pipe, or -1
+extern volatile sig_atomic_t continued; // SIGCONT seen: raw mode must be set again
+
+// terminfo: number of colours, and whether the cursor shape can be set.
+bool TerminfoQuery(int fd, int& colors, bool& cursorShapes);
+
+// Printer (headless).
+void ResetHeadlessPrinter();
+uint8_t HeadlessPrinterStatus();
+uint8_t HeadlessPrinterWrite(uint8_t ch);
+
+// Runs the termination handlers that are still registered, last first.
+void RunExitProcs();
+
+// DOS attributes of a directory entry.
+uint8_t AttrFromStat(const std::string& name, const struct ::stat& st);
+
+// Default data directory: TAVO_DIR, $XDG_DATA_HOME/tavo, ~/.local/share/tavo.
+std::string DataDirDefault();
+
+} // namespace platform::detail

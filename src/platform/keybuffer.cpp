@@ -1,0 +1,143 @@
+// The key buffer and the BIOS shift flags. Keys come from the terminal's
+// decoder or, headless, from the script; the same buffer serves both.
+#include <deque>
+
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/internal.h"
+#include "platform/keyboard.h"
+
+namespace platform {
+
+namespace {
+constexpr size_t kBufferLimit = 4096;
+constexpr unsigned kPollStepMs = 55; // one tick of the test clock per idle poll
+
+std::deque<KeyEvent> buffer;
+uint8_t lastMask = 0;
+uint8_t toggles = kNumLock;
+bool scanPending = false;
+uint8_t pendingScan = 0;
+uint64_t idleMs = 0;
+uint64_t idleLimitMs = 10 * 60 * 1000;
+
+// Headless: nothing to deliver; the clock runs on by one tick, and a script
+// that stays empty too long ends the wait.
+void IdleStep() {
+  detail::testClockMs += kPollStepMs;
+  if (ScriptedKeysLeft() == 0) {
+    idleMs += kPollStepMs;
+    if (idleMs > idleLimitMs) {
+      idleMs = 0;
+      throw ScriptExhausted{};
+    }
+  }
+}
+
+bool Poll() {
+  detail::CheckTerminationSignal();
+  if (!buffer.empty()) return true;
+  if (detail::backend == detail::Backend::Terminal) {
+    detail::TerminalPoll(0);
+    return !buffer.empty();
+  }
+  if (detail::DeliverScripted()) {
+    idleMs = 0;
+    return !buffer.empty();
+  }
+  IdleStep();
+  return false;
+}
+} // namespace
+
+KeyDecoder detail::inputDecoder;
+
+void detail::ResetKeyBuffer() {
+  buffer.clear();
+  lastMask = 0;
+  toggles = kNumLock;
+  scanPending = false;
+  idleMs = 0;
+  inputDecoder = KeyDecoder{};
+}
+
+void detail::AcceptKey(const KeyEvent& ev) {
+  if (ev.ch == 0 && ev.scan == 134 && (ev.shift & (kShift | kCtrl | kAlt)) == 0) {
+    // Terminals send no Scroll Lock; F12 stands in for it and, like the
+    // lock key, puts nothing in the buffer.
+    toggles ^= kScrollLock;
+    return;
+  }
+  lastMask = ev.shift & 0x0F;
+  if (buffer.size() < kBufferLimit) buffer.push_back(ev);
+}
+
+void SetIdleLimitMs(uint64_t ms) { idleLimitMs = ms; }
+
+bool KeyPressed() {
+  FlushScreen();
+  if (scanPending) return true;
+  return Poll();
+}
+
+bool PeekKeyEvent(KeyEvent& ev) {
+  FlushScreen();
+  if (!Poll()) return false;
+  ev = buffer.front();
+  return true;
+}
+
+KeyEvent ReadKeyEvent() {
+  FlushScreen();
+  for (;;) {
+    detail::CheckTerminationSignal();
+    if (!buffer.empty()) {
+      KeyEvent ev = buffer.front();
+      buffer.pop_front();
+      return ev;
+    }
+    if (detail::backend == detail::Backend::Terminal) {
+      detail::TerminalPoll(-1);
+    } else if (detail::DeliverScripted()) {
+      idleMs = 0;
+    } else {
+      IdleStep();
+    }
+  }
+}
+
+uint16_t BiosReadKey() { return ReadKeyEvent().Pair(); }
+
+uint8_t ReadKey() {
+  if (scanPending) {
+    scanPending = false;
+    return pendingScan;
+  }
+  KeyEvent ev = ReadKeyEvent();
+  if (ev.ch == 0) {
+    scanPending = true;
+    pendingScan = ev.scan;
+  }
+  return ev.ch;
+}
+
+void PutKeyEvent(const KeyEvent& ev) {
+  if (buffer.size() < kBufferLimit) buffer.push_back(ev);
+}
+
+void ClearKeyBuffer() {
+  buffer.clear();
+  scanPending = false;
+}
+
+uint8_t ShiftFlags() { return uint8_t((lastMask & 0x0F) | toggles); }
+
+void SetShiftFlags(uint8_t flags) {
+  lastMask = flags & 0x0F;
+  toggles = flags & 0xF0;
+}
+
+bool EnhancedKeyboard() { return true; }
+
+} // namespace platform

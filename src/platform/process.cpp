@@ -1,0 +1,163 @@
+// Arguments, environment, termination handlers and the end of the program.
+#include "platform/process.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "platform/backend.h"
+#include "platform/internal.h"
+#include "platform/printer.h"
+
+namespace platform {
+
+namespace {
+std::vector<std::string> args;
+std::vector<std::function<void()>> exitProcs;
+volatile sig_atomic_t termSignal = 0;
+} // namespace
+
+namespace detail {
+int wakeFd = -1;
+volatile sig_atomic_t continued = 0;
+} // namespace detail
+
+void SetArgs(int argc, char** argv) {
+  args.clear();
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+}
+
+int ParamCount() { return args.empty() ? 0 : int(args.size()) - 1; }
+
+std::string ParamStr(int i) {
+  if (i < 0 || size_t(i) >= args.size()) return {};
+  return args[size_t(i)];
+}
+
+std::string GetEnv(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  return v ? std::string(v) : std::string();
+}
+
+bool HasEnv(const std::string& name) { return std::getenv(name.c_str()) != nullptr; }
+
+std::string ProgramDir() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string p;
+  if (n > 0)
+    p.assign(buf, size_t(n));
+  else
+    p = ParamStr(0);
+  size_t s = p.rfind('/');
+  if (s == std::string::npos) return ".";
+  return s == 0 ? "/" : p.substr(0, s);
+}
+
+std::string detail::DataDirDefault() {
+  std::string d = GetEnv("TAVO_DIR");
+  if (!d.empty()) return d;
+  std::string x = GetEnv("XDG_DATA_HOME");
+  if (!x.empty() && x[0] == '/') return x + "/tavo";
+  std::string home = GetEnv("HOME");
+  return (home.empty() ? std::string(".") : home) + "/.local/share/tavo";
+}
+
+void AddExitProc(std::function<void()> proc) {
+  if (proc) exitProcs.push_back(std::move(proc));
+}
+
+void ResetExitProcs() { exitProcs.clear(); }
+
+void detail::RunExitProcs() {
+  // Each handler is taken off before it runs, so a handler that halts again
+  // leaves only the ones below it to run, and none runs twice.
+  while (!exitProcs.empty()) {
+    std::function<void()> p = std::move(exitProcs.back());
+    exitProcs.pop_back();
+    p();
+  }
+}
+
+[[noreturn]] void Halt(int code) {
+  detail::RunExitProcs();
+  if (detail::backend == detail::Backend::Headless) throw HaltException{code};
+  PrinterClose();
+  StopTerminal();
+  std::exit(code & 0xFF);
+}
+
+// Signals: the handler only records the request; the program ends at its
+// next key poll or pause, through the handlers. A second request while the
+// first waits ends it at once with the terminal restored.
+namespace {
+void OnTerminate(int sig) {
+  if (termSignal != 0) {
+    detail::EmergencyRestore();
+    ::_exit(128 + sig);
+  }
+  termSignal = sig;
+  if (detail::wakeFd >= 0) {
+    char b = 1;
+    ssize_t r = ::write(detail::wakeFd, &b, 1);
+    (void)r;
+  }
+}
+
+void OnStop(int) {
+  int saved = errno;
+  detail::EmergencyRestore();
+  ::signal(SIGTSTP, SIG_DFL);
+  ::raise(SIGTSTP);
+  errno = saved;
+}
+
+void OnContinue(int) {
+  detail::continued = 1;
+  ::signal(SIGTSTP, OnStop);
+  if (detail::wakeFd >= 0) {
+    char b = 1;
+    ssize_t r = ::write(detail::wakeFd, &b, 1);
+    (void)r;
+  }
+}
+} // namespace
+
+void detail::InstallSignalHandlers(bool terminal) {
+  struct sigaction sa {};
+  sa.sa_handler = OnTerminate;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  if (terminal) {
+    struct sigaction st {};
+    st.sa_handler = OnStop;
+    sigemptyset(&st.sa_mask);
+    sigaction(SIGTSTP, &st, nullptr);
+    struct sigaction sc {};
+    sc.sa_handler = OnContinue;
+    sigemptyset(&sc.sa_mask);
+    sigaction(SIGCONT, &sc, nullptr);
+  }
+}
+
+void detail::RequestTermination(int sig) {
+  if (termSignal == 0) termSignal = sig;
+}
+
+void detail::CheckTerminationSignal() {
+  int sig = termSignal;
+  if (sig == 0) return;
+  if (backend == Backend::Headless) return;
+  detail::RunExitProcs();
+  PrinterClose();
+  StopTerminal();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+  ::_exit(128 + sig);
+}
+
+} // namespace platform

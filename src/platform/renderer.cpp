@@ -1,0 +1,165 @@
+// Display memory to terminal escape sequences.
+#include "platform/renderer.h"
+
+#include <cstring>
+
+#include "platform/display.h"
+#include "platform/keyboard.h"
+
+namespace platform::render {
+
+CursorMode CursorModeOf(uint16_t shape) {
+  int start = shape >> 8, end = shape & 0xFF;
+  if ((start & 0x20) || start > end) return CursorMode::Hidden;
+  // the normal shape is one or two scan lines at the bottom of the cell
+  return end - start >= 2 ? CursorMode::Insert : CursorMode::Normal;
+}
+
+void Invalidate(Screen& s) {
+  s.valid = false;
+  s.termCol = s.termRow = -1;
+  s.attr = -1;
+  s.cursorMode = -1;
+  s.cursorVisible = -1;
+}
+
+static void AppendNum(std::string& out, int n) {
+  char buf[12];
+  int len = 0;
+  do buf[len++] = char('0' + n % 10), n /= 10;
+  while (n);
+  while (len) out.push_back(buf[--len]);
+}
+
+std::string Sgr(uint8_t attr, bool color, bool brightCodes) {
+  std::string s = "\x1b[0";
+  int fg = attr & 0x0F, bg = (attr >> 4) & 7;
+  if (color) {
+    s += ';';
+    if (fg >= 8 && brightCodes)
+      AppendNum(s, 90 + AnsiIndex(fg & 7));
+    else {
+      if (fg >= 8) s += "1;";
+      AppendNum(s, 30 + AnsiIndex(fg & 7));
+    }
+    s += ';';
+    AppendNum(s, 40 + AnsiIndex(bg));
+  } else {
+    // monochrome: reverse, underline, high intensity as the MDA shows them
+    if (bg == 7 && (fg & 7) != 7)
+      s += ";7";
+    else if ((fg & 7) == 1 && bg == 0)
+      s += ";4";
+    if (fg & 8) s += ";1";
+  }
+  if (attr & 0x80) s += ";5";
+  s += 'm';
+  return s;
+}
+
+void AppendGlyph(std::string& out, uint8_t ch) {
+  if (ch >= 0x20 && ch < 0x7F) {
+    out.push_back(char(ch));
+    return;
+  }
+  char32_t u = UnicodeFromCp437(ch);
+  if (u < 0x80)
+    out.push_back(char(u));
+  else if (u < 0x800) {
+    out.push_back(char(0xC0 | u >> 6));
+    out.push_back(char(0x80 | (u & 0x3F)));
+  } else {
+    out.push_back(char(0xE0 | u >> 12));
+    out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (u & 0x3F)));
+  }
+}
+
+// On a monochrome display attribute 0 (and 0x08, 0x80, 0x88) is invisible.
+static bool Invisible(uint8_t attr, bool color) { return !color && (attr & 0x77) == 0; }
+
+static void MoveTo(Screen& s, int col, int row, std::string& out) {
+  if (s.termCol == col && s.termRow == row) return;
+  out += "\x1b[";
+  AppendNum(out, row + 1);
+  out += ';';
+  AppendNum(out, col + 1);
+  out += 'H';
+  s.termCol = col;
+  s.termRow = row;
+}
+
+void Render(Screen& s, const uint8_t* cells, int rows, int col, int row, uint16_t shape,
+            std::string& out) {
+  size_t n = size_t(rows) * kColumns * 2;
+  bool full = !s.valid || s.rows != rows || s.cells.size() != n;
+  if (full) {
+    s.cells.assign(n, 0);
+    s.rows = rows;
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    s.attr = -1;
+    s.termCol = s.termRow = 0;
+  }
+  bool hidCursor = false;
+  for (int r = 0; r < rows; ++r) {
+    const uint8_t* src = cells + size_t(r) * kColumns * 2;
+    uint8_t* shown = s.cells.data() + size_t(r) * kColumns * 2;
+    if (!full && std::memcmp(src, shown, kColumns * 2) == 0) continue;
+    for (int c = 0; c < kColumns; ++c) {
+      uint8_t ch = src[c * 2], at = src[c * 2 + 1];
+      if (!full && shown[c * 2] == ch && shown[c * 2 + 1] == at) continue;
+      if (!hidCursor && s.cursorVisible != 0) {
+        out += "\x1b[?25l"; // no cursor flying over the picture
+        s.cursorVisible = 0;
+      }
+      hidCursor = true;
+      MoveTo(s, c, r, out);
+      if (s.attr != at) {
+        out += Sgr(at, s.color, s.brightCodes);
+        s.attr = at;
+      }
+      AppendGlyph(out, Invisible(at, s.color) ? uint8_t(' ') : ch);
+      shown[c * 2] = ch;
+      shown[c * 2 + 1] = at;
+      // past the last column the terminal's cursor position is its own
+      if (++s.termCol >= kColumns) s.termCol = s.termRow = -1;
+    }
+  }
+  s.valid = true;
+  CursorMode mode = CursorModeOf(shape);
+  if (mode == CursorMode::Hidden || col < 0 || row < 0 || row >= rows || col >= kColumns) {
+    if (s.cursorVisible != 0) {
+      out += "\x1b[?25l";
+      s.cursorVisible = 0;
+    }
+    return;
+  }
+  MoveTo(s, col, row, out);
+  if (s.cursorShapes && s.cursorMode != int(mode)) {
+    out += mode == CursorMode::Insert ? "\x1b[1 q" : "\x1b[3 q";
+    s.cursorMode = int(mode);
+  }
+  if (s.cursorVisible != 1) {
+    out += "\x1b[?25h";
+    s.cursorVisible = 1;
+  }
+}
+
+std::string RowAsText(const uint8_t* rowCells, bool color, bool brightCodes) {
+  int last = kColumns - 1;
+  while (last >= 0 && (rowCells[last * 2] == ' ' || rowCells[last * 2] == 0)) --last;
+  std::string out;
+  int attr = -1;
+  for (int c = 0; c <= last; ++c) {
+    uint8_t ch = rowCells[c * 2], at = rowCells[c * 2 + 1];
+    if (at != attr) {
+      out += Sgr(at, color, brightCodes);
+      attr = at;
+    }
+    AppendGlyph(out, Invisible(at, color) ? uint8_t(' ') : ch);
+  }
+  out += "\x1b[0m";
+  return out;
+}
+
+} // namespace platform::render

@@ -1,0 +1,287 @@
+// The terminal back end: raw mode, alternate screen, our own escape
+// sequences, terminfo only to learn the number of colours and whether the
+// cursor shape can be set.
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/internal.h"
+#include "platform/process.h"
+#include "platform/renderer.h"
+
+namespace platform {
+
+namespace {
+constexpr int kIn = 0, kOut = 1;
+// Leaving: default colours, default cursor shape, cursor on, line wrap on,
+// the normal screen back.
+constexpr char kLeave[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+// Entering: the alternate screen, no line wrap (the last cell of the screen
+// must not scroll it), cleared.
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+
+volatile sig_atomic_t active = 0;
+volatile sig_atomic_t resized = 0;
+struct termios saved;
+int wakeRead = -1;
+render::Screen screen;
+int termCols = 80, termRows = 25;
+
+void WriteAll(const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(kOut, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      // the terminal has gone away
+      if (errno == EIO || errno == EPIPE) detail::RequestTermination(SIGHUP);
+      return;
+    }
+    p += w;
+    n -= size_t(w);
+  }
+}
+void WriteAll(const std::string& s) { WriteAll(s.data(), s.size()); }
+
+void OnResize(int) {
+  resized = 1;
+  if (detail::wakeFd >= 0) {
+    char b = 1;
+    ssize_t r = ::write(detail::wakeFd, &b, 1);
+    (void)r;
+  }
+}
+
+void QuerySize() {
+  struct winsize ws {};
+  if (::ioctl(kOut, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    termCols = ws.ws_col;
+    termRows = ws.ws_row;
+  }
+}
+
+bool SetRaw() {
+  struct termios raw = saved;
+  raw.c_iflag &=
+      ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  raw.c_oflag &= ~tcflag_t(OPOST);
+  raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~tcflag_t(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return ::tcsetattr(kIn, TCSANOW, &raw) == 0;
+}
+
+void DrainWake() {
+  char buf[64];
+  while (::read(wakeRead, buf, sizeof buf) > 0) {
+  }
+}
+
+void FeedEmit(const KeyEvent& ev, void*) { detail::AcceptKey(ev); }
+
+// Reads what the terminal has sent, without waiting.
+void ReadInput() {
+  char buf[4096];
+  for (;;) {
+    struct pollfd pf {
+      kIn, POLLIN, 0
+    };
+    if (::poll(&pf, 1, 0) <= 0 || !(pf.revents & (POLLIN | POLLHUP | POLLERR))) return;
+    ssize_t n = ::read(kIn, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      detail::RequestTermination(SIGHUP); // end of input: the terminal is gone
+      return;
+    }
+    DecodeFeed(detail::inputDecoder, buf, size_t(n), MonotonicMs(), FeedEmit, nullptr);
+    detail::inputDecoder.droppedBytes.clear();
+    if (size_t(n) < sizeof buf) return;
+  }
+}
+
+bool LargeEnough() { return termCols >= kColumns && termRows >= detail::videoRows; }
+
+// While the terminal is too small: one line asking for more room, until a
+// resize makes it large enough. Keys typed meanwhile are kept.
+void WaitForSize() {
+  while (active && !LargeEnough()) {
+    std::string msg = "Please enlarge the terminal to " + std::to_string(kColumns) + " x " +
+                      std::to_string(detail::videoRows) + " (now " + std::to_string(termCols) +
+                      " x " + std::to_string(termRows) + ")";
+    if (int(msg.size()) > termCols) msg.resize(size_t(std::max(termCols, 1)));
+    WriteAll("\x1b[0m\x1b[?25l\x1b[H\x1b[2J" + msg);
+    render::Invalidate(screen);
+    struct pollfd pf[2] = {{kIn, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+    int r = ::poll(pf, 2, -1);
+    if (r > 0 && (pf[1].revents & POLLIN)) DrainWake();
+    if (r > 0 && (pf[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
+    detail::CheckTerminationSignal();
+    if (resized) {
+      resized = 0;
+      QuerySize();
+    }
+  }
+}
+
+void HandleEvents() {
+  if (detail::continued) {
+    // back from a stop: the shell had the terminal; take it again
+    detail::continued = 0;
+    SetRaw();
+    WriteAll(kEnter, sizeof kEnter - 1);
+    render::Invalidate(screen);
+  }
+  if (resized) {
+    resized = 0;
+    QuerySize();
+    render::Invalidate(screen);
+  }
+  if (!LargeEnough()) WaitForSize();
+}
+} // namespace
+
+void detail::EmergencyRestore() {
+  if (!active) return;
+  ssize_t r = ::write(kOut, kLeave, sizeof kLeave - 1);
+  (void)r;
+  ::tcsetattr(kIn, TCSANOW, &saved);
+}
+
+bool StartTerminal() {
+  if (active) return true;
+  if (!::isatty(kIn) || !::isatty(kOut)) return false;
+  if (::tcgetattr(kIn, &saved) != 0) return false;
+
+  int colors = 0;
+  bool shapes = false;
+  const char* term = std::getenv("TERM");
+  bool linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
+  if (detail::TerminfoQuery(kOut, colors, shapes) && !linuxConsole) {
+    // terminals of the xterm family take DECSCUSR even when their entry
+    // does not say so; the linux console does not
+    shapes = true;
+  }
+  std::string noColor = GetEnv("NO_COLOR");
+  detail::colorDisplay = colors >= 8 && noColor.empty();
+
+  int p[2];
+  if (::pipe2(p, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  wakeRead = p[0];
+  detail::wakeFd = p[1];
+  if (!SetRaw()) {
+    ::close(p[0]);
+    ::close(p[1]);
+    wakeRead = detail::wakeFd = -1;
+    return false;
+  }
+  active = 1;
+  detail::backend = detail::Backend::Terminal;
+  detail::InstallSignalHandlers(true);
+  struct sigaction sa {};
+  sa.sa_handler = OnResize;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGWINCH, &sa, nullptr);
+  static bool atexitSet = false;
+  if (!atexitSet) {
+    std::atexit([] { StopTerminal(); });
+    atexitSet = true;
+  }
+
+  QuerySize();
+  detail::ResizeVideo(std::clamp(termRows, 25, 255));
+  detail::cursorShape = detail::colorDisplay ? 0x0607 : 0x0C0D;
+  detail::keepFirstRow = detail::keepLastRow = -1;
+  detail::ResetClockState();
+  detail::ResetKeyBuffer();
+  ConsoleInit();
+
+  screen = render::Screen{};
+  screen.color = detail::colorDisplay;
+  // 8-colour entries of xterm clones still show 90-97; the linux console
+  // wants bold for bright foregrounds
+  screen.brightCodes = !linuxConsole;
+  screen.cursorShapes = shapes;
+  WriteAll(kEnter, sizeof kEnter - 1);
+  if (!LargeEnough()) WaitForSize();
+  return true;
+}
+
+void StopTerminal() {
+  if (!active) return;
+  WriteAll(kLeave, sizeof kLeave - 1);
+  ::tcsetattr(kIn, TCSADRAIN, &saved);
+  active = 0;
+  detail::backend = detail::Backend::None;
+  signal(SIGWINCH, SIG_DFL);
+  // The kept rows (a fatal report) go to the normal screen as text.
+  if (detail::keepFirstRow >= 0) {
+    int last = std::min(detail::keepLastRow, detail::videoRows - 1);
+    std::string out;
+    for (int r = detail::keepFirstRow; r <= last; ++r) {
+      out += render::RowAsText(detail::video.data() + size_t(r) * kColumns * 2, screen.color,
+                               screen.brightCodes);
+      out += "\r\n";
+    }
+    WriteAll(out);
+    detail::keepFirstRow = detail::keepLastRow = -1;
+  }
+  if (wakeRead >= 0) ::close(wakeRead);
+  if (detail::wakeFd >= 0) ::close(detail::wakeFd);
+  wakeRead = detail::wakeFd = -1;
+}
+
+void detail::TerminalFlush() {
+  if (!active) return;
+  HandleEvents();
+  std::string out;
+  render::Render(screen, video.data(), videoRows, cursorCol, cursorRow, cursorShape, out);
+  for (; bellsPending > 0; --bellsPending) out += '\a';
+  if (!out.empty()) WriteAll(out);
+}
+
+void detail::TerminalPoll(int timeoutMs) {
+  if (!active) return;
+  CheckTerminationSignal();
+  KeyDecoder& d = inputDecoder;
+  int wait = timeoutMs;
+  if (!d.pending.empty()) {
+    uint64_t age = MonotonicMs() - d.pendingSinceMs;
+    int left = age >= kEscDelayMs ? 0 : int(kEscDelayMs - age);
+    wait = wait < 0 ? left : std::min(wait, left);
+  }
+  struct pollfd pf[2] = {{kIn, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+  int r = ::poll(pf, 2, wait);
+  if (r > 0 && (pf[1].revents & POLLIN)) {
+    DrainWake();
+    CheckTerminationSignal();
+    if (resized || continued) TerminalFlush();
+  }
+  if (r > 0 && (pf[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
+  DecodeTimeout(d, MonotonicMs(), FeedEmit, nullptr);
+  CheckTerminationSignal();
+}
+
+void detail::TerminalBell() { ++bellsPending; }
+
+void InvalidateScreen() { render::Invalidate(screen); }
+
+void TerminalWrite(const std::string& bytes) {
+  if (active) {
+    WriteAll(bytes);
+    render::Invalidate(screen);
+  }
+}
+
+} // namespace platform

@@ -1,0 +1,183 @@
+#include <cerrno>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "temp_dir.h"
+
+using namespace platform;
+
+TEST(DosCodes, ErrnoTable) {
+  struct {
+    int err;
+    bool writing;
+    uint16_t code;
+  } cases[] = {
+      {0, false, 0},          {ENOENT, false, 2},  {ENOTDIR, false, 3}, {EMFILE, false, 4},
+      {ENFILE, false, 4},     {EACCES, false, 5},  {EPERM, true, 5},    {EROFS, true, 5},
+      {EBADF, false, 6},      {ENOSPC, true, 101}, {EIO, false, 100},   {EIO, true, 101},
+      {EXDEV, true, 17},      {ENOMEM, false, 8},  {EDQUOT, true, 101}, {ECONNRESET, false, 100},
+      {ECONNRESET, true, 101}};
+  for (const auto& c : cases)
+    EXPECT_EQ(DosCodeFromErrno(c.err, c.writing), c.code) << "errno " << c.err;
+}
+
+TEST(Files, FailuresGiveDosCodes) {
+  TempDir t;
+  t.Write("plain", "abc");
+  File f;
+  EXPECT_EQ(FileOpen(t / "missing.dbf", f), 2);
+  EXPECT_EQ(FileOpen(t / "nodir/x.dbf", f), 3);
+  EXPECT_EQ(FileOpen(t / "plain/x.dbf", f), 3); // a file used as a directory
+  EXPECT_EQ(FileOpen(t.path, f, true), 5);      // a directory is not a file
+  EXPECT_FALSE(FileIsOpen(f));
+  char buf[8];
+  EXPECT_EQ(FileRead(f, buf, 1), 6); // not open
+  EXPECT_EQ(FileClose(f), 6);
+  EXPECT_EQ(FileDelete(t / "missing"), 2);
+  EXPECT_EQ(FileDelete(t.path), 5);
+}
+
+TEST(Files, ShortReadIs100AndReportsTheCount) {
+  TempDir t;
+  t.Write("data", "12345");
+  File f;
+  ASSERT_EQ(FileOpen(t / "data", f), 0);
+  char buf[16] = {};
+  size_t moved = 99;
+  EXPECT_EQ(FileRead(f, buf, 3, &moved), 0);
+  EXPECT_EQ(moved, 3u);
+  EXPECT_EQ(FileRead(f, buf, 10, &moved), 100);
+  EXPECT_EQ(moved, 2u);
+  EXPECT_EQ(std::string(buf, 2), "45");
+  EXPECT_EQ(FileReadAt(f, 4, buf, 2, &moved), 100);
+  EXPECT_EQ(moved, 1u);
+  EXPECT_EQ(FileClose(f), 0);
+}
+
+TEST(Files, AccessDeniedIs5AndLosesNothing) {
+  TempDir t;
+  t.Write("ro.dbf", "keep me");
+  ASSERT_EQ(SetFileAttr(t / "ro.dbf", faReadOnly), 0);
+  uint8_t attr = 0;
+  ASSERT_EQ(GetFileAttr(t / "ro.dbf", attr), 0);
+  EXPECT_EQ(attr & faReadOnly, faReadOnly);
+  File f;
+  // the read-only attribute holds even for a superuser
+  EXPECT_EQ(FileOpen(t / "ro.dbf", f), 5);
+  EXPECT_EQ(FileCreate(t / "ro.dbf", f), 5);
+  EXPECT_EQ(t.Read("ro.dbf"), "keep me");
+  EXPECT_EQ(FileOpen(t / "ro.dbf", f, true), 0);
+  FileClose(f);
+  ASSERT_EQ(SetFileAttr(t / "ro.dbf", 0), 0);
+  EXPECT_EQ(FileOpen(t / "ro.dbf", f), 0);
+  FileClose(f);
+  if (geteuid() != 0) {
+    // a directory that may not be entered
+    std::filesystem::create_directory(t / "locked");
+    t.Write("locked/x", "x");
+    chmod((t / "locked").c_str(), 0);
+    EXPECT_EQ(FileOpen(t / "locked/x", f), 5);
+  }
+}
+
+TEST(Files, WriteSeekSizeTruncate) {
+  TempDir t;
+  File f;
+  ASSERT_EQ(FileCreate(t / "w.bin", f), 0);
+  ASSERT_EQ(FileWrite(f, "hello world", 11), 0);
+  uint64_t size = 0, pos = 0;
+  EXPECT_EQ(FileSize(f, size), 0);
+  EXPECT_EQ(size, 11u);
+  EXPECT_EQ(FileSeek(f, 5), 0);
+  EXPECT_EQ(FileTell(f, pos), 0);
+  EXPECT_EQ(pos, 5u);
+  EXPECT_EQ(FileTruncate(f), 0);
+  EXPECT_EQ(FileWriteAt(f, 0, "J", 1), 0);
+  EXPECT_EQ(FileSize(f, size), 0);
+  EXPECT_EQ(size, 5u);
+  EXPECT_EQ(FileClose(f), 0);
+  EXPECT_EQ(t.Read("w.bin"), "Jello");
+}
+
+TEST(Paths, CaseInsensitiveOpenBothWays) {
+  TempDir t;
+  t.Write("TAVO.DBF", "upper");
+  t.Write("tavo.ind", "lower");
+  std::filesystem::create_directory(t / "Data");
+  t.Write("Data/Log.Dbt", "mixed");
+  File f;
+  ASSERT_EQ(FileOpen(t / "tavo.dbf", f), 0);
+  EXPECT_EQ(f.path, t / "TAVO.DBF");
+  FileClose(f);
+  ASSERT_EQ(FileOpen(t / "TAVO.IND", f), 0);
+  EXPECT_EQ(f.path, t / "tavo.ind");
+  FileClose(f);
+  ASSERT_EQ(FileOpen(t / "DATA/LOG.DBT", f), 0);
+  EXPECT_EQ(f.path, t / "Data/Log.Dbt");
+  FileClose(f);
+  // a created file takes the case it was given, in the directory as it exists
+  ASSERT_EQ(FileCreate(t / "DATA/New.Txt", f), 0);
+  EXPECT_EQ(f.path, t / "Data/New.Txt");
+  FileClose(f);
+  EXPECT_TRUE(std::filesystem::exists(t / "Data/New.Txt"));
+  // an exact match wins over one that differs in case
+  t.Write("tavo.dbf", "exact");
+  ASSERT_EQ(FileOpen(t / "tavo.dbf", f), 0);
+  EXPECT_EQ(f.path, t / "tavo.dbf");
+  FileClose(f);
+  EXPECT_EQ(ResolvePath(t / "DATA/missing/X.Y"), t / "Data/missing/X.Y");
+}
+
+TEST(Files, PrivateCreateIs0600AndFollowsNoLink) {
+  TempDir t;
+  t.Write("SWAP1.SWP", "old");
+  chmod((t / "SWAP1.SWP").c_str(), 0644);
+  File f;
+  ASSERT_EQ(FileCreatePrivate(t / "swap1.swp", f), 0);
+  struct stat st;
+  ASSERT_EQ(fstat(f.fd, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, 0);
+  FileClose(f);
+  ASSERT_EQ(FileCreatePrivate(t / "new.$$$", f), 0);
+  ASSERT_EQ(fstat(f.fd, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  FileClose(f);
+  t.Write("victim", "precious");
+  ASSERT_EQ(symlink((t / "victim").c_str(), (t / "link.$$$").c_str()), 0);
+  EXPECT_EQ(FileCreatePrivate(t / "link.$$$", f), 5);
+  EXPECT_EQ(t.Read("victim"), "precious");
+}
+
+TEST(Files, RenameKeepsAnExistingTarget) {
+  TempDir t;
+  t.Write("a.$$$", "new");
+  t.Write("A.DBT", "old");
+  EXPECT_EQ(FileRename(t / "a.$$$", t / "a.dbt"), 5);
+  EXPECT_EQ(t.Read("A.DBT"), "old");
+  EXPECT_EQ(FileDelete(t / "a.dbt"), 0);
+  EXPECT_EQ(FileRename(t / "A.$$$", t / "a.dbt"), 0);
+  EXPECT_EQ(t.Read("a.dbt"), "new");
+  // a change of case only
+  EXPECT_EQ(FileRename(t / "a.dbt", t / "A.DBT"), 0);
+  EXPECT_EQ(t.Read("A.DBT"), "new");
+  EXPECT_EQ(FileRename(t / "gone", t / "x"), 2);
+}
+
+TEST(Files, FreeSpaceOfAFileNotYetThere) {
+  TempDir t;
+  uint64_t bytes = 0;
+  EXPECT_EQ(FreeSpace(t / "NOTYET.DBF", bytes), 0);
+  EXPECT_GT(bytes, 0u);
+}
+
+TEST(Paths, ExpandFoldsDotsAndTilde) {
+  std::string home = getenv("HOME") ? getenv("HOME") : "/";
+  EXPECT_EQ(ExpandPath("/a/./b/../c//d"), "/a/c/d");
+  EXPECT_EQ(ExpandPath("/.."), "/");
+  EXPECT_EQ(ExpandPath("~/x"), ExpandPath(home + "/x"));
+  EXPECT_EQ(ExpandPath("rel"), ExpandPath(CurrentDir() + "/rel"));
+}

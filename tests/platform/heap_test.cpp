@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+#include <memory_resource>
+#include <vector>
+
+#include "platform/heap.h"
+
+using namespace platform;
+
+TEST(Heap, FreedNeighboursCoalesce) {
+  HeapInit(64 * 1024);
+  const size_t whole = MaxAvail();
+  EXPECT_EQ(MemAvail(), whole);
+  EXPECT_LE(whole, HeapSize());
+  EXPECT_GT(whole, 60u * 1024);
+
+  void* a = GetMem(1000);
+  void* b = GetMem(1000);
+  void* c = GetMem(1000);
+  void* d = GetMem(1000);
+  ASSERT_TRUE(a && b && c && d);
+  EXPECT_LT(MemAvail(), whole - 4000);
+  size_t tail = MaxAvail();
+
+  // b and c freed separately merge into one block larger than either
+  FreeMem(b);
+  size_t afterB = MemAvail();
+  FreeMem(c);
+  EXPECT_GT(MemAvail(), afterB + 1000);
+  void* big = GetMem(2000); // fits only in the merged b+c hole (first fit)
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(big, b);
+  EXPECT_EQ(MaxAvail(), tail);
+  FreeMem(big);
+
+  // freeing a, then d, merges everything back into one block
+  FreeMem(a);
+  FreeMem(d);
+  EXPECT_EQ(MaxAvail(), whole);
+  EXPECT_EQ(MemAvail(), whole);
+}
+
+TEST(Heap, MaxAvailIsTheLargestHoleAndFitsExactly) {
+  HeapInit(32 * 1024);
+  std::vector<void*> blocks;
+  while (void* p = GetMem(512)) blocks.push_back(p);
+  ASSERT_GT(blocks.size(), 40u);
+  EXPECT_LT(MaxAvail(), 512u);
+  for (size_t i = 0; i < blocks.size(); i += 2) FreeMem(blocks[i]);
+  // alternate holes do not merge: the largest is one block
+  EXPECT_EQ(MaxAvail(), 512u);
+  EXPECT_GT(MemAvail(), 512u * (blocks.size() / 2 - 1));
+  EXPECT_EQ(GetMem(513), nullptr);
+  void* p = GetMem(MaxAvail());
+  EXPECT_NE(p, nullptr);
+  FreeMem(p);
+  for (size_t i = 1; i < blocks.size(); i += 2) FreeMem(blocks[i]);
+  EXPECT_EQ(MaxAvail(), MemAvail());
+  // bad frees are ignored
+  FreeMem(nullptr);
+  int outside;
+  FreeMem(&outside);
+  FreeMem(blocks[0]); // already free
+  EXPECT_EQ(MaxAvail(), MemAvail());
+}
+
+TEST(Heap, MemoryResourceUsesTheArena) {
+  HeapInit(16 * 1024);
+  size_t before = MemAvail();
+  {
+    std::pmr::vector<int> v(HeapResource());
+    v.resize(1000);
+    EXPECT_LT(MemAvail(), before - 4000);
+    char* base = static_cast<char*>(HeapBase());
+    char* data = reinterpret_cast<char*>(v.data());
+    EXPECT_TRUE(data >= base && data < base + HeapSize());
+    EXPECT_THROW(v.resize(100000), std::bad_alloc);
+  }
+  EXPECT_EQ(MemAvail(), before);
+  HeapInit(8192 * 1024);
+}

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/printer.h"
+#include "platform/process.h"
+
+using namespace platform;
+
+TEST(Process, HaltRunsHandlersLastFirstOnce) {
+  StartHeadless();
+  ResetExitProcs();
+  std::string order;
+  AddExitProc([&] { order += "tables "; });
+  AddExitProc([&] { order += "indexes "; });
+  AddExitProc([&] { order += "memos "; });
+  try {
+    Halt(221);
+    FAIL() << "Halt returned";
+  } catch (const HaltException& h) {
+    EXPECT_EQ(h.code, 221);
+  }
+  EXPECT_EQ(order, "memos indexes tables ");
+  order.clear();
+  EXPECT_THROW(Halt(0), HaltException);
+  EXPECT_EQ(order, "");
+}
+
+TEST(Process, AHandlerThatHaltsLeavesTheRestToRunOnce) {
+  StartHeadless();
+  ResetExitProcs();
+  std::string order;
+  AddExitProc([&] { order += "a"; });
+  AddExitProc([&] {
+    order += "b";
+    Halt(5);
+  });
+  try {
+    Halt(1);
+  } catch (const HaltException& h) {
+    EXPECT_EQ(h.code, 5);
+  }
+  EXPECT_EQ(order, "ba");
+}
+
+TEST(Process, ArgsAndEnvironment) {
+  char a0[] = "tavo", a1[] = "notsr";
+  char* argv[] = {a0, a1, nullptr};
+  SetArgs(2, argv);
+  EXPECT_EQ(ParamCount(), 1);
+  EXPECT_EQ(ParamStr(1), "notsr");
+  EXPECT_EQ(ParamStr(2), "");
+  setenv("TAVO_TEST_VAR", "x", 1);
+  EXPECT_EQ(GetEnv("TAVO_TEST_VAR"), "x");
+  unsetenv("TAVO_TEST_VAR");
+  EXPECT_FALSE(HasEnv("TAVO_TEST_VAR"));
+  EXPECT_EQ(GetEnv("TAVO_TEST_VAR"), "");
+  EXPECT_FALSE(ProgramDir().empty());
+}
+
+TEST(Printer, ScriptedStatusesAndBytes) {
+  StartHeadless();
+  EXPECT_EQ(PrinterStatus(), kPrnSelected | kPrnNotBusy);
+  EXPECT_EQ(PrinterWrite('A'), kPrnSelected | kPrnNotBusy);
+  const uint8_t offline = kPrnNotBusy, paperOut = kPrnOutOfPaper | kPrnSelected;
+  ScriptPrinterStatus({offline, paperOut, kPrnSelected | kPrnNotBusy});
+  EXPECT_EQ(PrinterWrite('B'), offline);
+  EXPECT_EQ(PrinterWrite('B'), paperOut);
+  EXPECT_EQ(PrinterWrite('B'), kPrnSelected | kPrnNotBusy);
+  EXPECT_EQ(PrinterWrite('\f'), kPrnSelected | kPrnNotBusy); // the last one repeats
+  EXPECT_EQ(PrintedBytes(), "AB\f");
+  ClearPrintedBytes();
+  EXPECT_EQ(PrintedBytes(), "");
+}
