@@ -14,9 +14,10 @@ namespace {
 
 constexpr uint8_t kReportAttr = 0x0E; // yellow on black
 
-// Screen rows a message line takes. The console wraps as soon as a line
-// fills the last column, so a line of 80 characters plus its line break
-// takes two rows; counting them keeps "Program halted." from scrolling away.
+// Screen rows a line takes. The console wraps as soon as a line fills the
+// last column, so a line of 80 characters plus its line break takes two
+// rows. Counting the rows of long lines keeps "Program halted." from
+// scrolling out of the report's window.
 int RowsOfLine(size_t length) { return int(length / platform::kColumns) + 1; }
 
 } // namespace
@@ -27,8 +28,13 @@ void ReportError() {
 
   platform::ConsoleWrite("\a\r\n");
 
-  // n: the body rows (message lines, plus the key request when waiting).
-  int n = 0;
+  std::string code = std::to_string(ErrorCode);
+  if (code.size() < 3) code.insert(0, 3 - code.size(), ' ');
+  const std::string heading = "Error # " + code + " (" + text + ")";
+
+  // n: the body rows (message lines, plus the key request when waiting),
+  // and the rows by which a long heading wraps.
+  int n = RowsOfLine(heading.size()) - 1;
   size_t lineStart = 0;
   for (size_t i = 0; i <= ErrorMessage.size(); ++i) {
     if (i == ErrorMessage.size() || ErrorMessage[i] == '\n') {
@@ -44,11 +50,9 @@ void ReportError() {
   platform::TextAttr = kReportAttr;
   platform::ClrScr();
 
-  std::string code = std::to_string(ErrorCode);
-  if (code.size() < 3) code.insert(0, 3 - code.size(), ' ');
   platform::ConsoleWriteLn();
   platform::ConsoleWriteLn("Program halted.");
-  platform::ConsoleWriteLn("Error # " + code + " (" + text + ")");
+  platform::ConsoleWriteLn(heading);
 
   // Each line feed of the message starts a new line at column 1.
   std::string body;

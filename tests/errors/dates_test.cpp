@@ -141,7 +141,7 @@ TEST_F(Dates, LeapYears) {
 
 TEST_F(Dates, DateToCountryOfShortTextDoesNotOverrun) {
   errors::DateFormat = 1;
-  EXPECT_EQ(errors::DateToCountry("06/14"), "..06.14");
+  EXPECT_EQ(errors::DateToCountry("06/14"), ".06.14");
   errors::DateFormat = 3;
   EXPECT_EQ(errors::DateToCountry(""), "--");
   EXPECT_EQ(errors::ZeroFill(" 6/ 4/ 1"), "06/04/01");

@@ -110,14 +110,23 @@ TEST_F(Report, CodesOfOneAndFourDigits) {
     SetUp();
     EXPECT_EQ(RaiseAndHalt(c.code, "x"), c.code);
     const std::string line = c.line;
-    // A line longer than 80 wraps onto the next row.
-    EXPECT_EQ(Row(2) + (line.size() > 80 ? Row(3) : ""), line);
+    EXPECT_EQ(Row(0), "");
+    EXPECT_EQ(Row(1), "Program halted.");
+    // A line longer than 80 wraps onto the next row, and the window grows.
+    const bool wraps = line.size() > 80;
+    EXPECT_EQ(Row(2) + (wraps ? Row(3) : ""), line);
+    EXPECT_EQ(Row(wraps ? 4 : 3), "x");
+    EXPECT_EQ(Row(wraps ? 5 : 4), std::string(80, '-'));
   }
 }
 
-TEST_F(Report, WaitAfterErrorAsksForAKeyAndDiscardsTheRest) {
+TEST_F(Report, WaitAfterErrorTakesOneFreshKey) {
   errors::WaitAfterError = true;
-  platform::ScriptKeys("abc");
+  platform::ScriptKeys("abc"); // typed ahead: discarded
+  platform::ScriptPause(500);
+  platform::ScriptKeys("kzz"); // the key, and keys that follow it at once
+  platform::ScriptPause(500);
+  platform::ScriptKeys("q"); // typed after the report ended
   EXPECT_EQ(RaiseAndHalt(5, "one\ntwo"), 5);
   // n = 3: the key request takes one more row.
   EXPECT_EQ(Row(3), "one");
@@ -126,18 +135,11 @@ TEST_F(Report, WaitAfterErrorAsksForAKeyAndDiscardsTheRest) {
   EXPECT_EQ(Row(6), std::string(80, '-'));
   EXPECT_EQ(platform::AttrAt(0, 7), 0x0E);
   EXPECT_EQ(platform::AttrAt(0, 8), 0x07);
-  EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
+  int col, row;
+  platform::GetCursorPos(col, row);
+  EXPECT_EQ(row, 8);
   EXPECT_FALSE(platform::KeyPressed());
-}
-
-TEST_F(Report, WaitAfterErrorWaitsForAKeyTypedLater) {
-  errors::WaitAfterError = true;
-  platform::ScriptPause(500);
-  platform::ScriptKeys("k");
-  platform::ScriptPause(10);
-  platform::ScriptKeys("zz");
-  EXPECT_EQ(RaiseAndHalt(5, "m"), 5);
-  EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
+  EXPECT_EQ(platform::ScriptedKeysLeft(), 1u);
 }
 
 TEST_F(Report, WaitAfterErrorWithoutKeysKeepsWaiting) {
@@ -145,7 +147,7 @@ TEST_F(Report, WaitAfterErrorWithoutKeysKeepsWaiting) {
   EXPECT_THROW(errors::RaiseError(5, "m"), platform::ScriptExhausted);
 }
 
-TEST_F(Report, LongMessageLinesKeepTheHeadingOnScreen) {
+TEST_F(Report, LongLinesKeepTheHeadingOnScreen) {
   const std::string longLine(120, 'x');
   EXPECT_EQ(RaiseAndHalt(100, longLine + "\nend"), 100);
   EXPECT_EQ(Row(1), "Program halted.");
@@ -153,6 +155,18 @@ TEST_F(Report, LongMessageLinesKeepTheHeadingOnScreen) {
   EXPECT_EQ(Row(4), std::string(40, 'x'));
   EXPECT_EQ(Row(5), "end");
   EXPECT_EQ(Row(6), std::string(80, '-'));
+
+  // A line of exactly 80 wraps before its line break: an empty row follows.
+  SetUp();
+  EXPECT_EQ(RaiseAndHalt(100, std::string(80, 'y') + "\nend"), 100);
+  EXPECT_EQ(Row(0), "");
+  EXPECT_EQ(Row(1), "Program halted.");
+  EXPECT_EQ(Row(3), std::string(80, 'y'));
+  EXPECT_EQ(Row(4), "");
+  EXPECT_EQ(Row(5), "end");
+  EXPECT_EQ(Row(6), std::string(80, '-'));
+  EXPECT_EQ(platform::AttrAt(0, 7), 0x0E);
+  EXPECT_EQ(platform::AttrAt(0, 8), 0x07);
 }
 
 TEST_F(Report, MessageIsCutTo255) {
