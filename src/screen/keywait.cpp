@@ -21,6 +21,11 @@ uint64_t Elapsed(TickWatch& w) {
 }
 
 bool WaitForKey(TickWatch* watch, uint64_t limitTicks, void (*idle)()) {
+  if (!watch) {
+    // No limit: the caller's blocking read does the waiting.
+    if (idle) idle();
+    return true;
+  }
   for (;;) {
     if (idle) idle();
     if (platform::KeyPressed()) return true;

@@ -46,9 +46,13 @@ void PushWindow(int left, int top, int right, int bottom) {
   }
   if (left == 255 || top == 255 || right == 255 || bottom == 255)
     platform::GetConsoleWindow(left, top, right, bottom);
-  // A rectangle off the screen saves nothing but still pairs with its pop.
-  bool valid =
-      left >= 1 && top >= 1 && right <= 80 && bottom <= 255 && left <= right && top <= bottom;
+  // Cells beyond the screen's edges are not saved; a rectangle with nothing
+  // on the screen saves nothing but still pairs with its pop.
+  if (left < 1) left = 1;
+  if (top < 1) top = 1;
+  if (right > 80) right = 80;
+  if (bottom > 255) bottom = 255;
+  bool valid = left <= right && top <= bottom;
   void* mem = platform::GetMem(sizeof(WindowNode));
   if (!mem) {
     ErrorBox(217, "Insufficient Memory [PushWindow]");
