@@ -66,8 +66,10 @@ void EndPosition() {
   IndexFile* ix = SlotIndex(1);
   if (!ix) return;
   TGotoRecord(TRecCount() + 1);
+  if (Table.ClearTableBof) Table.ClearTableBof();
   FindLastIn(1);
   ix->atLast = true;
+  ix->atFirst = false;
   VirtualEnd(1);
 }
 

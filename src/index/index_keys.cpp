@@ -242,6 +242,10 @@ void AppendKeys() {
 
 void ReplaceKeys() {
   ResumeVoid([] {
+    // The table stays where it is, and so do its end flags.
+    IndexFile* controlling = SlotIndex(1);
+    bool atFirst = controlling && controlling->atFirst;
+    bool atLast = controlling && controlling->atLast;
     for (int s = 1; s <= MaxOrders; ++s) {
       IndexFile* ix = SlotIndex(s);
       if (!ix) continue;
@@ -276,6 +280,10 @@ void ReplaceKeys() {
       InsertKeyIn(s, key);
       WorkingSlot = 1;
       KeepPositionMode = false;
+    }
+    if (controlling) {
+      controlling->atFirst = atFirst;
+      controlling->atLast = atLast;
     }
   });
 }

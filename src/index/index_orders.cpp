@@ -40,6 +40,7 @@ void SetOrderToIn(int n) {
     Fail(220, "Invalid Index Order Specified: SET_ORDER_TO. (DBF=" + TDbfName() + ")" + ctx);
   if (!a.opened[n]) Fail(221, "Index not open.. (DBF=" + TDbfName() + ")" + ctx);
   bool pastEnd = a.slots[1]->atLast;
+  bool beforeStart = a.slots[1]->atFirst;
 
   // Nodes held in the cache or the scratch node move into their own buffers.
   for (int s = 1; s <= MaxOrders; ++s) {
@@ -63,6 +64,7 @@ void SetOrderToIn(int n) {
       VirtualEnd(1);
     } else {
       SyncToRecordIn();
+      a.slots[1]->atFirst = beforeStart; // same record, same BOF
     }
   }
   StoreKeysIn(" [REPLACE/APPEND]");
@@ -104,8 +106,9 @@ void REINDEX() {
       KeyMaker keyMaker = ix->keyMaker;
       std::string path = ix->path;
       CloseIndex(Area(), s);
-      MakeIndexIn(keyMaker, path + (soundex ? " SOUNDEX" : "") + (descending ? " DESCENDING" : ""));
-      SetIndexToIn(path + (cached ? "" : " NOCACHE"), s, keyMaker);
+      std::string name = path + (soundex ? " SOUNDEX" : "") + (descending ? " DESCENDING" : "");
+      MakeIndexIn(keyMaker, name);
+      SetIndexToIn(name + (cached ? "" : " NOCACHE"), s, keyMaker);
     }
     SetOrderToIn(remembered);
   });

@@ -16,6 +16,9 @@ struct TableSlots {
   std::function<int()> CurrentWorkArea;          // 1..99
   std::function<std::string(int)> DbfNameOfArea; // table name of a work area, "" when empty
   std::function<bool()> RecordVisible;           // may the current record be shown
+  // Clears the table's own BOF flag: a table on its phantom record past the
+  // end is not before its start, so Skip(-1) from there reaches the last key.
+  std::function<void()> ClearTableBof;
 };
 
 extern TableSlots Table;

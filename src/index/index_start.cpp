@@ -33,6 +33,9 @@ void InitIndex() {
     return table::WorkAreas[area]->fileName;
   };
   Table.RecordVisible = [] { return table::RecordVisible(); };
+  Table.ClearTableBof = [] {
+    if (table::WorkArea* wa = table::Current()) wa->bof = false;
+  };
 
   table::IndexSlots& s = table::Index;
   s.present = true;
