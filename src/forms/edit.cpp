@@ -35,7 +35,7 @@ Key ReadCommand() {
       const uint8_t cmd = CommandCode(scan);
       if (cmd == 0) continue; // an extended key without a command
       SGLastKey = cmd;
-      return {cmd, true, scan >= 59 && scan <= 113};
+      return {cmd, true, cmd == scan}; // function keys keep their scan code
     }
     if (c == 9) c = 24;
     SGLastKey = c;
@@ -61,7 +61,7 @@ struct Editor {
   explicit Editor(GetField& field) : f(field), len(AreaLength(field)) {}
 
   void Load() {
-    text = ValueText(f, &overflow);
+    text = ValueText(f, &overflow, true);
     loaded = text;
   }
   void Draw() { DrawEdit(f, text); }

@@ -63,7 +63,7 @@ void PutLiterals(const GetField& f, std::string& text);
 bool IsNumberType(TypeCode t);
 // Value text for display, and the edit text loaded on entry. `overflow` tells
 // that a number did not fit and is shown as '*'.
-std::string ValueText(const GetField& f, bool* overflow = nullptr);
+std::string ValueText(const GetField& f, bool* overflow = nullptr, bool forEdit = false);
 // Formats a number for a number field's input area ('*' when it overflows).
 std::string FormatNumber(const GetField& f, double value, bool* overflow = nullptr);
 void StoreText(GetField& f, const std::string& text);

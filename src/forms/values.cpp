@@ -104,7 +104,7 @@ std::string FormatNumber(const GetField& f, double value, bool* overflow) {
   return over ? Stars(len) : Fit(s, len);
 }
 
-std::string ValueText(const GetField& f, bool* overflow) {
+std::string ValueText(const GetField& f, bool* overflow, bool forEdit) {
   const int len = AreaLength(f);
   if (overflow) *overflow = false;
   std::string s;
@@ -133,7 +133,9 @@ std::string ValueText(const GetField& f, bool* overflow) {
   }
   }
   s = Fit(s, len);
-  PutLiterals(f, s);
+  // Shown numbers carry no template literals; a loaded real gets its
+  // separator back even when its value shows as blanks.
+  if (forEdit || !IsNumberType(f.type)) PutLiterals(f, s);
   return s;
 }
 
