@@ -1,0 +1,39 @@
+#include "app/startup.h"
+
+#include "editor/editor.h"
+#include "editor/pick.h"
+#include "errors/dates.h"
+#include "errors/errors.h"
+#include "forms/forms.h"
+#include "index/index.h"
+#include "memo/memo.h"
+#include "platform/console.h"
+#include "screen/colors.h"
+#include "screen/menu.h"
+#include "screen/prompt.h"
+#include "table/workarea.h"
+
+namespace app {
+
+// Subsystems not built yet are listed where they belong, so that each adds
+// its call in its place when it lands.
+void Startup() {
+  platform::ConsoleInit();        // run-time library and console
+  errors::InitErrorsAndCountry(); // error report, country settings
+  forms::InitForms();             // form engine
+  screen::InitScreen();           // screen primitives
+  // print: not built yet
+  table::InitTable();  // table engine
+  ndx::InitIndex();    // index engine
+  screen::InitMenus(); // menus and the window stack, display detection
+  // browse: not built yet
+  screen::InitPrompt(); // prompt box
+  // resident install layer: not built yet
+  memo::InitMemo();        // memo store
+  editor::InitPick();      // file pick list
+  editor::InitEditor();    // editor
+  errors::SyncBiosClock(); // dates
+  // swap kernel: not built yet
+}
+
+} // namespace app
