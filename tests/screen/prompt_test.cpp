@@ -253,7 +253,9 @@ TEST_F(PromptTest, ErrorBoxLineAndWholeKey) {
   platform::GotoXY(10, 5);
   platform::ScriptExtended(59);
   platform::ScriptKeys("z");
+  size_t bells = platform::BellsRung();
   screen::ErrorBox(218, "Empty Window Stack [PopWindow]");
+  EXPECT_EQ(platform::BellsRung(), bells + 1);
   EXPECT_EQ(errors::TrimRight(Row(1)),
             "Error # 218 Empty Window Stack [PopWindow] Press any key...");
   ASSERT_TRUE(platform::KeyPressed()); // F1 taken whole, "z" left
