@@ -1,0 +1,133 @@
+// Table engine throughput on the log's record layout: appends, a full
+// GoTop/Skip walk, Search for an absent text, and Pack with every other
+// record deleted; 100,000 records each.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "errors/errors.h"
+#include "platform/backend.h"
+#include "platform/heap.h"
+#include "table/create.h"
+#include "table/table.h"
+
+namespace {
+
+constexpr int Records = 100000;
+
+#pragma pack(push, 1)
+struct LogRecord {
+  table::DeletionFlag deleted;
+  table::Date<8> date;
+  table::Char<5> time;
+  table::Char<11> call;
+  table::Char<6> freq;
+  table::Char<3> mode;
+  table::Char<6> number;
+  table::MemoField info;
+  table::Logical subd;
+  table::Char<10> name;
+  table::Char<15> qth;
+};
+#pragma pack(pop)
+
+LogRecord Rec;
+
+const std::vector<table::NewField>& LogFields() {
+  static const std::vector<table::NewField> f = {
+      {"DATE", 'D', 8},  {"TIME", 'C', 5},   {"CALL", 'C', 11}, {"FREQ", 'C', 6},
+      {"MODE", 'C', 3},  {"NUMBER", 'C', 6}, {"INFO", 'M', 10}, {"SUBD", 'L', 1},
+      {"NAME", 'C', 10}, {"QTH", 'C', 15}};
+  return f;
+}
+
+std::string Dir() {
+  static std::string dir = [] {
+    platform::StartHeadless();
+    platform::HeapInit(8 << 20);
+    errors::HaltOnError = false;
+    table::InitTable();
+    std::random_device rd;
+    auto d = std::filesystem::temp_directory_path() / ("tavo-bench-table-" + std::to_string(rd()));
+    std::filesystem::create_directories(d);
+    return d.string();
+  }();
+  return dir;
+}
+
+// A fresh log table with n records, open in work area 1.
+std::string MakeTable(const std::string& name, int n) {
+  std::string path = Dir() + "/" + name;
+  std::filesystem::remove(path);
+  table::CloseDatabases();
+  table::CreateDbf(path, LogFields(), false);
+  table::Use(path, &Rec, sizeof Rec);
+  for (int i = 1; i <= n; ++i) {
+    table::ClearRecord();
+    Rec.date.set("07/05/91");
+    Rec.time.set("12:34");
+    Rec.call.set("DL" + std::to_string(i));
+    Rec.freq.set("28.400");
+    Rec.mode.set("SSB");
+    Rec.number.set(std::to_string(i));
+    Rec.name.set("OPERATOR");
+    Rec.qth.set("SOMEWHERE");
+    table::Append();
+  }
+  return path;
+}
+
+void BM_Append(benchmark::State& state) {
+  for (auto _ : state) MakeTable("APPEND.DBF", Records);
+  state.SetItemsProcessed(state.iterations() * Records);
+  table::CloseDatabases();
+}
+BENCHMARK(BM_Append)->Unit(benchmark::kMillisecond);
+
+void BM_Walk(benchmark::State& state) {
+  MakeTable("WALK.DBF", Records);
+  int64_t seen = 0;
+  for (auto _ : state) {
+    for (table::GoTop(); !table::dEOF(); table::Skip(1)) ++seen;
+  }
+  if (seen != int64_t(state.iterations()) * Records) state.SkipWithError("walk lost records");
+  state.SetItemsProcessed(seen);
+  table::CloseDatabases();
+}
+BENCHMARK(BM_Walk)->Unit(benchmark::kMillisecond);
+
+void BM_SearchAbsent(benchmark::State& state) {
+  MakeTable("SEARCH.DBF", Records);
+  table::GoTop();
+  for (auto _ : state) {
+    uint8_t field = 0;
+    table::Search("ZQX NOWHERE", field, true);
+    if (field != 0) state.SkipWithError("found an absent text");
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * Records * 76);
+  table::CloseDatabases();
+}
+BENCHMARK(BM_SearchAbsent)->Unit(benchmark::kMillisecond);
+
+void BM_PackHalf(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    MakeTable("PACK.DBF", Records);
+    for (int r = 1; r <= Records; r += 2) {
+      table::Go(r);
+      table::DeleteRec();
+    }
+    state.ResumeTiming();
+    table::Pack();
+    if (table::RecCount() != Records / 2) state.SkipWithError("pack kept the wrong count");
+  }
+  state.SetItemsProcessed(state.iterations() * Records);
+  table::CloseDatabases();
+}
+BENCHMARK(BM_PackHalf)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
