@@ -32,6 +32,9 @@ void InitMemo();
 // base: the table's path with its extension removed; opens base + ".DBT".
 void OpenMemoFile(const std::string& base);
 void CloseMemoFile();
+// Creates base + ".DBT" as a new, empty memo file; never replaces a file.
+// Returns 0 or the DOS result (80 when the file exists).
+uint16_t CreateMemoFile(const std::string& base);
 // Closes every memo file still open (the termination handler).
 void CloseAllMemoFiles();
 // The memo file name of the current work area's table, for messages.

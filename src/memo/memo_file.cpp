@@ -1,4 +1,5 @@
 #include "errors/errors.h"
+#include "memo/format.h"
 #include "memo/memo.h"
 #include "platform/heap.h"
 #include "table/workarea.h"
@@ -62,6 +63,19 @@ void OpenMemoFile(const std::string& base) {
   slot.file = f;
   slot.name = name;
   slot.open = true;
+}
+
+uint16_t CreateMemoFile(const std::string& base) {
+  const std::string name = base + ".DBT";
+  uint8_t attr = 0;
+  if (platform::GetFileAttr(name, attr) == 0) return 80;
+  platform::File f;
+  uint16_t rc = platform::FileCreate(name, f);
+  if (rc != 0) return rc;
+  const std::string image = EmptyMemoFile();
+  rc = platform::FileWrite(f, image.data(), image.size());
+  uint16_t closed = platform::FileClose(f);
+  return rc != 0 ? rc : closed;
 }
 
 void CloseMemoFile() {

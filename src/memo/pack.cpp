@@ -164,15 +164,22 @@ void PackMemoFile() {
     }
   }
 
-  // One rename replaces the memo file: there is never a moment without it.
+  // Replace the memo file. Renaming never replaces a file here, so the old
+  // one goes first; should the rename then fail, the packed memos are all in
+  // the work file, which the renumbered fields already refer to.
   const std::string base = slot->name.substr(0, slot->name.size() - 4);
   CloseMemoFile();
-  rc = platform::FileRename(tempPath, memoPath);
+  rc = platform::FileDelete(memoPath);
   if (rc != 0) {
     RestoreFields(renumbered, renumbered.size());
     platform::FileDelete(tempPath);
     OpenMemoFile(base);
     errors::RaiseError(rc, where);
+    return;
+  }
+  rc = platform::FileRename(tempPath, memoPath);
+  if (rc != 0) {
+    errors::RaiseError(rc, tempPath + " [PackMemoFile]");
     return;
   }
   OpenMemoFile(base);
