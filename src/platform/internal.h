@@ -59,8 +59,9 @@ void EmergencyRestore();
 extern int wakeFd;                      // write end of the terminal's wake-up pipe, or -1
 extern volatile sig_atomic_t continued; // SIGCONT seen: raw mode must be set again
 
-// terminfo: number of colours, and whether the cursor shape can be set.
-bool TerminfoQuery(int fd, int& colors, bool& cursorShapes);
+// terminfo: number of colours, whether the cursor shape can be set, and
+// whether erasing uses the current background.
+bool TerminfoQuery(int fd, int& colors, bool& cursorShapes, bool& bce);
 
 // Printer (headless).
 void ResetHeadlessPrinter();

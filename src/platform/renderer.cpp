@@ -94,10 +94,21 @@ void Render(Screen& s, const uint8_t* cells, int rows, int col, int row, uint16_
   size_t n = size_t(rows) * kColumns * 2;
   bool full = !s.valid || s.rows != rows || s.cells.size() != n;
   if (full) {
-    s.cells.assign(n, 0);
     s.rows = rows;
-    out += "\x1b[0m\x1b[H\x1b[2J";
-    s.attr = -1;
+    if (s.bce) {
+      // erase in the first cell's colours; blanks in them need not be sent
+      uint8_t at = cells[1];
+      out += Sgr(at, s.color, s.brightCodes);
+      out += "\x1b[H\x1b[2J";
+      s.cells.assign(n, ' ');
+      for (size_t i = 1; i < n; i += 2) s.cells[i] = at;
+      s.attr = at;
+      full = false;
+    } else {
+      s.cells.assign(n, 0);
+      out += "\x1b[0m\x1b[H\x1b[2J";
+      s.attr = -1;
+    }
     s.termCol = s.termRow = 0;
   }
   bool hidCursor = false;

@@ -28,8 +28,8 @@ constexpr int kIn = 0, kOut = 1;
 // the normal screen back.
 constexpr char kLeave[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 // Entering: the alternate screen, no line wrap (the last cell of the screen
-// must not scroll it), cleared.
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+// must not scroll it); the first render clears it.
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l";
 
 volatile sig_atomic_t active = 0;
 volatile sig_atomic_t resized = 0;
@@ -165,10 +165,10 @@ bool StartTerminal() {
   if (::tcgetattr(kIn, &saved) != 0) return false;
 
   int colors = 0;
-  bool shapes = false;
+  bool shapes = false, bce = false;
   const char* term = std::getenv("TERM");
   bool linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
-  if (detail::TerminfoQuery(kOut, colors, shapes) && !linuxConsole) {
+  if (detail::TerminfoQuery(kOut, colors, shapes, bce) && !linuxConsole) {
     // terminals of the xterm family take DECSCUSR even when their entry
     // does not say so; the linux console does not
     shapes = true;
@@ -213,6 +213,7 @@ bool StartTerminal() {
   // wants bold for bright foregrounds
   screen.brightCodes = !linuxConsole;
   screen.cursorShapes = shapes;
+  screen.bce = bce;
   WriteAll(kEnter, sizeof kEnter - 1);
   if (!LargeEnough()) WaitForSize();
   return true;

@@ -8,15 +8,17 @@
 
 namespace platform::detail {
 
-bool TerminfoQuery(int fd, int& colors, bool& cursorShapes) {
+bool TerminfoQuery(int fd, int& colors, bool& cursorShapes, bool& bce) {
   int err = 0;
   colors = 0;
   cursorShapes = false;
+  bce = false;
   if (setupterm(nullptr, fd, &err) != OK) return false;
   colors = tigetnum(const_cast<char*>("colors"));
   if (colors < 0) colors = 0;
   char* ss = tigetstr(const_cast<char*>("Ss"));
   cursorShapes = ss != nullptr && ss != reinterpret_cast<char*>(-1);
+  bce = tigetflag(const_cast<char*>("bce")) > 0;
   return true;
 }
 

@@ -150,3 +150,13 @@ TEST(Renderer, RowAsTextKeepsColoursAndDropsTrailingBlanks) {
   EXPECT_EQ(RowAsText(cells.data(), true, true), "\x1b[0;93;40mProgram halted.\x1b[0m");
   EXPECT_EQ(RowAsText(cells.data(), false, true), "\x1b[0;1mProgram halted.\x1b[0m");
 }
+
+TEST(Renderer, ErasingInTheBackgroundSavesTheBlanks) {
+  Screen s;
+  s.bce = true;
+  auto cells = Blank(25, 0x17);
+  Put(cells, 1, 0, 'T', 0x17);
+  std::string out;
+  Render(s, cells.data(), 25, 0, 0, kHidden, out);
+  EXPECT_EQ(out, "\x1b[0;37;44m\x1b[H\x1b[2J\x1b[?25l\x1b[1;2HT");
+}

@@ -22,6 +22,7 @@ struct TempDir {
   void Write(const std::string& name, const std::string& content) const {
     std::ofstream(path + "/" + name, std::ios::binary) << content;
   }
+  static void Touch(const std::string& full) { std::ofstream(full) << ""; }
   std::string Read(const std::string& name) const {
     std::ifstream in(path + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -1,0 +1,193 @@
+// The terminal back end, run in a child process on a pseudo-terminal.
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "temp_dir.h"
+
+using namespace platform;
+
+namespace {
+struct Step {
+  std::string waitFor; // output seen so far must contain this
+  std::function<void(int master, pid_t child)> action;
+};
+struct PtyRun {
+  std::string out;
+  int status = -1;
+  struct termios after {};
+};
+
+PtyRun RunInPty(int cols, int rows, const std::vector<std::string>& env,
+                std::function<void()> child, std::vector<Step> steps) {
+  PtyRun r;
+  struct winsize ws {};
+  ws.ws_col = uint16_t(cols);
+  ws.ws_row = uint16_t(rows);
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("NO_COLOR");
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    child();
+    _exit(99);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  size_t next = 0;
+  bool exited = false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (next < steps.size() && r.out.find(steps[next].waitFor) != std::string::npos) {
+      steps[next].action(master, pid);
+      ++next;
+      continue;
+    }
+    struct pollfd pf {
+      master, POLLIN, 0
+    };
+    if (poll(&pf, 1, 50) > 0) {
+      char buf[4096];
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0)
+        r.out.append(buf, size_t(n));
+      else if (exited)
+        break;
+    } else if (exited) {
+      break;
+    }
+    if (!exited && waitpid(pid, &r.status, WNOHANG) == pid) {
+      exited = true;
+      tcgetattr(master, &r.after);
+    }
+  }
+  if (!exited) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &r.status, 0);
+  }
+  close(master);
+  return r;
+}
+
+void Send(int master, const std::string& bytes) {
+  ssize_t n = write(master, bytes.data(), bytes.size());
+  (void)n;
+}
+} // namespace
+
+TEST(Terminal, RawKeysAlternateScreenAndKeptRows) {
+  PtyRun r = RunInPty(80, 25, {},
+                      [] {
+                        if (!StartTerminal()) _exit(98);
+                        TextAttr = 0x0E;
+                        ConsoleWrite("Program halted.");
+                        KeepRowsAfterExit(0, 0);
+                        ConsoleWrite(" ready");
+                        // Ctrl-C, Ctrl-S, Ctrl-Z arrive as keys; then an arrow
+                        uint16_t a = BiosReadKey(), b = BiosReadKey(), c = BiosReadKey(),
+                                 d = BiosReadKey();
+                        bool ok =
+                            (a & 0xFF) == 3 && (b & 0xFF) == 19 && (c & 0xFF) == 26 && d == 0x4800;
+                        Halt(ok ? 42 : 1);
+                      },
+                      {{"ready", [](int m, pid_t) { Send(m, "\x03\x13\x1a\x1b[A"); }}});
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+  EXPECT_EQ(WEXITSTATUS(r.status), 42);
+  size_t enter = r.out.find("\x1b[?1049h");
+  size_t leave = r.out.find("\x1b[?1049l");
+  ASSERT_NE(enter, std::string::npos);
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_LT(enter, leave);
+  // the kept row comes after the normal screen is back, in its colours
+  EXPECT_NE(r.out.find("\x1b[0;93;40mProgram halted. ready\x1b[0m", leave), std::string::npos);
+  // the terminal's modes are back
+  EXPECT_TRUE(r.after.c_lflag & ICANON);
+  EXPECT_TRUE(r.after.c_lflag & ECHO);
+}
+
+TEST(Terminal, RowsColourAndMonochrome) {
+  auto probe = [] {
+    if (!StartTerminal()) _exit(98);
+    int code = BiosRowsMinusOne() * 2 + (VideoMode() == 7 ? 1 : 0);
+    Halt(code);
+  };
+  PtyRun big = RunInPty(100, 30, {}, probe, {});
+  ASSERT_TRUE(WIFEXITED(big.status));
+  EXPECT_EQ(WEXITSTATUS(big.status), 29 * 2);
+  PtyRun mono = RunInPty(80, 25, {"NO_COLOR=1"}, probe, {});
+  ASSERT_TRUE(WIFEXITED(mono.status));
+  EXPECT_EQ(WEXITSTATUS(mono.status), 24 * 2 + 1);
+  PtyRun empty = RunInPty(80, 25, {"NO_COLOR="}, probe, {}); // set but empty: colour
+  ASSERT_TRUE(WIFEXITED(empty.status));
+  EXPECT_EQ(WEXITSTATUS(empty.status), 24 * 2);
+}
+
+TEST(Terminal, TooSmallWaitsForEnlarging) {
+  PtyRun r = RunInPty(70, 20, {},
+                      [] {
+                        if (!StartTerminal()) _exit(98);
+                        ConsoleWrite("drawn");
+                        FlushScreen();
+                        Halt(BiosRowsMinusOne());
+                      },
+                      {{"Please enlarge the terminal to 80 x 25 (now 70 x 20)", [](int m, pid_t) {
+                          struct winsize ws {};
+                          ws.ws_col = 80;
+                          ws.ws_row = 25;
+                          ioctl(m, TIOCSWINSZ, &ws);
+                        }}});
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+  EXPECT_EQ(WEXITSTATUS(r.status), 24);
+  size_t ask = r.out.find("Please enlarge");
+  size_t drawn = r.out.find("drawn");
+  ASSERT_NE(ask, std::string::npos);
+  ASSERT_NE(drawn, std::string::npos);
+  EXPECT_LT(ask, drawn);
+}
+
+TEST(Terminal, TermSignalRunsTheHandlersAndRestores) {
+  TempDir t;
+  std::string marker = t / "closed";
+  PtyRun r = RunInPty(80, 25, {},
+                      [marker] {
+                        if (!StartTerminal()) _exit(98);
+                        AddExitProc([marker] { TempDir::Touch(marker); });
+                        ConsoleWrite("waiting");
+                        ReadKeyEvent();
+                        _exit(1);
+                      },
+                      {{"waiting", [](int, pid_t child) { kill(child, SIGTERM); }}});
+  ASSERT_TRUE(WIFSIGNALED(r.status)) << r.out;
+  EXPECT_EQ(WTERMSIG(r.status), SIGTERM);
+  EXPECT_NE(r.out.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_EQ(access(marker.c_str(), F_OK), 0) << "termination handler did not run";
+}
+
+TEST(Terminal, NotATerminal) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    _exit(StartTerminal() ? 1 : 0);
+  }
+  int status;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
