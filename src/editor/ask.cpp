@@ -32,7 +32,8 @@ std::string EditorAskText(const std::string& prompt, const std::string& text) {
     screen::SetColors(s6.fg, s6.bg, s6.fg, s6.bg);
     bool esc = forms::EscapeEnabled;
     forms::EscapeEnabled = true;
-    forms::SayGet(c + int(prompt.size()) + 1, row, "", forms::StringVar{&value, 255}, width);
+    forms::SayGet(c + int(prompt.size()) + 1, row, "", forms::StringVar{&value, 255}, width, 1);
+    forms::SetGetClearFirst(); // typing a new answer replaces the offered one
     forms::ReadGets();
     forms::EscapeEnabled = esc;
     screen::PopColors();

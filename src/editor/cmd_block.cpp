@@ -182,7 +182,7 @@ void CmdWriteBlock() {
   }
   std::string name = AskFileName("Save Block To:", BlockFileName);
   if (name.empty()) return;
-  BlockFileName = name;
+  BlockFileName = ShortName(name);
   std::vector<std::string> segs = BlockLines();
   if (WriteLines(name, 1, int(segs.size()), false, &segs) == 1)
     Message("Error writing current file.");

@@ -81,6 +81,8 @@ constexpr const char* kPressKey = ";Press any key... CENTERTEXT";
 
 // Lines (1-based access; the caller keeps n in 1..LineCount).
 std::string& Line(int n);
+// Forgets the line table (tests of the start-up memory rules).
+void DropLineTable();
 void InsertLine(int n, const std::string& text); // becomes line n
 void DeleteLine(int n);
 std::string StripRight(const std::string& s);

@@ -47,6 +47,13 @@ bool StoreLine(int n, const std::string& text) {
 
 namespace detail {
 
+void DropLineTable() {
+  tableReady = false;
+  EditorLines.clear();
+  LineCount = 1;
+  EditorCapacity = kDefaultCapacity;
+}
+
 std::string& Line(int n) { return EditorLines[n - 1]; }
 
 int LineLen(int n) { return int(EditorLines[n - 1].size()); }
