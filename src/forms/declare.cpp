@@ -37,6 +37,7 @@ namespace {
 
 constexpr size_t kTableBytes = kMaxGets * sizeof(GetField*);
 uint16_t StartCursorShape = 0;
+unsigned InitGeneration = 0; // only the exit procedure of the last start-up acts
 
 Level* LastLevelWithField() {
   Level* L = Current();
@@ -271,6 +272,7 @@ void PICTURE(const std::string& textIn) {
     return;
   }
 
+  if (text.empty() && f->type != kMemo) return; // an empty template would leave no position
   const bool at = !text.empty() && text[0] == '@' && f->type != kMemo;
   if (at && text.size() < 2) return; // a lone at sign names no letter
   size_t bytes;
@@ -408,7 +410,6 @@ void ExitForms() {
 } // namespace
 
 void InitForms() {
-  static bool exitInstalled = false;
   // Tables of an earlier run belong to an arena that may have been
   // re-initialised since; they are forgotten, not freed.
   for (auto& L : Levels) L = Level{};
@@ -432,10 +433,10 @@ void InitForms() {
   LoadCountryClasses();
   screen::InsertModeOn = [] { return SGInsert; };
   StartCursorShape = screen::GetCursorShape();
-  if (!exitInstalled) {
-    exitInstalled = true;
-    platform::AddExitProc(ExitForms);
-  }
+  const unsigned generation = ++InitGeneration;
+  platform::AddExitProc([generation] {
+    if (generation == InitGeneration) ExitForms();
+  });
 }
 
 } // namespace forms
