@@ -158,6 +158,10 @@ void FreeMem(void* p) {
   if (off + size < arenaSize) At(off + size)->prevSize = size;
 }
 
+void HeapReleasePages() {
+  if (base) ::madvise(base, arenaSize, MADV_DONTNEED);
+}
+
 std::pmr::memory_resource* HeapResource() { return &resource; }
 
 } // namespace platform

@@ -16,5 +16,9 @@ void FreeMem(void* p);
 std::pmr::memory_resource* HeapResource();
 // Base and extent of the arena image (what the resident manager swaps).
 void* HeapBase();
+// Gives the arena's pages back to the system while its image is swapped out;
+// the bytes read as zero until the image is copied back. The block list
+// lives in the arena, so the image must be restored before any GetMem.
+void HeapReleasePages();
 
 } // namespace platform

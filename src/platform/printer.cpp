@@ -103,7 +103,9 @@ void PrinterClose() {
 
 uint8_t PrinterStatus() {
   if (detail::backend == detail::Backend::Headless) return detail::HeadlessPrinterStatus();
-  if (!opened) Open();
+  // A port that could not be opened is tried again, so that a printer
+  // coming on line is seen by whoever waits for it.
+  if (!opened || (fd < 0 && child < 0)) Open();
   return status;
 }
 

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory_resource>
 #include <vector>
@@ -77,4 +78,21 @@ TEST(Heap, MemoryResourceUsesTheArena) {
   }
   EXPECT_EQ(MemAvail(), before);
   HeapInit(8192 * 1024);
+}
+
+TEST(Heap, ImageSurvivesReleaseAndRestore) {
+  HeapInit(64 * 1024);
+  char* p = static_cast<char*>(GetMem(100));
+  ASSERT_NE(p, nullptr);
+  std::memcpy(p, "swapped", 8);
+  std::vector<char> image(static_cast<char*>(HeapBase()),
+                          static_cast<char*>(HeapBase()) + HeapSize());
+  size_t free = MemAvail();
+  HeapReleasePages();
+  EXPECT_EQ(p[0], 0);
+  std::memcpy(HeapBase(), image.data(), image.size());
+  EXPECT_STREQ(p, "swapped");
+  EXPECT_EQ(MemAvail(), free);
+  FreeMem(p);
+  EXPECT_EQ(MaxAvail(), MemAvail());
 }
