@@ -10,6 +10,7 @@ command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
 
 # Box characters are compared as characters, not bytes.
 export LC_ALL=C.UTF-8
+unset TMUX # a private server, even when run inside tmux
 WORK=$(mktemp -d)
 export TMUX_TMPDIR=$WORK
 SOCK=tavo-e2e

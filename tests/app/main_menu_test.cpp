@@ -158,6 +158,28 @@ TEST_F(MainMenuTest, ExitRestoresScreenAndCursor) {
   EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
 }
 
+TEST_F(MainMenuTest, ExitRestoresAllRowsOfATallScreen) {
+  platform::HeadlessOptions o;
+  o.rows = 30;
+  platform::StartHeadless(o);
+  platform::SetIdleLimitMs(2000);
+  app::Startup();
+  uint8_t* v = platform::VideoMemory();
+  for (int i = 0; i < 30 * 80; ++i) v[i * 2] = uint8_t('a' + i % 26);
+  const auto before = Snapshot();
+  // A command that draws on the rows below the 25th.
+  app::MenuCommands[6] = [] {
+    ran.push_back(7);
+    uint8_t* w = platform::VideoMemory();
+    for (int i = 25 * 80; i < 30 * 80; ++i) w[i * 2] = 'Z';
+  };
+  platform::ScriptKeys("B");
+  ScriptExitFrom(7);
+  app::MainMenu();
+  EXPECT_EQ(ran, std::vector<int>{7});
+  EXPECT_EQ(Snapshot(), before);
+}
+
 TEST_F(MainMenuTest, LetterKeysChooseAtOnce) {
   struct {
     const char* key;

@@ -169,6 +169,21 @@ TEST_F(Report, LongLinesKeepTheHeadingOnScreen) {
   EXPECT_EQ(platform::AttrAt(0, 8), 0x07);
 }
 
+TEST_F(Report, MoreLinesThanTheScreenHolds) {
+  std::string msg;
+  for (int i = 1; i <= 40; ++i) msg += "l" + std::to_string(i) + "\n";
+  EXPECT_EQ(RaiseAndHalt(212, msg), 212);
+  // The window is the whole screen; the last lines and the rule stay (the
+  // rule fills the bottom row and scrolls the window by one).
+  EXPECT_EQ(Row(20), "l39");
+  EXPECT_EQ(Row(21), "l40");
+  EXPECT_EQ(Row(22), "");
+  EXPECT_EQ(Row(23), std::string(80, '-'));
+  int col, row;
+  platform::GetCursorPos(col, row);
+  EXPECT_EQ(row, 24);
+}
+
 TEST_F(Report, MessageIsCutTo255) {
   errors::HaltOnError = false;
   errors::RaiseError(220, std::string(300, 'm'));
