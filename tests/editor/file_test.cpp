@@ -1,0 +1,251 @@
+// Files: loading, saving with .BAK copies, the name dialog, load file,
+// default directory and extension, autosave, and bad input.
+#include "editor_fixture.h"
+
+namespace edtest {
+namespace {
+
+TEST_F(EditorTest, SaveKeepsABackupUnlessNoBackup) {
+  WriteFile("TEST.TXT", "old\r\n");
+  Keys("new ");
+  Ext(kF2);
+  Keys({Ctrl('K'), 'Q'});
+  Edit("TEST.TXT");
+  EXPECT_EQ(ReadFile("TEST.TXT"), "new old\r\n");
+  EXPECT_EQ(ReadFile("TEST.BAK"), "old\r\n");
+  // a second save replaces the old backup
+  Keys({'2', Ctrl('K'), 'D'});
+  Edit("TEST.TXT");
+  EXPECT_EQ(ReadFile("TEST.BAK"), "new old\r\n");
+  EXPECT_EQ(ReadFile("TEST.TXT"), "2new old\r\n");
+
+  WriteFile("N.TXT", "x\r\n");
+  Keys({'y', Ctrl('K'), 'D'});
+  Edit("N.TXT NOBACKUP");
+  EXPECT_EQ(ReadFile("N.TXT"), "yx\r\n");
+  EXPECT_FALSE(Exists("N.BAK"));
+}
+
+TEST_F(EditorTest, SavedLinesLoseTrailingBlanksAndEndInCrLf) {
+  WriteFile("a.txt", "one   \ntwo\r\n\r\nlast");
+  Keys({'>', Ctrl('K'), 'D'});
+  Edit("a.txt");
+  EXPECT_EQ(ReadFile("a.txt"), ">one\r\ntwo\r\n\r\nlast\r\n");
+}
+
+TEST_F(EditorTest, NameGetsTheDefaultExtension) {
+  WriteFile("notes.TXT", "n\r\n");
+  Keys({'+', Ctrl('K'), 'D'});
+  Edit("notes");
+  EXPECT_EQ(ReadFile("notes.TXT"), "+n\r\n");
+}
+
+TEST_F(EditorTest, NewFileIsCreatedOnlyWhenSaved) {
+  Keys({'a', Ctrl('K'), 'Q', 'y'});
+  Edit("fresh.txt");
+  EXPECT_FALSE(Exists("fresh.txt"));
+  Keys({'b', Ctrl('K'), 'D'});
+  Edit("fresh.txt");
+  EXPECT_EQ(ReadFile("fresh.txt"), "b\r\n");
+  EXPECT_FALSE(Exists("fresh.BAK"));
+}
+
+TEST_F(EditorTest, NonameAsksForANameAndRefusesReservedOnes) {
+  Keys({'z'});
+  Ext(kF2);
+  Keys("NONAME.TXT\r");
+  Keys(" "); // the "is a reserved name." box
+  Keys("named.txt\r");
+  Keys({Ctrl('K'), 'D'});
+  Edit("");
+  EXPECT_EQ(ReadFile("named.txt"), "z\r\n");
+  EXPECT_FALSE(Exists("NONAME.TXT"));
+}
+
+TEST_F(EditorTest, SaveOverAnExistingFileAsks) {
+  WriteFile("taken.txt", "keep\r\n");
+  Keys({'q'});
+  Ext(kF2);
+  Keys("taken.txt\r");
+  Keys("n"); // do not overwrite: asked for a name again
+  Keys("other.txt\r");
+  Keys({Ctrl('K'), 'Q'});
+  Edit("");
+  EXPECT_EQ(ReadFile("taken.txt"), "keep\r\n");
+  EXPECT_EQ(ReadFile("other.txt"), "q\r\n");
+}
+
+TEST_F(EditorTest, NoCreateRefusesTheNameDialog) {
+  Keys({'q'});
+  Ext(kF2);
+  Keys(" "); // "File creation not permitted."
+  Keys({Ctrl('K'), 'Q', 'y'});
+  Edit("NOCREATE");
+  EXPECT_FALSE(Exists("NONAME.TXT"));
+}
+
+TEST_F(EditorTest, QuitAsksOnlyWhenChanged) {
+  WriteFile("q.txt", "q\r\n");
+  Keys({Ctrl('K'), 'Q'});
+  Edit("q.txt");
+  EXPECT_EQ(editor::EditorStatus, 1);
+  // with a change, N keeps the editor open; Y leaves without saving
+  Keys({'x', Ctrl('K'), 'Q', 'n', Ctrl('K'), 'Q', 'y'});
+  Edit("q.txt");
+  EXPECT_EQ(ReadFile("q.txt"), "q\r\n");
+  Keys({'x'});
+  Ext(kAltQ);
+  Keys("y");
+  Edit("q.txt");
+  Keys({'x', 27, 'y'}); // Esc quits too
+  Edit("q.txt");
+  EXPECT_EQ(ReadFile("q.txt"), "q\r\n");
+}
+
+TEST_F(EditorTest, LeaveKeysSave) {
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    WriteFile("l.txt", "l\r\n");
+    Keys("x");
+    if (way == 0) Keys({Ctrl('W')});
+    if (way == 1) Ext(kAltX);
+    if (way == 2) Ext(kCtrlEnd);
+    Edit("l.txt");
+    EXPECT_EQ(ReadFile("l.txt"), "xl\r\n");
+  }
+}
+
+TEST_F(EditorTest, LoadFileAsksToSaveChangesFirst) {
+  WriteFile("one.txt", "1\r\n");
+  WriteFile("two.txt", "2\r\n");
+  Keys("a");
+  Ext(kF3);
+  Keys("two.txt\r");
+  Keys("y"); // save one.txt first
+  Keys("b");
+  Keys({Ctrl('K'), 'D'});
+  Edit("one.txt");
+  EXPECT_EQ(ReadFile("one.txt"), "a1\r\n");
+  EXPECT_EQ(ReadFile("two.txt"), "b2\r\n");
+}
+
+TEST_F(EditorTest, LoadFileOfAMissingNameOffersANewFile) {
+  WriteFile("one.txt", "1\r\n");
+  Ext(kF3);
+  Keys("brand\r"); // default extension added
+  Keys("y");
+  Keys({'n', 'e', 'w', Ctrl('K'), 'D'});
+  Edit("one.txt");
+  EXPECT_EQ(ReadFile("brand.TXT"), "new\r\n");
+  EXPECT_EQ(ReadFile("one.txt"), "1\r\n");
+}
+
+TEST_F(EditorTest, DefaultDirectoryAndExtension) {
+  fs::create_directory(Path("sub"));
+  std::ofstream(Path("sub/x.md")) << "md\r\n";
+  Ext(kShiftF2);
+  Keys(Path("sub") + "\r");
+  Ext(kShiftF3);
+  Keys("md\r");
+  Ext(kF3);
+  Keys("x\r");
+  Keys({'!', Ctrl('K'), 'D'});
+  Edit("");
+  EXPECT_EQ(ReadFile("sub/x.md"), "!md\r\n");
+  EXPECT_EQ(editor::detail::DefaultExt, "md");
+}
+
+TEST_F(EditorTest, BadDirectoryAndExtensionAreRefused) {
+  Ext(kShiftF2);
+  Keys("no/such/dir\r");
+  Keys(" ");
+  Ext(kShiftF3);
+  Keys("a.b\r");
+  Keys(" ");
+  Keys({Ctrl('K'), 'Q'});
+  std::string before = editor::detail::DefaultDir;
+  Edit("");
+  EXPECT_EQ(editor::detail::DefaultDir, before);
+  EXPECT_EQ(editor::detail::DefaultExt, "TXT");
+}
+
+TEST_F(EditorTest, BinaryFileLoadsAndSavesWithoutCrash) {
+  std::string bytes;
+  for (int i = 0; i < 4096; ++i) bytes.push_back(char((i * 37) & 0xFF));
+  WriteFile("bin.dat", bytes);
+  Keys({Ctrl('Q'), 'C'}); // over the whole text and back
+  Ext(kPgUp);
+  Ext(kEnd);
+  Keys({Ctrl('K'), 'D'});
+  Edit("bin.dat");
+  EXPECT_FALSE(Exists("bin.BAK")); // unchanged: not written
+  Keys({'x', Ctrl('K'), 'D'});
+  Edit("bin.dat");
+  EXPECT_TRUE(Exists("bin.BAK"));
+  EXPECT_EQ(ReadFile("bin.BAK"), bytes);
+}
+
+TEST_F(EditorTest, LongLinesAreKeptInPieces) {
+  std::string line(600, 'L');
+  WriteFile("long.txt", line + "\r\nend\r\n");
+  Keys({Ctrl('K'), 'Q'});
+  Edit("long.txt");
+  // nothing is cut: 254 + 254 + 92 characters, then "end"
+  Keys({Ctrl('Q'), 'C', 'x', '\b', 'y', Ctrl('K'), 'D'});
+  Edit("long.txt");
+  EXPECT_EQ(ReadFile("long.txt"), std::string(254, 'L') + "\r\n" + std::string(254, 'L') + "\r\n" +
+                                      std::string(92, 'L') + "\r\nyend\r\n");
+}
+
+TEST_F(EditorTest, FileLargerThanTheCapacity) {
+  std::string text;
+  for (int i = 1; i <= 1500; ++i) text += "line " + std::to_string(i) + "\r\n";
+  WriteFile("big.txt", text);
+  Keys(" "); // "Maximum of 1024 lines allowed" box
+  Keys({Ctrl('Q'), 'C', '#'});
+  Keys({Ctrl('K'), 'D'});
+  // the save must not cut the file unasked: it asks for a name
+  Keys("big.txt\r");
+  Keys("n");
+  Keys("part.txt\r");
+  Edit("big.txt");
+  EXPECT_EQ(ReadFile("big.txt"), text);
+  std::string part = ReadFile("part.txt");
+  EXPECT_NE(part.find("line 1024\r\n"), std::string::npos);
+  EXPECT_EQ(part.find("line 1025"), std::string::npos);
+}
+
+TEST_F(EditorTest, TruncatedLoadShowsTheLimit) {
+  std::string text;
+  for (int i = 1; i <= 1100; ++i) text += "l\r\n";
+  WriteFile("big.txt", text);
+  EditUntilIdle("big.txt");
+  EXPECT_TRUE(ScreenHas("Maximum of 1024 lines allowed"));
+  EXPECT_TRUE(ScreenHas("Entire file not loaded."));
+}
+
+TEST_F(EditorTest, AutoSaveWritesEvery500Keystrokes) {
+  WriteFile("auto.txt", "\r\n");
+  Keys("k");
+  for (int i = 0; i < 249; ++i) Keys("a\b");
+  Keys("z"); // the 500th change: saved
+  Keys("w"); // not saved
+  Keys({Ctrl('K'), 'Q', 'y'});
+  Edit("auto.txt AUTOSAVE");
+  EXPECT_EQ(ReadFile("auto.txt"), "kz\r\n");
+  EXPECT_EQ(ReadFile("auto.BAK"), "\r\n");
+}
+
+TEST_F(EditorTest, InvalidNonameDirectoryEndsTheRun) {
+  editor::detail::DefaultDir = Path("missing") + "/";
+  EditUntilIdle("");
+  EXPECT_TRUE(ScreenHas("NONAME.TXT is an Invalid filename."));
+  // one key closes the box and the run ends
+  platform::ClearKeyBuffer();
+  Keys(" ");
+  Edit("");
+  EXPECT_EQ(editor::EditorStatus, 1);
+}
+
+} // namespace
+} // namespace edtest
