@@ -43,7 +43,7 @@ int32_t Extreme(int slot, bool last) {
       int32_t child = last ? NodeRight(ix.current) : NodeLeft(ix.current);
       if (child <= 0) break;
       guard.Step();
-      GetNode(slot, child);
+      Descend(slot, child);
       if (NodeRec(ix.current) > 0) SaveNode(ix, candidate);
     }
     if (NodeRec(ix.current) <= 0) RestoreNode(slot, candidate);
@@ -54,6 +54,28 @@ int32_t Extreme(int slot, bool last) {
 }
 
 } // namespace
+
+// Following a link checks the link back: a child names its parent, a parent
+// names the child it was reached from. A walk from node 1 can then never
+// enter a loop.
+void Descend(int slot, int32_t child) {
+  IndexFile& ix = InSlot(slot);
+  int32_t from = NodeSelf(ix.current);
+  GetNode(slot, child);
+  if (NodeParent(ix.current) != from)
+    Corrupt(ix, "Node " + std::to_string(child) + " does not name " + std::to_string(from) +
+                    " as its parent");
+}
+
+void Climb(int slot) {
+  IndexFile& ix = InSlot(slot);
+  int32_t from = NodeSelf(ix.current);
+  int32_t parent = NodeParent(ix.current);
+  GetNode(slot, parent);
+  if (NodeLeft(ix.current) != from && NodeRight(ix.current) != from)
+    Corrupt(ix, "Node " + std::to_string(parent) + " does not name " + std::to_string(from) +
+                    " as its child");
+}
 
 std::string TransformKey(const IndexFile& ix, const std::string& key) {
   if (ix.soundex) return SoundexCode(key);
@@ -93,7 +115,7 @@ void FindIn(int slot, const std::string& key, bool transform) {
     int32_t child = c > 0 ? NodeRight(ix.current) : NodeLeft(ix.current);
     if (child <= 0) break;
     guard.Step();
-    GetNode(slot, child);
+    Descend(slot, child);
   }
   if (Found) {
     // Back to the first matching key in key order.
@@ -151,10 +173,10 @@ int32_t NextKeyIn(int slot) {
   StepGuard guard(ix);
   for (;;) {
     if (NodeRight(ix.current) > 0) {
-      GetNode(slot, NodeRight(ix.current));
+      Descend(slot, NodeRight(ix.current));
       while (NodeLeft(ix.current) > 0) {
         guard.Step();
-        GetNode(slot, NodeLeft(ix.current));
+        Descend(slot, NodeLeft(ix.current));
       }
       if (NodeRec(ix.current) <= 0) {
         guard.Step();
@@ -171,7 +193,7 @@ int32_t NextKeyIn(int slot) {
         return NodeRec(ix.current);
       }
       guard.Step();
-      GetNode(slot, p);
+      Climb(slot);
       if (KeyCompare(ix, NodeKey(ix.current), NodeKey(from)) > 0) return NodeRec(ix.current);
     }
   }
@@ -196,10 +218,10 @@ int32_t PrevKeyIn(int slot) {
   StepGuard guard(ix);
   for (;;) {
     if (NodeLeft(ix.current) > 0) {
-      GetNode(slot, NodeLeft(ix.current));
+      Descend(slot, NodeLeft(ix.current));
       while (NodeRight(ix.current) > 0) {
         guard.Step();
-        GetNode(slot, NodeRight(ix.current));
+        Descend(slot, NodeRight(ix.current));
       }
       if (NodeRec(ix.current) <= 0) {
         guard.Step();
@@ -216,7 +238,7 @@ int32_t PrevKeyIn(int slot) {
         return NodeRec(ix.current);
       }
       guard.Step();
-      GetNode(slot, p);
+      Climb(slot);
       if (KeyCompare(ix, NodeKey(ix.current), NodeKey(from)) <= 0) return NodeRec(ix.current);
     }
   }
@@ -282,14 +304,14 @@ void FIND(const CountedString& key) {
 }
 
 int32_t FindFirstRec() {
-  return Resume<int32_t>(0, [] {
+  return Resume<int32_t>(TRecNo(), [] {
     if (!SlotIndex(WorkingSlot)) Fail(221, "Index not open. [GoTop/FindFirstRec]");
     return FindFirstIn(WorkingSlot);
   });
 }
 
 int32_t FindLastRec() {
-  return Resume<int32_t>(0, [] {
+  return Resume<int32_t>(TRecNo(), [] {
     if (!SlotIndex(WorkingSlot)) Fail(221, "Index not open. [GoBottom/FindLastRec]");
     return FindLastIn(WorkingSlot);
   });

@@ -57,6 +57,8 @@ int KeyCompare(const IndexFile& ix, const uint8_t* a, const uint8_t* b); // whol
 bool StoredKeyEquals(const IndexFile& ix, const std::string& key);
 
 // Lookup and traversal on a slot.
+void Descend(int slot, int32_t child); // to a child, checking its parent link
+void Climb(int slot);                  // to the parent, checking its child link
 std::string TransformKey(const IndexFile& ix, const std::string& key);
 void FindIn(int slot, const std::string& key, bool transform);
 int32_t FindFirstIn(int slot);

@@ -92,7 +92,7 @@ void InsertKeyIn(int slot, const std::string& key) {
     int32_t child = c < 0 ? NodeLeft(ix.current) : NodeRight(ix.current);
     if (child <= 0) break;
     if (--steps < 0) Corrupt(ix, "Node links form a loop");
-    GetNode(slot, child);
+    Descend(slot, child);
   }
   bool leafLast = NodeRec(ix.current) == GetLong(ix.header + HLast);
   bool leafFirst = NodeRec(ix.current) == GetLong(ix.header + HFirst);
