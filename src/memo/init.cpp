@@ -13,9 +13,7 @@ void InitMemo() {
   table::Memo.PackMemoFile = [] { PackMemoFile(); };
   forms::MemoEditor = [](int32_t& block, const std::string& options) { EditMemo(block, options); };
   // Registered after the table and index engines, so it runs before them.
-  static bool registered = false;
-  if (!registered) platform::AddExitProc([] { CloseAllMemoFiles(); });
-  registered = true;
+  platform::AddExitProc([] { CloseAllMemoFiles(); });
 }
 
 } // namespace memo

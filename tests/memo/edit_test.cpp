@@ -2,6 +2,7 @@
 // scripted keys.
 #include "store_fixture.h"
 
+#include "forms/forms.h"
 #include "forms/memo_slot.h"
 
 using namespace memotest;
@@ -102,6 +103,48 @@ TEST_F(MemoEdit, MemoLongerThanTheLineListOpensForViewingOnly) {
   platform::ScriptKey(kCtrlW);
   EXPECT_EQ(Edit(b), b);
   EXPECT_EQ(ReadAll(MemoPath()), img); // the lines beyond the list survive
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MemoEdit, FormMemoFieldOpensTheEditorOnCtrlHome) {
+  forms::InitForms();
+  int32_t info = 0;
+  forms::SayGet(1, 3, "Info ", forms::MemoVar{&info});
+  forms::PICTURE("NOSTATUS NORESIZE");
+  platform::ScriptExtended(119); // Ctrl-Home
+  platform::ScriptKeys("from the form");
+  platform::ScriptKey(kCtrlW); // leaves the editor
+  platform::ScriptKey(kCtrlW); // finishes the form
+  forms::ReadGets();
+  EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
+  ASSERT_GT(info, 0);
+  ASSERT_TRUE(memo::ReadMemo(info));
+  EXPECT_EQ(Lines(), std::vector<std::string>{"from the form"});
+  EXPECT_EQ(forms::GetLevel(), 1);
+}
+
+TEST_F(MemoEdit, TooLittleMemoryRaises217BeforeAnythingIsRead) {
+  int32_t b = Store({"text"});
+  void* hog = platform::GetMem(platform::MaxAvail() - 6000);
+  ASSERT_NE(hog, nullptr);
+  int32_t block = b;
+  memo::EditMemo(block, "");
+  EXPECT_EQ(errors::ErrorCode, 217);
+  EXPECT_EQ(errors::ErrorMessage, Named("NOTES.DBT") + " [EditMemo]");
+  EXPECT_EQ(block, b);
+  platform::FreeMem(hog);
+
+  // No room for a line while reading.
+  ASSERT_TRUE(editor::PrepareLines());
+  hog = platform::GetMem(platform::MaxAvail() - 500);
+  errors::ErrorCode = 0;
+  EXPECT_FALSE(memo::ReadMemo(b));
+  EXPECT_EQ(errors::ErrorCode, 217);
+  EXPECT_EQ(errors::ErrorMessage, "Attempting to read memo " + Named("NOTES.DBT"));
+  platform::FreeMem(hog);
 }
 
 } // namespace

@@ -31,6 +31,21 @@ TEST_F(MemoStore, InitFillsTheSlotsOfTheTableAndFormEngines) {
   EXPECT_TRUE(bool(forms::MemoEditor));
 }
 
+TEST_F(MemoStore, TerminationClosesMemoFilesLeftOpen) {
+  OpenNotes("ONE.DBF");
+  table::Select(2);
+  OpenNotes("TWO.DBF");
+  // Not through the table engine's own closing: the memo store's handler.
+  table::Memo.CloseMemoFile = nullptr;
+  try {
+    platform::Halt(7);
+  } catch (const platform::HaltException& h) {
+    EXPECT_EQ(h.code, 7);
+  }
+  EXPECT_FALSE(memo::MemoFiles[1].open);
+  EXPECT_FALSE(memo::MemoFiles[2].open);
+}
+
 TEST_F(MemoStore, MemoFileOpensAndClosesWithItsTableInADirectoryWithDots) {
   OpenNotes(".local/share.d/tavo/TAVO.DBF");
   memo::MemoSlot* slot = memo::CurrentMemo();
