@@ -1,5 +1,6 @@
 #include "screen/numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -55,23 +56,28 @@ int64_t LeadingInteger(const std::string& t) {
   return negative ? -v : v;
 }
 
-// The cleaned text read as a real: '-'? digits [sep digits]; anything after
-// the number is ignored.
+// The cleaned text read as a number: '-'? digits [sep digits]; anything
+// after the number is ignored. Too large a number gives an infinity, which
+// the callers clamp.
 double LeadingReal(const std::string& t) {
   char sep = DecimalSeparator();
+  std::string norm;
   size_t i = 0;
-  bool negative = false;
-  if (i < t.size() && t[i] == '-') negative = true, ++i;
-  size_t start = i;
-  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  if (i < t.size() && t[i] == '-') norm += t[i++];
+  int digits = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') norm += t[i++], ++digits;
   if (i < t.size() && t[i] == sep) {
+    norm += '.';
     ++i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') norm += t[i++], ++digits;
   }
-  Real48 r;
-  if (!ParseReal(t.substr(start, i - start), r, sep)) return 0.0;
-  double v = RealToDouble(r);
-  return negative ? -v : v;
+  if (digits == 0) return 0.0;
+  double v = 0;
+  auto res = std::from_chars(norm.data(), norm.data() + norm.size(), v);
+  if (res.ec == std::errc::result_out_of_range)
+    return norm[0] == '-' ? -std::numeric_limits<double>::infinity()
+                          : std::numeric_limits<double>::infinity();
+  return res.ec == std::errc() ? v : 0.0;
 }
 
 } // namespace

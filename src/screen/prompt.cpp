@@ -80,7 +80,8 @@ uint8_t AskKey(const std::string& message, const std::string& keys) {
   p = UpperSameLength(msg).find("TIMEOUT=");
   if (p != std::string::npos) {
     std::string kept = (msg.substr(p + 8) + " ").substr(0, 6);
-    kept = kept.substr(0, kept.find(' ') + 1);
+    size_t blank = kept.find(' ');
+    if (blank != std::string::npos) kept.resize(blank + 1);
     timed = true;
     seconds = std::max(0, int(StrToInt(kept)));
     msg.erase(p, 8 + kept.size());

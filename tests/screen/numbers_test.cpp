@@ -67,11 +67,24 @@ TEST_F(NumberTest, StrToRealAndStrToLong) {
       {"14.250.1", 14.25, 14},
       {"99999999999", 99999999999.0, 2147483647},
       {"-99999999999", -99999999999.0, -2147483647 - 1},
+      {"1.5e3", 1.5, 1}, // no exponents: the number ends at the "e"
   };
   for (const auto& c : cases) {
     EXPECT_NEAR(screen::RealToDouble(screen::StrToReal(c.s)), c.real, 1e-6) << c.s;
     EXPECT_EQ(screen::StrToLong(c.s), c.lng) << c.s;
   }
+}
+
+TEST_F(NumberTest, NumbersBeyondTheRealRangeSaturate) {
+  const std::string huge(45, '9'); // about 1e45, above the largest real
+  double largest = screen::RealToDouble(screen::MakeReal(1e300));
+  EXPECT_EQ(screen::RealToDouble(screen::StrToReal(huge)), largest);
+  EXPECT_EQ(screen::RealToDouble(screen::StrToReal("-" + huge)), -largest);
+  EXPECT_EQ(screen::StrToLong(huge), 2147483647);
+  EXPECT_EQ(screen::StrToLong("-" + huge), -2147483647 - 1);
+  EXPECT_EQ(screen::StrToLong(std::string(400, '9')), 2147483647);
+  // Below the smallest real: zero.
+  EXPECT_TRUE(screen::RealIsZero(screen::StrToReal("0." + std::string(60, '0') + "1")));
 }
 
 TEST_F(NumberTest, IntAndRealText) {

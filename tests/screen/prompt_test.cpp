@@ -83,6 +83,7 @@ TEST_F(PromptTest, TimeoutEndsTheWait) {
       // Beyond the 180 seconds of a 16-bit product the wait still lasts.
       {" Saved TIMEOUT=200", 3640},
       {" Saved TIMEOUT=3600", 65520},
+      {" Saved TIMEOUT=000003x", 54}, // no blank in six characters: all six count
   };
   for (const auto& c : cases) {
     StartScreen();
@@ -116,6 +117,9 @@ TEST_F(PromptTest, OptionWordsAreRemovedFromTheText) {
   screen::ClosePrompt();
   EXPECT_EQ(screen::AskKey("xCenterTextyTimeOut=2", "1"), 0);
   EXPECT_EQ(Text(40, 13, 2), "xy");
+  screen::ClosePrompt();
+  EXPECT_EQ(screen::AskKey("A TIMEOUT=000003B", "1"), 0);
+  EXPECT_EQ(Text(39, 13, 3), "A B");
   screen::ClosePrompt();
   EXPECT_EQ(ScreenDiff(Snapshot(), original), "");
 }

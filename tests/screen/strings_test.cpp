@@ -90,7 +90,7 @@ TEST_F(StringTest, FileExistsFindsFilesButNotDirectories) {
   std::ofstream(dir / "LOG.DBF") << "x";
   std::ofstream(dir / ".tavo.cfg") << "x";
   EXPECT_TRUE(screen::FileExists((dir / "LOG.DBF").string()));
-  EXPECT_TRUE(screen::FileExists((dir / "log.dbf").string())); // names ignore case
+  EXPECT_TRUE(screen::FileExists((dir / "log.dbf").string()));   // names ignore case
   EXPECT_TRUE(screen::FileExists((dir / ".tavo.cfg").string())); // hidden
   EXPECT_TRUE(screen::FileExists((dir / "*.DBF").string()));
   EXPECT_FALSE(screen::FileExists((dir / "MISSING.DBF").string()));
