@@ -102,12 +102,12 @@ void WrapAfterTyping() {
   if (!WordWrap || R.col <= WrapWidth) return;
   std::string& l = Line(R.line);
   int textLen = int(l.size()) - (HasMark(l) ? 1 : 0);
-  if (textLen <= WrapWidth && R.col <= textLen) return;
+  if (textLen <= WrapWidth) return;
   if (LineCount >= EditorCapacity) return;
   int p = std::min(R.col - 1, textLen); // 0-based cursor
   int q = p;
   while (q > 0 && l[q - 1] != ' ') --q;
-  int split = q == 0 ? p : q;
+  int split = q == 0 ? std::min(p, WrapWidth) : q; // a word from column 1 is cut
   std::string right = l.substr(split);
   std::string left = StripRight(l.substr(0, split));
   size_t lead = right.find_first_not_of(' ');

@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "screen/colors.h"
+#include "screen/draw.h"
 #include "screen/menu.h"
 #include "screen/prompt.h"
 
