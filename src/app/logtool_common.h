@@ -43,5 +43,7 @@ std::string MemoPath(const std::string& dir);
 // The subcommands of this file set.
 int RunCreate(const Args& args);
 int RunList(const Args& args);
+int RunCheck(const Args& args);
+int RunReindex(const Args& args);
 
 } // namespace logtool

@@ -16,6 +16,8 @@ const std::vector<Subcommand>& Subcommands() {
   static const std::vector<Subcommand> table = {
       {"create", "create an empty log (TAVO.DBF and TAVO.DBT) in the directory", RunCreate},
       {"list", "print every record in file order, tab-separated", RunList},
+      {"check", "verify the table and both index files without changing them", RunCheck},
+      {"reindex", "rebuild tavo.ind and tavc.ind from the table, then check", RunReindex},
   };
   return table;
 }

@@ -1,0 +1,95 @@
+// tavo-log check: verifies the table and both index files without changing
+// anything; one line per problem on stdout, exit 0 when all is sound.
+#include <cstdio>
+
+#include "app/log_keys.h"
+#include "app/logtool_check.h"
+#include "app/logtool_common.h"
+#include "errors/errors.h"
+#include "index/index_check.h"
+#include "platform/files.h"
+#include "table/table.h"
+
+namespace logtool {
+
+namespace {
+
+// Table header, size and record count, checked on the raw file.
+void CheckTableFile(const std::string& path, std::vector<std::string>& problems) {
+  platform::File f;
+  if (uint16_t rc = platform::FileOpen(path, f, true); rc != 0) {
+    problems.push_back(path + ": cannot be opened (DOS error " + std::to_string(rc) + ")");
+    return;
+  }
+  uint8_t h[32] = {};
+  size_t got = 0;
+  platform::FileReadAt(f, 0, h, sizeof h, &got);
+  uint64_t size = 0;
+  platform::FileSize(f, size);
+  platform::FileClose(f);
+  if (got < sizeof h || (h[0] != 3 && h[0] != 131)) {
+    problems.push_back(path + ": not a dBASE III table");
+    return;
+  }
+  uint32_t headerCount =
+      uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 24;
+  uint16_t headerLength = uint16_t(h[8] | h[9] << 8);
+  uint16_t recordLength = uint16_t(h[10] | h[11] << 8);
+  if (recordLength == 0 || size < headerLength) {
+    problems.push_back(path + ": header length or record length out of range");
+    return;
+  }
+  uint64_t body = size - headerLength;
+  uint64_t count = body / recordLength;
+  uint64_t rest = body % recordLength;
+  if (rest > 1) // one end-of-file byte may follow the records
+    problems.push_back(path + ": size is not a whole number of records");
+  if (headerCount != count)
+    problems.push_back(path + ": header record count " + std::to_string(headerCount) +
+                       " differs from the " + std::to_string(count) + " records in the file");
+}
+
+} // namespace
+
+std::vector<std::string> CheckLog(const std::string& dir) {
+  std::vector<std::string> problems;
+  std::string dbf = TablePath(dir);
+  CheckTableFile(dbf, problems);
+  if (!problems.empty()) return problems;
+  errors::ErrorCode = 0;
+  table::Use(dbf, nullptr, 0);
+  if (errors::ErrorCode != 0) {
+    problems.push_back(dbf + ": " + errors::ErrorMessage);
+    return problems;
+  }
+  struct Order {
+    const char* file;
+    std::string (*key)();
+    int length;
+  } orders[] = {{"tavo.ind", app::NumberKey, app::NumberKeyLength},
+                {"tavc.ind", app::CallKey, app::CallKeyLength}};
+  for (const Order& o : orders) {
+    std::vector<std::string> keys;
+    int32_t n = table::RecCount();
+    for (int32_t r = 1; r <= n; ++r) {
+      table::GotoRecord(r);
+      keys.push_back(o.key());
+    }
+    std::string path = platform::ResolvePath(dir + "/" + o.file);
+    for (std::string& p : ndx::CheckIndexFile(path, o.length, keys)) problems.push_back(p);
+  }
+  table::CloseDatabases();
+  return problems;
+}
+
+int RunCheck(const Args& args) {
+  if (!args.rest.empty()) {
+    Complain("check takes no arguments");
+    return 2;
+  }
+  std::vector<std::string> problems = CheckLog(args.dir);
+  for (const std::string& p : problems) std::printf("%s\n", Cp437ToUtf8(p).c_str());
+  return problems.empty() ? 0 : 1;
+}
+
+} // namespace logtool

@@ -1,0 +1,36 @@
+// tavo-log reindex: rebuilds tavo.ind and tavc.ind from the table with the
+// log's key makers, then checks the log.
+#include <cstdio>
+
+#include "app/log_keys.h"
+#include "app/logtool_check.h"
+#include "app/logtool_common.h"
+#include "errors/errors.h"
+#include "index/index.h"
+#include "table/table.h"
+
+namespace logtool {
+
+int RunReindex(const Args& args) {
+  if (!args.rest.empty()) {
+    Complain("reindex takes no arguments");
+    return 2;
+  }
+  errors::ErrorCode = 0;
+  table::Use(TablePath(args.dir), nullptr, 0);
+  if (errors::ErrorCode != 0) return ReportEngineError();
+  ndx::InitIndex();
+  ndx::MakeIndex(app::NumberKey, args.dir + "/tavo.ind");
+  if (errors::ErrorCode == 0) ndx::MakeIndex(app::CallKey, args.dir + "/tavc.ind");
+  if (errors::ErrorCode != 0) {
+    int status = ReportEngineError();
+    table::CloseDatabases();
+    return status;
+  }
+  table::CloseDatabases();
+  std::vector<std::string> problems = CheckLog(args.dir);
+  for (const std::string& p : problems) std::printf("%s\n", Cp437ToUtf8(p).c_str());
+  return problems.empty() ? 0 : 1;
+}
+
+} // namespace logtool
