@@ -9,21 +9,25 @@ using namespace tabletest;
 
 TEST_F(TableTest, KilledDuringAppendsKeepsEveryReturnedRecord) {
   std::string d = dir.string();
-  std::string script = "'" + std::string(TABLE_APPEND_CHILD) + "' '" + d + "' 100000000 > '" + d +
-                       "/progress' & pid=$!; "
-                       "while [ \"$(wc -l < '" +
-                       d +
-                       "/progress')\" -lt 3000 ]; do sleep 0.01; done; "
+  // The progress file exists before the child starts, so the wait loop
+  // never reads a missing file.
+  std::string progress = "'" + d + "/progress'";
+  std::string script = ": > " + progress + "; '" + std::string(TABLE_APPEND_CHILD) + "' '" + d +
+                       "' 100000000 >> " + progress +
+                       " & pid=$!\n"
+                       "while [ \"$(wc -l < " +
+                       progress +
+                       ")\" -lt 3000 ] && kill -0 $pid 2>/dev/null; do sleep 0.01; done\n"
                        "kill -9 $pid; wait $pid; exit 0";
   std::string file = d + "/run.sh";
   WriteFile(file, script + "\n");
   ASSERT_EQ(std::system(("sh '" + file + "'").c_str()), 0);
 
   // The last complete line is the last Append that returned.
-  std::string progress = ReadFile(dir / "progress");
-  progress = progress.substr(0, progress.rfind('\n'));
-  long returned = std::atol(progress.substr(progress.rfind('\n') + 1).c_str());
-  ASSERT_GE(returned, 3000);
+  std::string lines = ReadFile(dir / "progress");
+  lines = lines.substr(0, lines.rfind('\n'));
+  long returned = std::atol(lines.substr(lines.rfind('\n') + 1).c_str());
+  ASSERT_GE(returned, 3000) << ReadFile(dir / "progress").size() << " bytes of progress";
 
   table::Use(Path("TAVO.DBF"), nullptr, 0);
   ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;

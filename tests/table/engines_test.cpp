@@ -1,0 +1,140 @@
+// Pack with the real index engine and memo store in place: after a full or
+// an abandoned pack every record not marked deleted is present exactly once,
+// the index matches the table, and memos still belong to their records.
+#include "table_fixture.h"
+
+#include <algorithm>
+
+#include "index/index.h"
+#include "index/index_check.h"
+#include "memo/memo.h"
+
+using namespace tabletest;
+
+namespace {
+
+class EnginesTest : public TableTest {
+protected:
+  LogRecord rec;
+  std::string path, ind;
+  void SetUp() override {
+    TableTest::SetUp();
+    ndx::InitIndex();
+    path = Path("TAVO.DBF");
+    ind = Path("tavc.ind");
+    ASSERT_EQ(table::CreateDbf(path, LogFields(), false), 0);
+    table::Use(path, &rec, sizeof rec);
+  }
+  void TearDown() override {
+    table::CloseDatabases();
+    TableTest::TearDown();
+  }
+  ndx::KeyMaker CallKey() {
+    return [this] {
+      std::string k = rec.call.str();
+      for (char& c : k) c = char(toupper(static_cast<unsigned char>(c)));
+      return k;
+    };
+  }
+  // The keys every record must have, read from the file itself.
+  std::vector<std::string> FileKeys() {
+    std::vector<std::string> keys;
+    std::string t;
+    for (int32_t r = 1; r <= table::RecCount(); ++r) {
+      table::Peek(r, 3, t);
+      keys.push_back(t);
+    }
+    return keys;
+  }
+  std::vector<std::string> WalkCalls() {
+    std::vector<std::string> out;
+    for (table::GoTop(); !table::dEOF(); table::Skip(1))
+      out.push_back(errors::TrimRight(rec.call.str()));
+    return out;
+  }
+};
+
+} // namespace
+
+TEST_F(EnginesTest, FullAndAbandonedPacksKeepTheIndexMatching) {
+  const std::vector<std::string> calls = {"M1", "C2", "X3", "A4", "Q5", "B6", "K7", "D8"};
+  for (auto& c : calls) AppendLog(rec, c, "1");
+  ndx::MakeIndex(CallKey(), ind);
+  ndx::Set_Index_To(ind, 1, CallKey());
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  for (int r : {2, 5, 7}) {
+    table::Go(r);
+    table::DeleteRec();
+  }
+  // Abandon before record 4: C2 has moved into place, the rest move down
+  // unchanged (Q5 and K7 still marked deleted).
+  table::Settings.EscapeEnabled = [] { return true; };
+  platform::ScriptKeys("123");
+  platform::ScriptKey(27);
+  platform::ScriptKeys("y");
+  table::Pack();
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  EXPECT_EQ(table::RecCount(), 7);
+  auto keys = FileKeys();
+  EXPECT_EQ(ndx::CheckIndexFile(ind, 11, keys), std::vector<std::string>{});
+  auto walked = WalkCalls();
+  EXPECT_EQ(walked, (std::vector<std::string>{"A4", "B6", "D8", "K7", "M1", "Q5", "X3"}));
+
+  // A full pack afterwards removes the remaining deleted records.
+  table::Settings.EscapeEnabled = nullptr;
+  table::Pack();
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  EXPECT_EQ(table::RecCount(), 5);
+  EXPECT_EQ(ndx::CheckIndexFile(ind, 11, FileKeys()), std::vector<std::string>{});
+  EXPECT_EQ(WalkCalls(), (std::vector<std::string>{"A4", "B6", "D8", "M1", "X3"}));
+}
+
+TEST_F(EnginesTest, PackRenumbersMemosInADottedDirectory) {
+  // The memo file sits next to the table in a directory with a dot in its
+  // name: the memo store must be given the table's own base name.
+  table::CloseDatabases();
+  std::filesystem::create_directories(dir / "x.local");
+  std::string dbf = (dir / "x.local" / "TAVO.DBF").string();
+  ASSERT_EQ(table::CreateDbf(dbf, LogFields(), true), 0);
+  // Memo blocks: 1 = "first", 2 = "second", 3 = "third".
+  std::string dbt(512, '\0');
+  dbt[0] = 4;
+  for (std::string text : {"first", "second", "third"}) {
+    std::string block = text + "\r\n\x1a";
+    block.resize(512, '\0');
+    dbt += block;
+  }
+  WriteFile(dir / "x.local" / "TAVO.DBT", dbt);
+  memo::InitMemo();
+  table::Use(dbf, &rec, sizeof rec);
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  const std::vector<std::pair<std::string, int32_t>> recs = {{"A", 3}, {"B", 1}, {"C", 2}};
+  for (auto& [call, block] : recs) {
+    AppendLog(rec, call, "1");
+    rec.info.set(block);
+    table::Replace();
+  }
+  table::Go(2);
+  table::DeleteRec();
+  table::Pack();
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  ASSERT_EQ(table::RecCount(), 2);
+  std::string packed = ReadFile(dir / "x.local" / "TAVO.DBT");
+  auto memoText = [&](int32_t r) {
+    std::string t;
+    table::Peek(r, 7, t);
+    long block = std::atol(t.c_str());
+    size_t at = size_t(block) * 512;
+    if (block <= 0 || at >= packed.size()) return std::string("?");
+    return packed.substr(at, packed.find('\r', at) - at);
+  };
+  EXPECT_EQ(memoText(1), "third");
+  EXPECT_EQ(memoText(2), "second");
+  // The memo file was packed: the memos follow the record order from block 1.
+  std::string t;
+  table::Peek(1, 7, t);
+  EXPECT_EQ(t, "         1");
+  table::Peek(2, 7, t);
+  EXPECT_EQ(t, "         2");
+  EXPECT_LT(packed.size(), dbt.size());
+}
