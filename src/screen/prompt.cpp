@@ -64,10 +64,9 @@ uint8_t AskKey(const std::string& message, const std::string& keys) {
   std::string msg = message;
   PromptLeft = 40;
   PromptTop = PromptRow;
-  if (PromptOpen) {
-    PopWindow();
-    PromptOpen = false;
-  }
+  // An open box is closed first, its cursor shape included, so that the shape
+  // remembered for this box is not the hidden one of the last.
+  if (PromptOpen) ClosePrompt();
 
   bool centre = false;
   size_t p = UpperSameLength(msg).find("CENTERTEXT");
@@ -107,11 +106,13 @@ uint8_t AskKey(const std::string& message, const std::string& keys) {
   int top = PromptRow == 255 ? (21 - count) / 2 : PromptRow;
   if (top + count + 1 > rows) top = rows - count - 1;
   if (top < 1) {
-    // More lines than the screen holds: the box fills the screen and the
-    // lines below its last text row are left out.
+    // The box never starts above row 1; when more lines than the screen
+    // holds, those below its last text row are left out.
     top = 1;
-    count = rows - 2;
-    lines.resize(size_t(count));
+    if (count > rows - 2) {
+      count = rows - 2;
+      lines.resize(size_t(count));
+    }
   }
   int bottom = top + count + 1;
 

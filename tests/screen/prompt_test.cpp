@@ -214,13 +214,28 @@ TEST_F(PromptTest, LongAndManyLines) {
   EXPECT_EQ(Text(39, 24, 3), "L22");
   screen::ClosePrompt();
   EXPECT_EQ(ScreenDiff(Snapshot(), original), "");
+
+  // 22 lines centred would start on row 0: the box starts on row 1 instead
+  // and keeps all its lines.
+  screen::PromptRow = 255;
+  many.clear();
+  for (int i = 0; i < 22; ++i) many += (i ? ";" : "") + std::string("L") + std::to_string(i);
+  EXPECT_EQ(screen::AskKey(many, "1"), 0);
+  EXPECT_EQ(screen::PromptTop, 1);
+  EXPECT_EQ(Text(39, 23, 3), "L21");
+  EXPECT_EQ(Ch(37, 24), 0xC0);
+  EXPECT_EQ(Ch(37, 25), '.');
+  screen::ClosePrompt();
+  EXPECT_EQ(ScreenDiff(Snapshot(), original), "");
 }
 
 TEST_F(PromptTest, NextPromptClosesAnOpenOne) {
-  EXPECT_EQ(screen::AskKey(" Your callsign? ; ", "0"), 0);
+  screen::SetCursorShape(0x0607);
+  EXPECT_EQ(screen::AskKey(" Your callsign? ; ", "1"), 0); // cursor hidden while open
   platform::ScriptKeys("n");
   EXPECT_EQ(screen::AskKey(" Sure? ", "yn"), 'N');
   EXPECT_FALSE(screen::PromptOpen);
+  EXPECT_EQ(screen::GetCursorShape(), 0x0607);
   EXPECT_EQ(ScreenDiff(Snapshot(), original), "");
   EXPECT_EQ(screen::WindowStackDepth(), 0);
 }
