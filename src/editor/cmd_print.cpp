@@ -19,7 +19,7 @@ static bool Ready(uint8_t st) {
 
 static bool Taken(uint8_t st) {
   return (st & platform::kPrnSelected) && !(st & platform::kPrnIoError) &&
-         !(st & platform::kPrnOutOfPaper);
+         !(st & platform::kPrnOutOfPaper) && !(st & platform::kPrnTimeout);
 }
 
 static bool Send(const std::string& bytes) {
