@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "index/index.h"
 #include "platform/files.h"
@@ -64,6 +65,10 @@ struct IndexFile {
   bool headerChanged = false;
   bool soundex = false;
   int64_t fileNodes = 0; // nodes the file holds, header included
+  // The file's bytes, read once at open and kept equal to the file by every
+  // node write (which still goes to the file at once): node reads are then
+  // copies instead of system calls. Empty when the file is too large.
+  std::vector<uint8_t> mirror;
 };
 
 struct AreaIndexes {

@@ -28,6 +28,11 @@ void CheckLink(const IndexFile& ix, int32_t n) {
 
 void ReadNode(int slot, int32_t n, uint8_t* buf) {
   IndexFile& ix = InSlot(slot);
+  size_t at = size_t(n) * size_t(ix.nodeSize);
+  if (!ix.mirror.empty() && n >= 0 && at + size_t(ix.nodeSize) <= ix.mirror.size()) {
+    std::memcpy(buf, ix.mirror.data() + at, size_t(ix.nodeSize));
+    return;
+  }
   uint16_t rc =
       platform::FileReadAt(ix.file, uint64_t(n) * uint64_t(ix.nodeSize), buf, size_t(ix.nodeSize));
   if (rc != 0) Fail(rc, "Error reading index file: " + ix.path);
@@ -42,9 +47,15 @@ void WriteNode(int slot, int32_t n, const uint8_t* buf) {
   ix.headerChanged = true;
   if (rc != 0) {
     if (c) std::memset(c, 0, MaxNodeSize); // the file may not hold it
+    ix.mirror.clear();                     // nor the mirror: read the file from now on
     Fail(rc, "Error writing index file: " + ix.path);
   }
   if (n >= ix.fileNodes) ix.fileNodes = int64_t(n) + 1;
+  if (!ix.mirror.empty()) {
+    size_t at = size_t(n) * size_t(ix.nodeSize);
+    if (ix.mirror.size() < at + size_t(ix.nodeSize)) ix.mirror.resize(at + size_t(ix.nodeSize));
+    std::memcpy(ix.mirror.data() + at, buf, size_t(ix.nodeSize));
+  }
 }
 
 void GetNode(int slot, int32_t n) {

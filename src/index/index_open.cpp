@@ -13,6 +13,7 @@ void WriteHeaderOf(IndexFile& ix);
 namespace {
 
 constexpr size_t ControlBlockBytes = 293;
+constexpr uint64_t MirrorLimit = uint64_t(256) << 20;
 
 void ReleaseBlock(IndexFile* ix) {
   if (!ix) return;
@@ -136,6 +137,12 @@ void OpenIndex(const std::string& nameIn, int order, bool cacheWanted, bool soun
   if (uint16_t rc = platform::FileSize(ix.file, size); rc != 0)
     Fail(rc, "Error reading index file: " + name);
   ix.fileNodes = int64_t(size / uint64_t(ix.nodeSize));
+  if (size <= MirrorLimit) {
+    ix.mirror.resize(size_t(ix.fileNodes) * size_t(ix.nodeSize));
+    if (!ix.mirror.empty() &&
+        platform::FileReadAt(ix.file, 0, ix.mirror.data(), ix.mirror.size()) != 0)
+      ix.mirror.clear(); // read node by node instead
+  }
   ix.atFirst = GetLong(ix.header + HFirst) == 0;
   ix.atLast = GetLong(ix.header + HLast) == 0;
 

@@ -1,0 +1,39 @@
+// MakeIndex on log tables of 100,000 and 1,000,000 records, distinct keys and
+// 10 % repeated ones, with the default 8 MiB heap and with a 256 KiB heap
+// that sends the sort to its work file.
+#include "bench_index_common.h"
+
+using namespace benchindex;
+
+int main(int argc, char** argv) {
+  bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  std::filesystem::path dir = TempDir();
+  std::filesystem::current_path(dir);
+  std::printf("%-10s %-9s %-8s %10s\n", "records", "keys", "heap", "seconds");
+  for (size_t n : {size_t(100000), size_t(1000000)}) {
+    if (quick && n > 100000) break;
+    for (int repeat : {0, 10}) {
+      std::string dbf = (dir / "TAVO.DBF").string();
+      WriteTable(dbf, Numbers(n, repeat, 42));
+      for (size_t heap : {size_t(8192) << 10, size_t(256) << 10}) {
+        Start(heap);
+        table::Use(dbf, &Rec, sizeof Rec);
+        Check("Use");
+        // Best of three runs.
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+          auto t0 = std::chrono::steady_clock::now();
+          ndx::MakeIndex(NumberKey, (dir / "tavo.ind").string());
+          best = std::min(best, Seconds(t0));
+          Check("MakeIndex");
+          if (n >= 1000000 && heap < (1u << 20)) break;
+        }
+        std::printf("%-10zu %-9s %-8s %10.3f\n", n, repeat ? "10% rep" : "distinct",
+                    heap > (1u << 20) ? "8 MiB" : "256 KiB", best);
+        table::CloseDatabases();
+      }
+    }
+  }
+  std::filesystem::current_path(dir.parent_path());
+  std::filesystem::remove_all(dir);
+}

@@ -1,0 +1,55 @@
+// 10,000 FINDs of random existing keys on a built index of 100,000 records
+// (median and 99th percentile per call), and a full Skip walk in key order.
+#include "bench_index_common.h"
+
+using namespace benchindex;
+
+int main() {
+  std::filesystem::path dir = TempDir();
+  std::filesystem::current_path(dir);
+  const size_t n = 100000;
+  std::vector<std::string> numbers = Numbers(n, 0, 7);
+  std::string dbf = (dir / "TAVO.DBF").string();
+  WriteTable(dbf, numbers);
+  for (const char* options : {"", " NOCACHE"}) {
+    Start(size_t(8192) << 10);
+    table::Use(dbf, &Rec, sizeof Rec);
+    Check("Use");
+    std::string ind = (dir / "tavo.ind").string();
+    ndx::MakeIndex(NumberKey, ind);
+    ndx::Set_Index_To(ind + options, 1, NumberKey);
+    Check("Set_Index_To");
+
+    std::mt19937 rng(3);
+    std::vector<double> us;
+    us.reserve(10000);
+    for (int i = 0; i < 10000; ++i) {
+      const std::string& key = numbers[rng() % n];
+      auto t0 = std::chrono::steady_clock::now();
+      ndx::FIND(key);
+      us.push_back(Seconds(t0) * 1e6);
+      if (!ndx::Found) {
+        std::fprintf(stderr, "key not found\n");
+        return 1;
+      }
+    }
+    std::sort(us.begin(), us.end());
+    std::printf("FIND%-9s 10,000 random keys of 100,000: median %.2f us, p99 %.2f us\n", options,
+                us[us.size() / 2], us[us.size() * 99 / 100]);
+
+    auto t0 = std::chrono::steady_clock::now();
+    table::GoTop();
+    size_t seen = 0;
+    while (!table::dEOF()) {
+      ++seen;
+      table::Skip(1);
+    }
+    double s = Seconds(t0);
+    Check("walk");
+    std::printf("Skip walk%-9s %zu records in key order: %.3f s (%.2f us per record)\n", options,
+                seen, s, s * 1e6 / double(seen));
+    table::CloseDatabases();
+  }
+  std::filesystem::current_path(dir.parent_path());
+  std::filesystem::remove_all(dir);
+}
