@@ -35,11 +35,11 @@ std::string NamePart(const std::string& path) {
 }
 
 // Trim, capitals, one trailing blank, runs of blanks folded to one.
-std::string NormaliseSpec(const std::string& spec) {
-  size_t b = spec.find_first_not_of(' ');
+std::string NormaliseUseText(const std::string& text) {
+  size_t b = text.find_first_not_of(' ');
   if (b == std::string::npos) return "";
-  size_t e = spec.find_last_not_of(' ');
-  std::string s = Upper(spec.substr(b, e - b + 1)) + " ";
+  size_t e = text.find_last_not_of(' ');
+  std::string s = Upper(text.substr(b, e - b + 1)) + " ";
   std::string out;
   for (char c : s)
     if (!(c == ' ' && !out.empty() && out.back() == ' ')) out += c;
@@ -290,11 +290,11 @@ void SelectAlias(const std::string& alias) {
   errors::RaiseError(220, "Alias name \"" + a + "\" not found. [SelectAlias]");
 }
 
-void Use(const std::string& spec, void* buffer, uint16_t size) {
+void Use(const std::string& text, void* buffer, uint16_t size) {
   errors::ErrorCode = 0;
   CloseWorkArea();
   if (errors::ErrorCode != 0) return;
-  std::string s = NormaliseSpec(spec);
+  std::string s = NormaliseUseText(text);
   if (s.empty()) return;
   if (s.find("LINKED LIST") != std::string::npos || s.find("VIRTUAL FILE") != std::string::npos) {
     errors::RaiseError(1101, "[USE(" + s + ",<@Buffer>,<size>)]");

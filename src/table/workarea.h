@@ -59,7 +59,7 @@ extern int CurrentArea;                       // 1..99
 // termination handler that closes every table.
 void InitTable();
 
-void Use(const std::string& spec, void* buffer, uint16_t size);
+void Use(const std::string& text, void* buffer, uint16_t size);
 void Select(uint8_t area);
 void SelectAlias(const std::string& alias);
 void CloseWorkArea();

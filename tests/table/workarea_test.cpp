@@ -65,7 +65,7 @@ TEST_F(TableTest, SpecIsNormalisedAliasTakenAndExtensionDefaulted) {
   EXPECT_EQ(table::CurrentWorkArea(), 2);
   EXPECT_EQ(table::CurrentDbfName(), "");
   EXPECT_EQ(table::CurrentAlias(), "");
-  // An empty spec leaves the work area empty.
+  // An empty text leaves the work area empty.
   table::Select(1);
   table::Use("   ", nullptr, 0);
   EXPECT_EQ(errors::ErrorCode, 0);
@@ -77,7 +77,7 @@ TEST_F(TableTest, UseRefusals) {
   std::string first = OpenLog(rec);
   ASSERT_EQ(table::CreateDbf(Path("OTHER.DBF"), LogFields(), false), 0);
   struct Case {
-    std::string spec;
+    std::string text;
     bool buffer;
     uint16_t size;
     uint16_t code;
@@ -99,10 +99,10 @@ TEST_F(TableTest, UseRefusals) {
        "Failure to open " + upDir + "/MISSING.DBF [OpenDbf]"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.text);
     table::Select(2);
     errors::ErrorMessage.clear();
-    table::Use(c.spec, c.buffer ? &rec : nullptr, c.size);
+    table::Use(c.text, c.buffer ? &rec : nullptr, c.size);
     EXPECT_EQ(errors::ErrorCode, c.code);
     if (!c.message.empty()) {
       EXPECT_EQ(errors::ErrorMessage, c.message);
