@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <termios.h>
 #include <vector>
 
 #include "platform/keyboard.h"
@@ -58,6 +59,12 @@ void InstallSignalHandlers(bool terminal);
 void EmergencyRestore();
 extern int wakeFd;                      // write end of the terminal's wake-up pipe, or -1
 extern volatile sig_atomic_t continued; // SIGCONT seen: raw mode must be set again
+
+// Pass-through terminal: the user's modes (for the shell's pseudo-terminal);
+// the terminal already shows display memory; drawing stops after a pop-up.
+bool SavedTerminalModes(struct ::termios& t);
+void AssumeShown();
+void StopRendering();
 
 // terminfo: number of colours, whether the cursor shape can be set, and
 // whether erasing uses the current background.

@@ -19,6 +19,7 @@
 #include "platform/internal.h"
 #include "platform/process.h"
 #include "platform/renderer.h"
+#include "platform/shell.h"
 
 namespace platform {
 
@@ -32,6 +33,8 @@ constexpr char kLeave[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l";
 
 volatile sig_atomic_t active = 0;
+bool passThrough = false; // resident run: the normal screen belongs to the shell
+bool rendering = true;    // display memory is drawn on flushes
 volatile sig_atomic_t resized = 0;
 struct termios saved;
 int wakeRead = -1;
@@ -140,7 +143,7 @@ void HandleEvents() {
     // back from a stop: the shell had the terminal; take it again
     detail::continued = 0;
     SetRaw();
-    WriteAll(kEnter, sizeof kEnter - 1);
+    if (!passThrough) WriteAll(kEnter, sizeof kEnter - 1);
     render::Invalidate(screen);
   }
   if (resized) {
@@ -154,12 +157,14 @@ void HandleEvents() {
 
 void detail::EmergencyRestore() {
   if (!active) return;
-  ssize_t r = ::write(kOut, kLeave, sizeof kLeave - 1);
-  (void)r;
+  if (!passThrough) {
+    ssize_t r = ::write(kOut, kLeave, sizeof kLeave - 1);
+    (void)r;
+  }
   ::tcsetattr(kIn, TCSANOW, &saved);
 }
 
-bool StartTerminal() {
+static bool StartIn(bool alternate) {
   if (active) return true;
   if (!::isatty(kIn) || !::isatty(kOut)) return false;
   if (::tcgetattr(kIn, &saved) != 0) return false;
@@ -214,14 +219,96 @@ bool StartTerminal() {
   screen.brightCodes = !linuxConsole;
   screen.cursorShapes = shapes;
   screen.bce = bce;
-  WriteAll(kEnter, sizeof kEnter - 1);
-  if (!LargeEnough()) WaitForSize();
+  passThrough = !alternate;
+  rendering = alternate;
+  if (alternate) {
+    WriteAll(kEnter, sizeof kEnter - 1);
+    if (!LargeEnough()) WaitForSize();
+  }
   return true;
+}
+
+bool StartTerminal() { return StartIn(true); }
+bool StartPassThrough() { return StartIn(false); }
+
+void TerminalSize(int& cols, int& rows) {
+  if (!active) QuerySize();
+  cols = termCols;
+  rows = termRows;
+}
+
+bool detail::SavedTerminalModes(struct termios& t) {
+  if (!active) return false;
+  t = saved;
+  return true;
+}
+
+void detail::AssumeShown() {
+  screen.cells = video;
+  screen.rows = videoRows;
+  screen.valid = true;
+  screen.termCol = screen.termRow = -1;
+  screen.attr = -1;
+  screen.cursorMode = -1;
+  screen.cursorVisible = -1;
+  rendering = true;
+}
+
+void detail::StopRendering() {
+  if (passThrough) rendering = false;
+}
+
+std::string ReadTerminalBytes() {
+  std::string out;
+  if (!active) return out;
+  char buf[4096];
+  for (;;) {
+    struct pollfd pf {
+      kIn, POLLIN, 0
+    };
+    if (::poll(&pf, 1, 0) <= 0 || !(pf.revents & (POLLIN | POLLHUP | POLLERR))) break;
+    ssize_t n = ::read(kIn, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      detail::RequestTermination(SIGHUP);
+      break;
+    }
+    out.append(buf, size_t(n));
+    if (size_t(n) < sizeof buf) break;
+  }
+  return out;
+}
+
+int WaitTerminalOrShell(Shell& sh, int timeoutMs) {
+  if (!active) return 0;
+  detail::CheckTerminationSignal();
+  struct pollfd pf[3] = {{kIn, POLLIN, 0}, {wakeRead, POLLIN, 0}, {sh.master, POLLIN, 0}};
+  int r = ::poll(pf, sh.master >= 0 ? 3 : 2, timeoutMs);
+  int what = 0;
+  if (r > 0 && (pf[1].revents & POLLIN)) DrainWake();
+  detail::CheckTerminationSignal();
+  if (detail::continued) {
+    detail::continued = 0;
+    SetRaw();
+  }
+  if (resized) {
+    resized = 0;
+    QuerySize();
+    render::Invalidate(screen);
+    what |= kTerminalResized;
+  }
+  if (r > 0 && (pf[0].revents & (POLLIN | POLLHUP | POLLERR))) what |= kTerminalInput;
+  if (r > 0 && sh.master >= 0 && (pf[2].revents & (POLLIN | POLLHUP | POLLERR)))
+    what |= kShellOutput;
+  return what;
 }
 
 void StopTerminal() {
   if (!active) return;
-  WriteAll(kLeave, sizeof kLeave - 1);
+  if (passThrough)
+    WriteAll("\x1b[0m\x1b[?25h\r\n");
+  else
+    WriteAll(kLeave, sizeof kLeave - 1);
   ::tcsetattr(kIn, TCSADRAIN, &saved);
   active = 0;
   detail::backend = detail::Backend::None;
@@ -244,7 +331,7 @@ void StopTerminal() {
 }
 
 void detail::TerminalFlush() {
-  if (!active) return;
+  if (!active || !rendering) return;
   HandleEvents();
   std::string out;
   render::Render(screen, video.data(), videoRows, cursorCol, cursorRow, cursorShape, out);

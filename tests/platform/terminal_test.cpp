@@ -19,6 +19,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
+#include "platform/shell.h"
 #include "temp_dir.h"
 
 using namespace platform;
@@ -190,4 +191,68 @@ TEST(Terminal, NotATerminal) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+namespace {
+struct Hot {
+  bool hit = false;
+  std::string pass;
+};
+} // namespace
+
+TEST(Terminal, PassThroughWithAPopUp) {
+  PtyRun r = RunInPty(80, 25, {"PS1=sh> "},
+                      [] {
+                        if (!StartPassThrough()) _exit(98);
+                        int cols, rows;
+                        TerminalSize(cols, rows);
+                        Shell sh;
+                        if (!ShellStart(sh, "/bin/sh", cols, rows)) _exit(97);
+                        KeyDecoder d;
+                        while (!ShellEnded(sh)) {
+                          int what = WaitTerminalOrShell(sh, 55);
+                          if (what & kShellOutput) ShellPassOutput(sh);
+                          if (!(what & kTerminalInput)) continue;
+                          std::string bytes = ReadTerminalBytes();
+                          Hot hot;
+                          DecodeFeed(
+                              d, bytes.data(), bytes.size(), 0,
+                              [](const KeyEvent& ev, void* ctx) {
+                                auto* h = static_cast<Hot*>(ctx);
+                                if (ev.scan == 20 && ev.shift == kAlt) h->hit = true; // Alt-T
+                              },
+                              &hot);
+                          if (!hot.hit) {
+                            ShellWrite(sh, bytes);
+                            continue;
+                          }
+                          ShellFreeze(sh);
+                          ShellToDisplay(sh);
+                          ConsoleWrite("POPUP");
+                          ReadKeyEvent();
+                          ShellRepaintTerminal(sh);
+                          ShellResume(sh);
+                        }
+                        ShellPassOutput(sh);
+                        int status = sh.exitStatus;
+                        ShellClose(sh);
+                        StopTerminal();
+                        _exit(status);
+                      },
+                      {{"sh> ", [](int m, pid_t) { Send(m, "echo hel''lo\r"); }},
+                       {"hello", [](int m, pid_t) { Send(m, "\x1bt"); }},
+                       {"POPUP", [](int m, pid_t) { Send(m, "x"); }},
+                       {"\x1b[?25l\x1b[1;1H", [](int m, pid_t) { Send(m, "exit 5\r"); }}});
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+  EXPECT_EQ(WEXITSTATUS(r.status), 5) << r.out;
+  // never the alternate screen; the pop-up drawn over the shell's screen
+  EXPECT_EQ(r.out.find("\x1b[?1049h"), std::string::npos);
+  size_t pop = r.out.find("POPUP");
+  ASSERT_NE(pop, std::string::npos);
+  size_t repaint = r.out.find("\x1b[?25l\x1b[1;1H", pop);
+  ASSERT_NE(repaint, std::string::npos);
+  // the repaint shows the shell's screen again, the pop-up's text gone
+  std::string after = r.out.substr(repaint, r.out.find("exit 5", repaint) - repaint);
+  EXPECT_NE(after.find("hello"), std::string::npos);
+  EXPECT_EQ(after.find("POPUP"), std::string::npos);
 }
