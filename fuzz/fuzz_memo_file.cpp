@@ -1,0 +1,67 @@
+// Arbitrary bytes as a memo file: every block number reads without harm,
+// lines stay within the editor's length, and a memo appended afterwards
+// reads back exactly.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "memo/format.h"
+#include "memo/pack_copy.h"
+#include "platform/files.h"
+
+namespace {
+
+std::string WorkDir() {
+  static std::string dir = [] {
+    auto d = std::filesystem::temp_directory_path() / "tavo-fuzz-memo";
+    std::filesystem::create_directories(d);
+    return d.string();
+  }();
+  return dir;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 64 * 1024) return 0;
+  const std::string path = WorkDir() + "/F.DBT";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  }
+  platform::File f;
+  if (platform::FileOpen(path, f) != 0) return 0;
+  const int32_t last = int32_t(size / memo::kBlockSize) + 1;
+  for (int32_t b = -1; b <= last; ++b) {
+    auto r = memo::ReadMemoLines(f, b, 64, 0, [](int, const std::string& line) {
+      if (line.size() > memo::kMaxLine) std::abort();
+      return true;
+    });
+    if (r.code != 0 && r.code != 1003) std::abort();
+  }
+  const std::vector<std::string> lines = {"fuzz", "", "memo"};
+  auto w = memo::AppendMemo(f, lines, 3, false, 1);
+  if (w.code == 0) {
+    std::vector<std::string> back;
+    memo::ReadMemoLines(f, w.block, 64, 0, [&](int, const std::string& line) {
+      back.push_back(line);
+      return true;
+    });
+    if (back != lines) std::abort();
+
+    platform::File to;
+    const std::string tpath = WorkDir() + "/F.$$$";
+    if (platform::FileCreate(tpath, to) == 0) {
+      uint64_t fsize = 0, tsize = 0;
+      platform::FileSize(f, fsize);
+      int32_t nb = 0;
+      for (int32_t b = 1; b <= last; ++b) memo::CopyMemo(f, fsize, b, to, tsize, nb);
+      platform::FileClose(to);
+    }
+  }
+  platform::FileClose(f);
+  return 0;
+}
