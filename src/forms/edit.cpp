@@ -392,8 +392,9 @@ int EditField(int& fieldNo) {
       e.prevWasMove = false;
     }
     if (way == Way::Stay) continue;
-    if (way == Way::Abort) {
+    if (way == Way::Abort) { // Esc, Ctrl-Q: no checks, no exit hook
       e.Store();
+      DrawGet(f);
       return -1;
     }
     if (way == Way::Finish) finishing = true;

@@ -135,7 +135,9 @@ bool IsLetter(uint8_t c); // A-Z, a-z, CP437 128-154 and 160-167
 uint8_t CommandCode(uint8_t scan);
 
 // Start-up: level 1 and its table, settings to their defaults, the country
-// classes, the insert-mode slot of the cursor and the exit procedure.
+// classes, the insert-mode slot of the cursor and the exit procedure. Runs
+// after the heap arena and the screen layer are set up; a second call starts
+// afresh and forgets (does not free) the tables of the first.
 // Raises 217 "For GET table [SAYGET4]" when the heap cannot hold the table.
 void InitForms();
 

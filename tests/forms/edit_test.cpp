@@ -157,7 +157,7 @@ const NumberCase kNumberCases[] = {
      7, "    7.00"},
     {"real that no longer fits keeps the typed text", forms::kReal, 4, 2, 0, "-.5{Enter}", -0.5,
      "****"},
-    {"byte clamps when the check is skipped", forms::kByte, 3, 0, 0, "99{^Q}", 255, "990"},
+    {"byte clamps when the check is skipped", forms::kByte, 3, 0, 0, "99{^Q}", 255, "255"},
     {"tab does not reformat", forms::kWord, 5, 0, 12345, "42{Tab}", 42345, "42345"},
     {"width 1: enter does not reformat", forms::kByte, 1, 0, 0, "{Enter}", 0, "0"},
 };
