@@ -321,6 +321,18 @@ TEST_F(MenuTest, InverseBarAndCursorRestored) {
   EXPECT_EQ(Attr(20, 6), 0x07 ^ 0x77);
 }
 
+TEST_F(MenuTest, ToggleBitsRestoredAfterTheWait) {
+  screen::EnhancedKbd = false; // NumLock is cleared while waiting
+  Vertical(kMain);
+  platform::SetShiftFlags(platform::kNumLock | platform::kScrollLock);
+  screen::MenuTimeout = 1; // the wait polls and clears NumLock at each step
+  platform::ScriptPause(500);
+  platform::ScriptKeys("\r");
+  Choose();
+  EXPECT_EQ(platform::ShiftFlags() & 0xF0, platform::kNumLock | platform::kScrollLock);
+  EXPECT_EQ(screen::MenuChoice, 1);
+}
+
 TEST_F(MenuTest, TriangleMarkerStartsAnItem) {
   Vertical({" \x10 Log ", " \x10 Quit "});
   platform::ScriptKeys("\r");
