@@ -103,6 +103,13 @@ std::string PickFile(const std::string& specification) {
   std::sort(names.begin(), names.end());
 
   PickSettings configured = Pick;
+  struct Restore { // the configured size comes back on every way out
+    const PickSettings& c;
+    ~Restore() {
+      Pick.bottom = c.bottom;
+      Pick.right = c.right;
+    }
+  } restore{configured};
   std::string result;
   if (names.empty()) {
     NoFiles();
@@ -134,8 +141,6 @@ std::string PickFile(const std::string& specification) {
     // the entry's own name, so that names with blanks or long names survive
     if (choice > 0) result = prefix + names[choice - 1];
   }
-  Pick.bottom = configured.bottom;
-  Pick.right = configured.right;
   return result;
 }
 

@@ -22,6 +22,7 @@
 #include "screen/draw.h"
 #include "screen/menu.h"
 #include "screen/prompt.h"
+#include "screen/windows.h"
 
 namespace edtest {
 
