@@ -32,14 +32,15 @@ void ConvertPosition(int a, int b, int& col, int& row);
 // Writes text at (col, row) of the console window in StdAttr and leaves the
 // console cursor at col + length + 1 of that row.
 void WriteAt(int col, int row, const std::string& text);
-// Sets the attribute of count cells from (col, row) to fg + bg * 16.
+// Sets the attribute of count cells from screen (col, row) to fg + bg * 16.
 void ColorArea(int col, int row, int count, uint8_t fg, uint8_t bg);
 // Style bits 0-5 frame style (0 none, 1 single, 2 double, 3 blocks, 4 double
 // sides, 5 double top/bottom; others as 1), bit 6 explode, bit 7 shadow.
 void DrawBox(int left, int top, int right, int bottom, uint8_t style, const std::string& title);
 
 // Raw cell operations, 1-based screen row and column (not window-relative);
-// cells that fall outside display memory are skipped.
+// cells right of column 80 or outside display memory are skipped (reads
+// give blanks in attribute 7).
 void WriteCells(int row, int col, const std::string& text, uint8_t attr);
 void SetAttrs(int row, int col, int count, uint8_t attr);
 // count cells (2 bytes each: char, attribute) between screen and memory.

@@ -16,9 +16,9 @@ static_assert(sizeof(Real48) == 6, "a real must occupy six bytes in record buffe
 // Exact: every six-byte real is a double.
 double RealToDouble(const Real48& r);
 // Rounds to the nearest 39-bit mantissa (ties to even). Values below the
-// smallest real (2^-128) give 0; NaN gives 0. Returns false on overflow
-// (magnitude of 2^127 or more after rounding, or infinity); `out` is then
-// the largest real of that sign.
+// smallest real (2^-128) give 0. Returns false on overflow (magnitude of
+// 2^127 or more after rounding, or infinity), with `out` the largest real of
+// that sign, and for NaN, with `out` 0.
 bool RealFromDouble(double x, Real48& out);
 // Convenience form of RealFromDouble that saturates silently.
 Real48 MakeReal(double x);

@@ -10,8 +10,10 @@ extern uint8_t RestoreCol;
 extern uint8_t RestoreRow;
 
 // Saves the rectangle (1-based, inclusive) and pushes it; if any coordinate
-// is 255 the console's current window is saved instead. A full heap shows
-// error box 217 (node) or pushes nothing silently (buffer).
+// is 255 the console's current window is saved instead; cells beyond the
+// screen are not saved. A full heap shows error box 217 (no room for the
+// node) or saves nothing silently (no room for the cells); either way the
+// PopWindow paired with this push restores nothing and pops nothing else.
 void PushWindow(int left, int top, int right, int bottom);
 // Writes the top rectangle back and pops it; an empty stack shows error box 218.
 void PopWindow();
