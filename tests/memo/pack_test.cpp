@@ -177,3 +177,33 @@ TEST_F(MemoPack, TemporaryFileThatCannotBeCreated) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MemoPack, TemporaryFileNeverFollowsASymbolicLink) {
+  OpenNotes();
+  AppendNote("a", {"x"});
+  WriteAll(Path("victim"), "do not touch");
+  std::filesystem::create_symlink(Path("victim"), Path("NOTES.$$$"));
+  memo::PackMemoFile();
+  EXPECT_NE(errors::ErrorCode, 0);
+  EXPECT_EQ(errors::ErrorMessage, "Unable to create temporary file for PackMemoFile");
+  EXPECT_EQ(ReadAll(Path("victim")), "do not touch");
+  EXPECT_EQ(ReadRecord(1), std::vector<std::string>{"x"});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MemoPack, StaleTemporaryFileFromAnEarlierPackIsReplaced) {
+  OpenNotes();
+  AppendNote("a", {"x"});
+  WriteAll(Path("NOTES.$$$"), std::string(5000, 'j'));
+  memo::PackMemoFile();
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  EXPECT_EQ(ReadRecord(1), std::vector<std::string>{"x"});
+  EXPECT_EQ(ReadAll(MemoPath()).find('j'), std::string::npos);
+}
+
+} // namespace
