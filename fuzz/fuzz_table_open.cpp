@@ -2,6 +2,7 @@
 // field, search, update and pack. Nothing may crash or read past a buffer.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -41,6 +42,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   auto dir = std::filesystem::temp_directory_path() / ("tavo-fuzz-table-" + std::to_string(rd()));
   std::filesystem::create_directories(dir);
   Path = (dir / "F.DBF").string();
+  static std::filesystem::path made = dir;
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(made, ec);
+  });
   return 0;
 }
 
