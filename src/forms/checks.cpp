@@ -36,8 +36,6 @@ DateParts SplitDate(const GetField& f, const std::string& t) {
   }
 }
 
-bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 bool AllDigits(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -99,7 +97,10 @@ bool DateValid(const GetField& f, const std::string& text) {
   if (allBlank) return true;
 
   DateParts p = SplitDate(f, text);
-  bool ok = !Blank(p.year) && !Blank(p.month) && !Blank(p.day);
+  // Day and month are compared as two-character texts, where "1 " would pass
+  // as a day; every digit position of a date that is not blank must hold a
+  // digit, or the stored text could not be read back as a date.
+  bool ok = AllDigits(p.year) && AllDigits(p.month) && AllDigits(p.day);
   if (ok) ok = p.month >= "01" && p.month <= "12" && p.day >= "01" && p.day <= "31";
   if (ok && p.month == "02" && p.day > "29") ok = false;
   if (ok && p.day == "31" &&
@@ -111,14 +112,7 @@ bool DateValid(const GetField& f, const std::string& text) {
       if (c >= '0' && c <= '9') y = y * 10 + (c - '0');
     if (!errors::IsLeapYear(y)) ok = false;
   }
-  // Every year position must hold a digit: a year such as "9 " or "199 "
-  // would be stored as a date that cannot be read back.
-  if (ok) {
-    std::string y = p.year;
-    while (!y.empty() && y.back() == ' ') y.pop_back();
-    if (f.width == 10 && y.size() < 4) ok = false;
-    if (!AllDigits(p.year)) ok = false;
-  }
+  if (ok && f.width == 10 && p.year.size() < 4) ok = false;
   if (!ok) Beep();
   return ok;
 }

@@ -102,12 +102,15 @@ TEST_F(FormsTest, FourDigitYearWithABlankFails) {
   EXPECT_EQ(date, "12/25/199 ");
 }
 
-TEST_F(FormsTest, TwoDigitYearWithABlankFails) {
-  std::string date;
-  forms::SayGet(1, 1, "D ", forms::DateVar{&date});
-  Script("12259{Enter}{^Q}");
-  forms::ReadGets();
-  EXPECT_EQ(forms::SGReadResult, 1);
+TEST_F(FormsTest, DatePartWithABlankFails) {
+  for (const char* keys : {"12259{Enter}", "121{Right}91", "1{Right}2591"}) {
+    StartForms();
+    std::string date;
+    forms::SayGet(1, 1, "D ", forms::DateVar{&date});
+    Script(std::string(keys) + "{^Q}");
+    forms::ReadGets();
+    EXPECT_EQ(forms::SGReadResult, 1) << keys << " " << date;
+  }
 }
 
 TEST_F(FormsTest, FinishingKeysStoreAnInvalidDateThatIsNotRequired) {

@@ -1,5 +1,6 @@
 // Typing and editing commands inside one field.
 #include "forms_fixture.h"
+#include "platform/clock.h"
 
 using namespace forms_test;
 
@@ -273,6 +274,28 @@ TEST_F(FormsTest, NumberThatDoesNotFitShowsStarsAndSurvivesLeaving) {
   EXPECT_EQ(n, 12345);
   EXPECT_EQ(l, -70000);
   EXPECT_EQ(forms::SGReadResult, 2);
+}
+
+} // namespace
+
+namespace {
+
+// A refused key beeps: silent under the default count, SGBeepCount tones of
+// SGBeepTime with pauses between them otherwise (timed on the test clock).
+TEST_F(FormsTest, RefusedKeyBeepsOnlyWithABeepCount) {
+  for (int count : {0, 2}) {
+    StartForms();
+    forms::SGBeepCount = uint8_t(count);
+    forms::SGBeepTime = 100;
+    std::string s;
+    forms::SayGet(1, 1, "S ", forms::StringVar{&s}, 3);
+    forms::PICTURE("999");
+    Script("x{^Q}");
+    const uint64_t before = platform::MonotonicMs();
+    forms::ReadGets();
+    EXPECT_EQ(platform::MonotonicMs() - before, count == 0 ? 0u : 300u) << count;
+    EXPECT_EQ(s, "   ");
+  }
 }
 
 } // namespace
