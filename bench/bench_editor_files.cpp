@@ -1,0 +1,93 @@
+// Loading and saving a text file of 1,000 lines in the editor, alone and as
+// a whole editing run (open, one change, save with a backup, leave).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "editor/editor.h"
+#include "editor/internal.h"
+#include "errors/errors.h"
+#include "forms/forms.h"
+#include "platform/backend.h"
+#include "screen/colors.h"
+#include "screen/menu.h"
+#include "screen/prompt.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Setup {
+  fs::path dir, file;
+  std::string content;
+  Setup() {
+    platform::StartHeadless();
+    errors::InitErrorsAndCountry();
+    errors::HaltOnError = false;
+    forms::InitForms();
+    screen::InitScreen();
+    screen::InitMenus();
+    screen::InitPrompt();
+    std::string tmpl = (fs::temp_directory_path() / "tavo-bench-editor-XXXXXX").string();
+    dir = mkdtemp(tmpl.data());
+    fs::current_path(dir);
+    editor::InitEditor();
+    file = dir / "THOUSAND.TXT";
+    for (int i = 1; i <= 1000; ++i)
+      content += "Line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog.\r\n";
+    std::ofstream(file, std::ios::binary) << content;
+  }
+  ~Setup() {
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(dir);
+  }
+};
+
+Setup& S() {
+  static Setup s;
+  return s;
+}
+
+void BM_LoadFile(benchmark::State& state) {
+  Setup& s = S();
+  editor::PrepareLines();
+  for (auto _ : state) {
+    editor::detail::LoadFile(s.file.string());
+    benchmark::DoNotOptimize(editor::LineCount);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.content.size()));
+  state.counters["lines"] = editor::LineCount;
+}
+BENCHMARK(BM_LoadFile)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveFileWithBackup(benchmark::State& state) {
+  Setup& s = S();
+  editor::PrepareLines();
+  editor::detail::LoadFile(s.file.string());
+  std::string out = (s.dir / "OUT.TXT").string();
+  for (auto _ : state) {
+    int rc = editor::detail::WriteLines(out, 1, editor::LineCount, true);
+    benchmark::DoNotOptimize(rc);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.content.size()));
+}
+BENCHMARK(BM_SaveFileWithBackup)->Unit(benchmark::kMicrosecond);
+
+void BM_EditRunLoadChangeSave(benchmark::State& state) {
+  Setup& s = S();
+  std::string name = (s.dir / "RUN.TXT").string();
+  std::ofstream(name, std::ios::binary) << s.content;
+  for (auto _ : state) {
+    platform::ScriptKeys("x");
+    platform::ScriptKeys({char(11), 'D'}); // Ctrl-K D
+    editor::EditText(name);
+  }
+}
+BENCHMARK(BM_EditRunLoadChangeSave)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
