@@ -186,7 +186,11 @@ void PackMemoFile() {
 
   // The record buffer still holds the old numbers of the current record.
   table::WorkArea* wa = table::Current();
-  if (wa && wa->recNo >= 1 && wa->recNo <= wa->recordCount) table::GetDbfRecord(wa->recNo, *wa);
+  if (wa && wa->recNo >= 1 && wa->recNo <= wa->recordCount) {
+    errors::ErrorCode = 0;
+    table::GetDbfRecord(wa->recNo, *wa);
+    if (errors::ErrorCode == 0) table::LoadRecord(*wa);
+  }
 }
 
 } // namespace memo

@@ -89,7 +89,9 @@ TEST_F(MemoPack, SharedBlocksAreCopiedForEachRecordAndBothMemoFieldsRenumbered) 
 
 TEST_F(MemoPack, TablePackRemovesDeletedRecordsThenTheirMemos) {
   OpenNotes();
+  Store({"abandoned before the first record"});
   AppendNote("keep1", {"first kept"});
+  ASSERT_EQ(rec.info.get(), 2);
   AppendNote("gone", {std::string(600, 'g')});
   AppendNote("keep2", {"second kept", "two lines"});
   table::Go(2);
