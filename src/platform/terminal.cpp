@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -63,6 +64,13 @@ void OnResize(int) {
     ssize_t r = ::write(detail::wakeFd, &b, 1);
     (void)r;
   }
+}
+
+// A crash must not leave the terminal raw on the alternate screen.
+void OnCrash(int sig) {
+  detail::EmergencyRestore();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
 }
 
 void QuerySize() {
@@ -201,7 +209,18 @@ static bool StartIn(bool alternate) {
   static bool atexitSet = false;
   if (!atexitSet) {
     std::atexit([] { StopTerminal(); });
+    std::set_terminate([] {
+      detail::EmergencyRestore();
+      std::abort();
+    });
     atexitSet = true;
+  }
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    struct sigaction cr {};
+    cr.sa_handler = OnCrash;
+    sigemptyset(&cr.sa_mask);
+    cr.sa_flags = SA_RESETHAND;
+    sigaction(sig, &cr, nullptr);
   }
 
   QuerySize();

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -47,7 +48,11 @@ PtyRun RunInPty(int cols, int rows, const std::vector<std::string>& env,
     setenv("TERM", "xterm-256color", 1);
     unsetenv("NO_COLOR");
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    child();
+    try { // the child must never return into the test runner
+      child();
+    } catch (...) {
+      _exit(96);
+    }
     _exit(99);
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -255,4 +260,16 @@ TEST(Terminal, PassThroughWithAPopUp) {
   std::string after = r.out.substr(repaint, r.out.find("exit 5", repaint) - repaint);
   EXPECT_NE(after.find("hello"), std::string::npos);
   EXPECT_EQ(after.find("POPUP"), std::string::npos);
+}
+
+TEST(Terminal, AnUncaughtExceptionRestoresTheTerminal) {
+  PtyRun r = RunInPty(80, 25, {},
+                      [] {
+                        if (!StartTerminal()) _exit(98);
+                        std::terminate(); // where an uncaught exception ends
+                      },
+                      {});
+  ASSERT_TRUE(WIFSIGNALED(r.status)) << r.status;
+  EXPECT_NE(r.out.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_TRUE(r.after.c_lflag & ICANON);
 }
