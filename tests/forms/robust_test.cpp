@@ -159,3 +159,22 @@ TEST(FormsStorm, RandomKeysOverEveryFieldType) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FormsTest, PositionsOffTheScreenDrawNothingAndStillRead) {
+  std::string a = "a", b = "b", c = "c";
+  forms::SayGet(-5, 0, "A", forms::StringVar{&a}, 3, -7);
+  forms::SayGet(1000, 1000, "B", forms::StringVar{&b}, 3);
+  forms::SayGet(80, 25, "", forms::StringVar{&c}, 200);
+  Script("xyz"
+         "uvw"
+         "q{Enter}");
+  forms::ReadGets();
+  EXPECT_EQ(a, "xyz");
+  EXPECT_EQ(b, "uvw");
+  EXPECT_EQ(c.substr(0, 1), "q");
+  EXPECT_EQ(Text(80, 25, 1), "q");
+}
+
+} // namespace
