@@ -27,7 +27,7 @@ void EditMemo(int32_t& block, const std::string& options) {
     return;
   }
   const bool preview = Upper(options).find("SHOW") != std::string::npos;
-  if (!ReadMemo(block, preview)) {
+  if (!ReadMemo(block, preview, options)) {
     editor::ClearLines();
     return;
   }

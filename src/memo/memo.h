@@ -43,8 +43,9 @@ std::string MemoFileName();
 MemoSlot* CurrentMemo();
 
 // Fills the editor's line list from the memo at block n (0: empty memo).
-// preview: read only about one window of lines.
-bool ReadMemo(int32_t n, bool preview = false);
+// preview: read only about one window of lines (the memo window under
+// these editor options).
+bool ReadMemo(int32_t n, bool preview = false, const std::string& options = "");
 // Stores the editor's line list as a new copy; its block, or 0 when nothing
 // was stored (an empty text, or a failure: see WriteFailed).
 int32_t WriteMemo();

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "editor/editor.h"
 #include "errors/errors.h"
 #include "memo/format.h"
@@ -18,7 +20,7 @@ void RaiseNoMemo(const char* op) {
 
 } // namespace
 
-bool ReadMemo(int32_t n, bool preview) {
+bool ReadMemo(int32_t n, bool preview, const std::string& options) {
   editor::ClearLines();
   BlocksRead = 0;
   MemoTruncated = false;
@@ -28,7 +30,7 @@ bool ReadMemo(int32_t n, bool preview) {
     RaiseNoMemo("ReadMemo");
     return false;
   }
-  int rows = preview ? std::max(1, editor::MemoTextRows()) : 0;
+  int rows = preview ? std::max(1, editor::MemoTextRows(options)) : 0;
   ReadOutcome r = ReadMemoLines(
       slot->file, n, editor::EditorCapacity, rows,
       [](int line, const std::string& text) { return editor::StoreLine(line, text); });
