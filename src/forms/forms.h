@@ -116,7 +116,7 @@ void ReadGets();
 // Discards the pending fields of the current level.
 void ClearGets();
 
-int GetLevel();    // 1..6
+int GetLevel();    // 1..6; 0 before start-up and after the exit procedure
 int PendingGets(); // fields declared at the current level
 
 // Country classes (loaded by InitForms from errors::Country; call again after
