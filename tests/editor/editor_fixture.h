@@ -129,6 +129,7 @@ protected:
     try {
       editor::EditText(options);
     } catch (const platform::ScriptExhausted&) {
+      forms::ClearGets(); // fields of an interrupted dialog point at its locals
     }
   }
 
