@@ -36,11 +36,14 @@ bool IsHeadless();
 void ScriptKeys(const std::string& chars); // plain characters (CP437 bytes)
 void ScriptKey(uint8_t ch, uint8_t scan = 0, uint8_t shift = 0);
 void ScriptExtended(uint8_t scan, uint8_t shift = 0); // (0, scan)
-// A pause of ms on the test clock before the next scripted key arrives.
+// A pause of ms on the test clock before the next scripted key arrives,
+// counted from the delivery of the key before it.
 void ScriptPause(unsigned ms);
 size_t ScriptedKeysLeft();
-// When the program waits for a key and the script is empty, the test clock
-// runs on; after this much simulated time the wait throws ScriptExhausted.
+// When the program waits for a key or polls and the script is empty, the test
+// clock runs on by one tick (55 ms) per poll; a blocking read that waits this
+// much simulated time throws ScriptExhausted (polls only after 100 times as
+// long without a key, so that a poll loop without an end fails too).
 struct ScriptExhausted {};
 void SetIdleLimitMs(uint64_t ms);
 

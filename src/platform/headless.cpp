@@ -37,9 +37,21 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   return era * 146097 + int64_t(doe) - 719468;
 }
 
+// A pause at the head of the script runs from the moment it got there: when
+// the key before it was delivered, when the pause before it ended, or when
+// it was scripted into an empty script.
+void StartHeadPause(uint64_t from) {
+  pauseRunning = false;
+  if (!script.empty() && script.front().pause) {
+    pauseRunning = true;
+    pauseUntil = from + script.front().ms;
+  }
+}
+
 void Push(const ScriptItem& it) {
   script.push_back(it);
   if (!it.pause) ++keysInScript;
+  if (script.size() == 1) StartHeadPause(detail::testClockMs);
 }
 } // namespace
 
@@ -76,18 +88,17 @@ bool detail::DeliverScripted() {
   while (!script.empty()) {
     ScriptItem& it = script.front();
     if (it.pause) {
-      if (!pauseRunning) {
-        pauseRunning = true;
-        pauseUntil = testClockMs + it.ms;
-      }
+      if (!pauseRunning) StartHeadPause(testClockMs);
       if (testClockMs < pauseUntil) return false;
-      pauseRunning = false;
+      uint64_t ended = pauseUntil;
       script.pop_front();
+      StartHeadPause(ended);
       continue;
     }
     KeyEvent ev = it.ev;
     script.pop_front();
     --keysInScript;
+    StartHeadPause(testClockMs);
     AcceptKey(ev);
     return true; // one key per poll, as typed
   }

@@ -19,17 +19,29 @@ uint8_t lastMask = 0;
 uint8_t toggles = kNumLock;
 bool scanPending = false;
 uint8_t pendingScan = 0;
-uint64_t idleMs = 0;
+uint64_t idleMs = 0;     // simulated time a blocking read has waited for nothing
+uint64_t pollIdleMs = 0; // simulated time of polls without a key since the last one
 uint64_t idleLimitMs = 10 * 60 * 1000;
+// Polls (KeyPressed) only time out far later: a loop that checks for Esc
+// once a record must be able to run through a large table, while a poll
+// loop that can never end still fails instead of hanging.
+constexpr uint64_t kPollLimitFactor = 100;
 
 // Headless: nothing to deliver; the clock runs on by one tick, and a script
 // that stays empty too long ends the wait.
-void IdleStep() {
+void IdleStep(bool blocking) {
   detail::testClockMs += kPollStepMs;
-  if (ScriptedKeysLeft() == 0) {
+  if (ScriptedKeysLeft() != 0) return;
+  if (blocking) {
     idleMs += kPollStepMs;
     if (idleMs > idleLimitMs) {
       idleMs = 0;
+      throw ScriptExhausted{};
+    }
+  } else {
+    pollIdleMs += kPollStepMs;
+    if (pollIdleMs > idleLimitMs * kPollLimitFactor) {
+      pollIdleMs = 0;
       throw ScriptExhausted{};
     }
   }
@@ -43,10 +55,10 @@ bool Poll() {
     return !buffer.empty();
   }
   if (detail::DeliverScripted()) {
-    idleMs = 0;
+    pollIdleMs = 0;
     return !buffer.empty();
   }
-  IdleStep();
+  IdleStep(false);
   return false;
 }
 } // namespace
@@ -59,6 +71,7 @@ void detail::ResetKeyBuffer() {
   toggles = kNumLock;
   scanPending = false;
   idleMs = 0;
+  pollIdleMs = 0;
   inputDecoder = KeyDecoder{};
 }
 
@@ -90,6 +103,7 @@ bool PeekKeyEvent(KeyEvent& ev) {
 
 KeyEvent ReadKeyEvent() {
   FlushScreen();
+  idleMs = 0;
   for (;;) {
     detail::CheckTerminationSignal();
     if (!buffer.empty()) {
@@ -100,9 +114,9 @@ KeyEvent ReadKeyEvent() {
     if (detail::backend == detail::Backend::Terminal) {
       detail::TerminalPoll(-1);
     } else if (detail::DeliverScripted()) {
-      idleMs = 0;
+      pollIdleMs = 0;
     } else {
-      IdleStep();
+      IdleStep(true);
     }
   }
 }

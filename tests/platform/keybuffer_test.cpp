@@ -77,3 +77,28 @@ TEST(KeyBuffer, PutAndClear) {
   ClearKeyBuffer();
   EXPECT_FALSE(KeyPressed()); // the pending scan code went too
 }
+
+TEST(KeyBuffer, PausesCountFromTheKeyBefore) {
+  StartHeadless();
+  ScriptKeys("a");
+  ScriptPause(1000);
+  ScriptPause(500);
+  ScriptKeys("b");
+  EXPECT_EQ(ReadKey(), 'a');
+  uint64_t t0 = MonotonicMs();
+  Delay(1200); // the program is busy; the typist is not waiting for it
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_EQ(ReadKey(), 'b');
+  EXPECT_GE(MonotonicMs() - t0, 1500u);
+  EXPECT_LT(MonotonicMs() - t0, 1600u);
+}
+
+TEST(KeyBuffer, PollingRunsLongWithoutThrowing) {
+  StartHeadless();
+  SetIdleLimitMs(1000);
+  // a long poll loop (a pack that checks for Esc on each record) goes on
+  for (int i = 0; i < 1000; ++i) ASSERT_FALSE(KeyPressed());
+  // but one that never ends fails
+  EXPECT_THROW(for (;;) KeyPressed(), ScriptExhausted);
+  SetIdleLimitMs(10 * 60 * 1000);
+}

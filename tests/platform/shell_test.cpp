@@ -78,7 +78,8 @@ TEST(ShellProcess, RunsFreezesResumesAndEnds) {
       if (at != std::string::npos && AttrAt(int(at) + 1, r) == 0x04) return true;
     }
     return false;
-  })) << RowText(0) << "|" << RowText(1) << "|" << RowText(2);
+  })) << RowText(0)
+      << "|" << RowText(1) << "|" << RowText(2);
   ShellFreeze(sh);
   EXPECT_TRUE(WaitFor([&] { return ProcState(sh.pid) == 'T'; }));
   ShellResume(sh);
