@@ -15,7 +15,7 @@ uint8_t Ask(const std::string& message, const std::string& keys) {
 
 void Message(const std::string& text) { Ask(text + kPressKey, ""); }
 
-std::string EditorAskText(const std::string& prompt, const std::string& text) {
+std::string EditorAsk(const std::string& prompt, const std::string& text) {
   std::string line = prompt;
   if (line.size() < 60) line.resize(60, ' ');
   screen::AskKey(line, "1");

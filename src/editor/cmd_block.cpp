@@ -191,7 +191,7 @@ void CmdWriteBlock() {
 void CmdReadBlock() {
   if (!EditingAllowed()) return;
   if (!InsertMode) return;
-  std::string name = EditorAskText("Load Block:", BlockFileName);
+  std::string name = EditorAsk("Load Block:", BlockFileName);
   if (name.empty()) return;
   BlockFileName = name;
   std::string path = WithDefaultDir(name);

@@ -169,7 +169,7 @@ std::string AskFileName(const std::string& prompt, const std::string& initial) {
   }
   std::string text = initial == kNoName ? std::string() : ShortName(initial);
   for (;;) {
-    std::string name = screen::TrimRight(screen::TrimLeft(EditorAskText(prompt, text)));
+    std::string name = screen::TrimRight(screen::TrimLeft(EditorAsk(prompt, text)));
     if (name.empty()) return "";
     text = name;
     name = WithDefaultExt(name);
@@ -212,8 +212,8 @@ void CmdLoadFile() {
     ErrorTone();
     return;
   }
-  std::string name = screen::TrimRight(screen::TrimLeft(
-      EditorAskText("Load File:", FileName == kNoName ? "" : ShortName(FileName))));
+  std::string name = screen::TrimRight(
+      screen::TrimLeft(EditorAsk("Load File:", FileName == kNoName ? "" : ShortName(FileName))));
   if (name.empty()) return;
   std::string path = WithDefaultDir(WithDefaultExt(name));
   if (HasWildcard(path)) {
@@ -250,8 +250,7 @@ void CmdLoadFile() {
 }
 
 void CmdDefaultDir() {
-  std::string v =
-      screen::TrimRight(screen::TrimLeft(EditorAskText("Default Directory:", DefaultDir)));
+  std::string v = screen::TrimRight(screen::TrimLeft(EditorAsk("Default Directory:", DefaultDir)));
   if (v.empty() || v == DefaultDir) return;
   std::string dir = platform::ExpandPath(v);
   if (!IsDirectory(dir)) {
@@ -263,8 +262,7 @@ void CmdDefaultDir() {
 }
 
 void CmdDefaultExt() {
-  std::string v =
-      screen::TrimRight(screen::TrimLeft(EditorAskText("Default Extension:", DefaultExt)));
+  std::string v = screen::TrimRight(screen::TrimLeft(EditorAsk("Default Extension:", DefaultExt)));
   if (v.empty()) return;
   if (v.find_first_of(".,;:><|") != std::string::npos) {
     Ask("Invalid extension...", "");
@@ -274,7 +272,7 @@ void CmdDefaultExt() {
 }
 
 void CmdHelpFileName() {
-  std::string v = screen::TrimRight(screen::TrimLeft(EditorAskText("Help File:", HelpFile)));
+  std::string v = screen::TrimRight(screen::TrimLeft(EditorAsk("Help File:", HelpFile)));
   if (!v.empty()) HelpFile = v;
 }
 

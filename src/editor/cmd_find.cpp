@@ -126,11 +126,11 @@ void CmdFind(int kind, bool repeat) {
   }
   if (kind == 15 && !EditingAllowed()) return;
   if (!repeat) {
-    std::string what = EditorAskText("Find:", SearchText);
+    std::string what = EditorAsk("Find:", SearchText);
     if (what.empty()) return;
     SearchText = what;
-    if (kind == 15) ReplaceText = EditorAskText("Replace with:", ReplaceText);
-    SearchOptions = EditorAskText("Options (BCGNUW):", SearchOptions);
+    if (kind == 15) ReplaceText = EditorAsk("Replace with:", ReplaceText);
+    SearchOptions = EditorAsk("Options (BCGNUW):", SearchOptions);
     LastSearchKind = kind;
   }
   if (SearchText.empty()) return;

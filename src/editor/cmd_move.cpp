@@ -81,7 +81,7 @@ void CmdWordLeft() {
 }
 
 void CmdGotoLine() {
-  GotoText = EditorAskText("Go to Line:", GotoText);
+  GotoText = EditorAsk("Go to Line:", GotoText);
   int n = screen::StrToInt(GotoText);
   if (n <= 0) return;
   n = std::min(n, LineCount);

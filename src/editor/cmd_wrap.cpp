@@ -16,7 +16,7 @@ void CmdToggleWrap() { WordWrap = !WordWrap; }
 void CmdWrapWidth() {
   std::string text = std::to_string(WrapWidth);
   for (;;) {
-    text = EditorAskText("Word Wrap Width (0=Window Width):", text);
+    text = EditorAsk("Word Wrap Width (0=Window Width):", text);
     if (text.empty()) return;
     int w = screen::StrToInt(text);
     if (w == 0) w = R.width;

@@ -108,7 +108,7 @@ void RefuseTone();
 // A prompt box with the editor's colours; returns the key.
 uint8_t Ask(const std::string& message, const std::string& keys);
 void Message(const std::string& text); // text + ";Press any key... CENTERTEXT"
-std::string EditorAskText(const std::string& prompt, const std::string& text);
+std::string EditorAsk(const std::string& prompt, const std::string& text);
 
 // Key reading: a command key (1..27, 128 + scan) or a text character; the
 // window mode runs inside while Scroll Lock is on.

@@ -51,14 +51,14 @@ wait_for "Line 2"
 t send-keys -t e2e C-k d
 
 i=0
+status=""
 while [ $i -lt 100 ]; do
-  dead=$(t display-message -p -t e2e '#{pane_dead}' 2>/dev/null)
-  [ "$dead" = 1 ] && break
+  status=$(t display-message -p -t e2e '#{?pane_dead,#{pane_dead_status}#{?pane_dead_signal,signal,},}' 2>/dev/null)
+  [ -n "$status" ] && break
   sleep 0.1
   i=$((i + 1))
 done
-[ "${dead:-0}" = 1 ] || fail "tavo-edit did not end"
-status=$(t display-message -p -t e2e '#{pane_dead_status}')
+[ -n "$status" ] || fail "tavo-edit did not end"
 [ "$status" = 0 ] || fail "exit status $status"
 
 expected=$(printf 'Hello first line\r\nHello first line\r\nsecond line\r\n')

@@ -1,6 +1,7 @@
 // Files: loading, saving with .BAK copies, the name dialog, load file,
 // default directory and extension, autosave, and bad input.
 #include "editor_fixture.h"
+#include "platform/heap.h"
 
 namespace edtest {
 namespace {
@@ -245,6 +246,28 @@ TEST_F(EditorTest, InvalidNonameDirectoryEndsTheRun) {
   Keys(" ");
   Edit("");
   EXPECT_EQ(editor::EditorStatus, 1);
+}
+
+} // namespace
+} // namespace edtest
+
+namespace edtest {
+namespace {
+
+TEST_F(EditorTest, ReadingStopsWhenTheHeapRunsOut) {
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "line\r\n";
+  WriteFile("mem.txt", text);
+  editor::PrepareLines();
+  platform::HeapInit(900); // not more than 1000 bytes free
+  std::vector<std::string> lines;
+  bool truncated = false;
+  platform::ScriptKeys(" ");
+  EXPECT_TRUE(editor::detail::ReadFileLines(Path("mem.txt"), 1024, lines, truncated));
+  EXPECT_TRUE(truncated);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(editor::LinesOutOfMemory);
+  platform::HeapInit(8192 * 1024);
 }
 
 } // namespace
