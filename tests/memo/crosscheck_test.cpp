@@ -51,7 +51,8 @@ std::vector<std::vector<std::string>> SampleMemos() {
   return {
       {"QSO on 28.4 MHz", "good signal"},
       {},
-      {"Gr\x81\xE1" "e aus M\x81nchen \x84\x94"}, // code page 437 letters
+      {"Gr\x81\xE1"
+       "e aus M\x81nchen \x84\x94"}, // code page 437 letters
       long1,
       long2,
       {"", "blank line first and last", ""},
