@@ -11,6 +11,7 @@
 #include "screen/colors.h"
 #include "screen/menu.h"
 #include "screen/prompt.h"
+#include "table/slots.h"
 #include "table/workarea.h"
 
 namespace app {
@@ -24,6 +25,13 @@ void Startup() {
   screen::InitScreen();           // screen primitives
   // print: not built yet
   table::InitTable();  // table engine
+  // Pack and Search read the form engine's shared settings and letters.
+  table::Settings.EscapeEnabled = [] { return forms::EscapeEnabled; };
+  table::Settings.MessageRow = [] { return int(forms::MessageRow); };
+  table::Settings.LogicalLetter = [](bool value) {
+    const std::string& pair = forms::Classes.displayPair;
+    return pair.size() == 2 ? pair[value ? 1 : 0] : (value ? 'Y' : 'N');
+  };
   ndx::InitIndex();    // index engine
   screen::InitMenus(); // menus and the window stack, display detection
   // browse: not built yet
