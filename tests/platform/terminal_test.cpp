@@ -166,22 +166,38 @@ TEST(Terminal, TooSmallWaitsForEnlarging) {
   EXPECT_LT(ask, drawn);
 }
 
-TEST(Terminal, TermSignalRunsTheHandlersAndRestores) {
-  TempDir t;
-  std::string marker = t / "closed";
-  PtyRun r = RunInPty(80, 25, {},
-                      [marker] {
-                        if (!StartTerminal()) _exit(98);
-                        AddExitProc([marker] { TempDir::Touch(marker); });
-                        ConsoleWrite("waiting");
-                        ReadKeyEvent();
-                        _exit(1);
-                      },
-                      {{"waiting", [](int, pid_t child) { kill(child, SIGTERM); }}});
-  ASSERT_TRUE(WIFSIGNALED(r.status)) << r.out;
-  EXPECT_EQ(WTERMSIG(r.status), SIGTERM);
-  EXPECT_NE(r.out.find("\x1b[?1049l"), std::string::npos);
-  EXPECT_EQ(access(marker.c_str(), F_OK), 0) << "termination handler did not run";
+TEST(Terminal, HangUpAndTermSignalRunTheHandlersAndRestore) {
+  const struct {
+    const char* what;
+    std::function<void(int, pid_t)> action;
+    int signal;
+    bool restoreSeen;
+  } cases[] = {
+      {"SIGTERM", [](int, pid_t child) { kill(child, SIGTERM); }, SIGTERM, true},
+      {"SIGHUP", [](int, pid_t child) { kill(child, SIGHUP); }, SIGHUP, true},
+      // the terminal window closed: no output can be seen any more
+      {"terminal gone", [](int master, pid_t) { close(master); }, SIGHUP, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir t;
+    std::string marker = t / "closed";
+    PtyRun r = RunInPty(80, 25, {},
+                        [marker] {
+                          if (!StartTerminal()) _exit(98);
+                          AddExitProc([marker] { TempDir::Touch(marker); });
+                          ConsoleWrite("waiting");
+                          ReadKeyEvent();
+                          _exit(1);
+                        },
+                        {{"waiting", c.action}});
+    ASSERT_TRUE(WIFSIGNALED(r.status)) << r.status;
+    EXPECT_EQ(WTERMSIG(r.status), c.signal);
+    if (c.restoreSeen) {
+      EXPECT_NE(r.out.find("\x1b[?1049l"), std::string::npos);
+    }
+    EXPECT_EQ(access(marker.c_str(), F_OK), 0) << "termination handler did not run";
+  }
 }
 
 TEST(Terminal, NotATerminal) {
