@@ -23,10 +23,16 @@ void Bell() {
 }
 int keepFirstRow = -1, keepLastRow = -1;
 
+// Display memory is allocated once for the most rows the BIOS byte can
+// describe, so that a pointer taken from VideoMemory stays valid across
+// back-end starts and row changes.
+constexpr int kMaxRows = 256;
+
 void ResizeVideo(int rows) {
-  rows = std::clamp(rows, 25, 256);
+  rows = std::clamp(rows, 25, kMaxRows);
+  if (video.size() != size_t(kMaxRows) * kColumns * 2)
+    video.assign(size_t(kMaxRows) * kColumns * 2, 0);
   videoRows = rows;
-  video.assign(size_t(rows) * kColumns * 2, 0);
   for (size_t i = 1; i < video.size(); i += 2) {
     video[i - 1] = ' ';
     video[i] = 0x07;
@@ -38,7 +44,7 @@ void ResizeVideo(int rows) {
 using namespace detail;
 
 static void Ensure() {
-  if (video.empty()) ResizeVideo(25);
+  if (videoRows == 0) ResizeVideo(25);
 }
 
 uint8_t* VideoMemory() {

@@ -149,9 +149,11 @@ void detail::RequestTermination(int sig) {
 }
 
 void detail::CheckTerminationSignal() {
+  static bool ending = false; // a handler that waits for a key must not start it again
   int sig = termSignal;
-  if (sig == 0) return;
+  if (sig == 0 || ending) return;
   if (backend == Backend::Headless) return;
+  ending = true;
   detail::RunExitProcs();
   PrinterClose();
   StopTerminal();

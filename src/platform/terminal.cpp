@@ -263,7 +263,7 @@ bool detail::SavedTerminalModes(struct termios& t) {
 }
 
 void detail::AssumeShown() {
-  screen.cells = video;
+  screen.cells.assign(video.begin(), video.begin() + std::ptrdiff_t(videoRows) * kColumns * 2);
   screen.rows = videoRows;
   screen.valid = true;
   screen.termCol = screen.termRow = -1;

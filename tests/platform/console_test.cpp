@@ -79,3 +79,17 @@ TEST(Display, ModeFollowsColour) {
   VideoMemory()[(24 * 80 + 79) * 2] = 'Q';
   EXPECT_EQ(CharAt(79, 24), 'Q');
 }
+
+TEST(Display, MemoryStaysWhereItIsAcrossStarts) {
+  StartHeadless();
+  uint8_t* before = VideoMemory();
+  HeadlessOptions o;
+  o.rows = 50;
+  StartHeadless(o);
+  EXPECT_EQ(VideoMemory(), before);
+  before[(49 * 80 + 79) * 2] = 'E'; // the last cell of 50 rows
+  EXPECT_EQ(CharAt(79, 49), 'E');
+  StartHeadless();
+  EXPECT_EQ(VideoMemory(), before);
+  EXPECT_EQ(CharAt(79, 49), 0); // outside the 25 rows
+}

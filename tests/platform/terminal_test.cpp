@@ -266,8 +266,10 @@ TEST(Terminal, PassThroughWithAPopUp) {
                        {"\x1b[?25l\x1b[1;1H", [](int m, pid_t) { Send(m, "exit 5\r"); }}});
   ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
   EXPECT_EQ(WEXITSTATUS(r.status), 5) << r.out;
-  // never the alternate screen; the pop-up drawn over the shell's screen
+  // never the alternate screen, never a cleared screen: the pop-up draws
+  // only its own cells over the shell's screen
   EXPECT_EQ(r.out.find("\x1b[?1049h"), std::string::npos);
+  EXPECT_EQ(r.out.find("\x1b[2J"), std::string::npos);
   size_t pop = r.out.find("POPUP");
   ASSERT_NE(pop, std::string::npos);
   size_t repaint = r.out.find("\x1b[?25l\x1b[1;1H", pop);
