@@ -96,8 +96,13 @@ void Render(Screen& s, const uint8_t* cells, int rows, int col, int row, uint16_
   if (full) {
     s.rows = rows;
     if (s.bce) {
-      // erase in the first cell's colours; blanks in them need not be sent
+      // erase in the colours of most blanks; those blanks need not be sent
+      size_t count[256] = {};
+      for (size_t i = 0; i < n; i += 2)
+        if (cells[i] == ' ') ++count[cells[i + 1]];
       uint8_t at = cells[1];
+      for (int a = 0; a < 256; ++a)
+        if (count[a] > count[at]) at = uint8_t(a);
       out += Sgr(at, s.color, s.brightCodes);
       out += "\x1b[H\x1b[2J";
       s.cells.assign(n, ' ');

@@ -159,4 +159,13 @@ TEST(Renderer, ErasingInTheBackgroundSavesTheBlanks) {
   std::string out;
   Render(s, cells.data(), 25, 0, 0, kHidden, out);
   EXPECT_EQ(out, "\x1b[0;37;44m\x1b[H\x1b[2J\x1b[?25l\x1b[1;2HT");
+  // the colours of most blanks, not those of the first cell
+  Screen s2;
+  s2.bce = true;
+  auto menu = Blank(25, 0x07);
+  Put(menu, 0, 0, ' ', 0x4E);
+  Put(menu, 1, 0, 'M', 0x4E);
+  out.clear();
+  Render(s2, menu.data(), 25, 0, 0, kHidden, out);
+  EXPECT_EQ(out, "\x1b[0;37;40m\x1b[H\x1b[2J\x1b[?25l\x1b[1;1H\x1b[0;93;41m M");
 }
