@@ -167,5 +167,5 @@ TEST(Renderer, ErasingInTheBackgroundSavesTheBlanks) {
   Put(menu, 1, 0, 'M', 0x4E);
   out.clear();
   Render(s2, menu.data(), 25, 0, 0, kHidden, out);
-  EXPECT_EQ(out, "\x1b[0;37;40m\x1b[H\x1b[2J\x1b[?25l\x1b[1;1H\x1b[0;93;41m M");
+  EXPECT_EQ(out, "\x1b[0;37;40m\x1b[H\x1b[2J\x1b[?25l\x1b[0;93;41m M");
 }
