@@ -17,6 +17,12 @@ static void Normalize() {
       B.bLine > 0 && B.eLine > 0 && (B.bLine < B.eLine || (B.bLine == B.eLine && B.bCol < B.eCol));
 }
 
+// A block whose marks lie outside the text counts as not marked.
+static bool BlockUsable() {
+  if (B.marked && (B.bLine < 1 || B.eLine > LineCount)) B = Block();
+  return B.marked;
+}
+
 void CmdMarkBegin() {
   B.bLine = R.line;
   B.bCol = R.col;
@@ -63,6 +69,7 @@ static std::vector<std::string> Segments() {
 }
 
 std::vector<std::string> BlockLines() {
+  if (!BlockUsable()) return {};
   std::vector<std::string> segs = Segments();
   if (B.eCol == 255) segs.pop_back();
   return segs;
@@ -143,7 +150,7 @@ static bool RemoveBlock(int& line, int& col) {
 
 void CmdCopyBlock(bool move) {
   if (!EditingAllowed()) return;
-  if (!B.marked || !InsertMode || InBlock(R.line, R.col)) {
+  if (!BlockUsable() || !InsertMode || InBlock(R.line, R.col)) {
     ErrorTone();
     return;
   }
@@ -168,7 +175,7 @@ void CmdCopyBlock(bool move) {
 
 void CmdDeleteBlock() {
   if (!EditingAllowed()) return;
-  if (!B.marked) {
+  if (!BlockUsable()) {
     ErrorTone();
     return;
   }
@@ -176,7 +183,7 @@ void CmdDeleteBlock() {
 }
 
 void CmdWriteBlock() {
-  if (!B.marked) {
+  if (!BlockUsable()) {
     ErrorTone();
     return;
   }
