@@ -151,8 +151,11 @@ void Render(Screen& s, const uint8_t* cells, int rows, int col, int row, uint16_
     return;
   }
   MoveTo(s, col, row, out);
-  if (s.cursorShapes && s.cursorMode != int(mode)) {
-    out += mode == CursorMode::Insert ? "\x1b[1 q" : "\x1b[3 q";
+  if (s.cursorMode != int(mode)) {
+    if (s.cursorShapes)
+      out += mode == CursorMode::Insert ? "\x1b[1 q" : "\x1b[3 q";
+    else if (s.linuxCursor)
+      out += mode == CursorMode::Insert ? "\x1b[?4c" : "\x1b[?2c";
     s.cursorMode = int(mode);
   }
   if (s.cursorVisible != 1) {

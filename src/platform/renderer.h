@@ -26,6 +26,7 @@ struct Screen {
   bool color = true;        // PC colours; false: monochrome attributes
   bool brightCodes = true;  // 90-97/100-107; false: bold for bright foregrounds
   bool cursorShapes = true; // DECSCUSR understood
+  bool linuxCursor = false; // the linux console's own cursor sizes instead
   bool bce = false;         // erasing fills with the current background
 };
 

@@ -29,6 +29,14 @@ constexpr int kIn = 0, kOut = 1;
 // Leaving: default colours, default cursor shape, cursor on, line wrap on,
 // the normal screen back.
 constexpr char kLeave[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+constexpr char kLeaveLinux[] = "\x1b[0m\x1b[?0c\x1b[?25h\x1b[?7h\x1b[?1049l";
+bool linuxConsole = false;
+
+void WriteLeave() {
+  const char* seq = linuxConsole ? kLeaveLinux : kLeave;
+  ssize_t r = ::write(1, seq, std::strlen(seq)); // async-signal-safe
+  (void)r;
+}
 // Entering: the alternate screen, no line wrap (the last cell of the screen
 // must not scroll it); the first render clears it.
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l";
@@ -165,10 +173,7 @@ void HandleEvents() {
 
 void detail::EmergencyRestore() {
   if (!active) return;
-  if (!passThrough) {
-    ssize_t r = ::write(kOut, kLeave, sizeof kLeave - 1);
-    (void)r;
-  }
+  if (!passThrough) WriteLeave();
   ::tcsetattr(kIn, TCSANOW, &saved);
 }
 
@@ -180,7 +185,7 @@ static bool StartIn(bool alternate) {
   int colors = 0;
   bool shapes = false, bce = false;
   const char* term = std::getenv("TERM");
-  bool linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
+  linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
   if (detail::TerminfoQuery(kOut, colors, shapes, bce) && !linuxConsole) {
     // terminals of the xterm family take DECSCUSR even when their entry
     // does not say so; the linux console does not
@@ -237,6 +242,7 @@ static bool StartIn(bool alternate) {
   // wants bold for bright foregrounds
   screen.brightCodes = !linuxConsole;
   screen.cursorShapes = shapes;
+  screen.linuxCursor = linuxConsole;
   screen.bce = bce;
   passThrough = !alternate;
   rendering = alternate;
@@ -327,7 +333,7 @@ void StopTerminal() {
   if (passThrough)
     WriteAll("\x1b[0m\x1b[?25h\r\n");
   else
-    WriteAll(kLeave, sizeof kLeave - 1);
+    WriteAll(std::string(linuxConsole ? kLeaveLinux : kLeave));
   ::tcsetattr(kIn, TCSADRAIN, &saved);
   active = 0;
   detail::backend = detail::Backend::None;

@@ -169,3 +169,22 @@ TEST(Renderer, ErasingInTheBackgroundSavesTheBlanks) {
   Render(s2, menu.data(), 25, 0, 0, kHidden, out);
   EXPECT_EQ(out, "\x1b[0;37;40m\x1b[H\x1b[2J\x1b[?25l\x1b[0;93;41m M");
 }
+
+TEST(Renderer, LinuxConsoleCursorSizes) {
+  Screen s;
+  s.cursorShapes = false;
+  s.linuxCursor = true;
+  auto cells = Blank(25);
+  std::string out;
+  Render(s, cells.data(), 25, 0, 0, 0x0607, out);
+  EXPECT_NE(out.find("\x1b[?2c"), std::string::npos);
+  out.clear();
+  Render(s, cells.data(), 25, 0, 0, 0x0407, out);
+  EXPECT_EQ(out, "\x1b[?4c");
+  Screen plain;
+  plain.cursorShapes = false;
+  out.clear();
+  Render(plain, cells.data(), 25, 0, 0, 0x0407, out);
+  EXPECT_EQ(out.find(" q"), std::string::npos); // neither shape sequence
+  EXPECT_EQ(out.find("?4c"), std::string::npos);
+}
