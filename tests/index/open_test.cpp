@@ -190,6 +190,33 @@ TEST_F(OpenTest, CacheServesNodesOneTo256Only) {
   }
 }
 
+TEST_F(OpenTest, MemoryForTheControlBlockAndTheCache) {
+  platform::HeapInit(64 << 10);
+  ThreeRecords();
+  std::vector<void*> eaten;
+  auto eatUntil = [&](size_t left) {
+    while (platform::MaxAvail() > left) {
+      size_t n = platform::MaxAvail() - left > 4096 ? 4096 : 64;
+      void* p = platform::GetMem(n);
+      if (!p) break;
+      eaten.push_back(p);
+    }
+  };
+  // Too little for the 30,976-byte cache: the index opens without one.
+  eatUntil(20000);
+  Open("N.IND", 1, NameKey);
+  EXPECT_EQ(ndx::Areas[1].cache, nullptr);
+  ndx::FIND("BRAVO");
+  EXPECT_TRUE(ndx::Found);
+  // Too little for a control block: 217, nothing left behind.
+  eatUntil(200);
+  ndx::Set_Index_To(Path("T.IND"), 2, TagKey);
+  EXPECT_EQ(errors::ErrorCode, 217);
+  EXPECT_EQ(errors::ErrorMessage, "Insufficient memory to open index: " + Path("T.IND"));
+  EXPECT_EQ(ndx::IndexFileName(2), "");
+  for (void* p : eaten) platform::FreeMem(p);
+}
+
 TEST_F(OpenTest, WithHaltOnErrorTheReportEndsTheProgram) {
   ThreeRecords();
   errors::HaltOnError = true;
