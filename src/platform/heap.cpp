@@ -27,6 +27,10 @@ static_assert(sizeof(Header) == kAlign);
 char* base = nullptr;
 size_t arenaSize = 0;
 size_t freeBytes = 0;
+// Largest free block (header included) while known; MaxAvail runs before
+// every allocation, so it must not walk the whole arena each time.
+size_t maxFree = 0;
+bool maxFreeKnown = false;
 
 Header* At(size_t off) { return reinterpret_cast<Header*>(base + off); }
 size_t SizeOf(const Header* h) { return h->sizeAndFree & ~kFreeBit; }
@@ -81,6 +85,18 @@ void HeapInit(size_t bytes) {
   h->sizeAndFree = size | kFreeBit;
   h->prevSize = 0;
   freeBytes = size - sizeof(Header);
+  maxFree = size;
+  maxFreeKnown = true;
+}
+
+static size_t LargestFree() {
+  if (!maxFreeKnown) {
+    maxFree = 0;
+    for (size_t off = 0; off < arenaSize; off += SizeOf(At(off)))
+      if (IsFree(At(off)) && SizeOf(At(off)) > maxFree) maxFree = SizeOf(At(off));
+    maxFreeKnown = true;
+  }
+  return maxFree;
 }
 
 size_t HeapSize() {
@@ -95,12 +111,8 @@ void* HeapBase() {
 
 size_t MaxAvail() {
   EnsureInit();
-  size_t best = 0;
-  for (size_t off = 0; off < arenaSize; off += SizeOf(At(off))) {
-    Header* h = At(off);
-    if (IsFree(h) && SizeOf(h) - sizeof(Header) > best) best = SizeOf(h) - sizeof(Header);
-  }
-  return best;
+  size_t largest = LargestFree();
+  return largest ? largest - sizeof(Header) : 0;
 }
 
 size_t MemAvail() {
@@ -113,10 +125,12 @@ void* GetMem(size_t n) {
   if (n == 0) n = 1;
   if (n > arenaSize) return nullptr;
   size_t need = (n + kAlign - 1) / kAlign * kAlign + sizeof(Header);
+  if (need > LargestFree()) return nullptr;
   for (size_t off = 0; off < arenaSize; off += SizeOf(At(off))) {
     Header* h = At(off);
     size_t size = SizeOf(h);
     if (!IsFree(h) || size < need) continue;
+    if (size == maxFree) maxFreeKnown = false; // the largest block shrinks
     if (size - need >= sizeof(Header) + kAlign) {
       // split: the rest stays free right after the new block
       Header* rest = At(off + need);
@@ -156,10 +170,12 @@ void FreeMem(void* p) {
   }
   h->sizeAndFree = size | kFreeBit;
   if (off + size < arenaSize) At(off + size)->prevSize = size;
+  if (maxFreeKnown && size > maxFree) maxFree = size;
 }
 
 void HeapReleasePages() {
   if (base) ::madvise(base, arenaSize, MADV_DONTNEED);
+  maxFreeKnown = false; // worked out again from the restored image
 }
 
 std::pmr::memory_resource* HeapResource() { return &resource; }

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory_resource>
+#include <random>
 #include <vector>
 
 #include "platform/heap.h"
@@ -95,4 +96,44 @@ TEST(Heap, ImageSurvivesReleaseAndRestore) {
   EXPECT_EQ(MemAvail(), free);
   FreeMem(p);
   EXPECT_EQ(MaxAvail(), MemAvail());
+}
+
+TEST(Heap, RandomUseKeepsBlocksApartAndComesBackWhole) {
+  HeapInit(256 * 1024);
+  const size_t whole = MaxAvail();
+  std::mt19937 rng(12345);
+  struct Block {
+    unsigned char* p;
+    size_t n;
+    unsigned char fill;
+  };
+  std::vector<Block> live;
+  for (int step = 0; step < 20000; ++step) {
+    bool alloc = live.empty() || rng() % 100 < 55;
+    if (alloc) {
+      size_t n = 1 + rng() % (rng() % 10 == 0 ? 20000 : 300);
+      size_t maxBefore = MaxAvail();
+      auto* p = static_cast<unsigned char*>(GetMem(n));
+      // a block is refused exactly when no free block holds it
+      ASSERT_EQ(p == nullptr, n > maxBefore) << "step " << step;
+      if (!p) continue;
+      unsigned char fill = static_cast<unsigned char>(rng());
+      std::memset(p, fill, n);
+      live.push_back({p, n, fill});
+    } else {
+      size_t i = rng() % live.size();
+      Block b = live[i];
+      for (size_t k = 0; k < b.n; ++k) ASSERT_EQ(b.p[k], b.fill) << "overwritten at step " << step;
+      FreeMem(b.p);
+      live[i] = live.back();
+      live.pop_back();
+    }
+    ASSERT_LE(MaxAvail(), MemAvail());
+  }
+  for (const Block& b : live) {
+    for (size_t k = 0; k < b.n; ++k) ASSERT_EQ(b.p[k], b.fill);
+    FreeMem(b.p);
+  }
+  EXPECT_EQ(MaxAvail(), whole);
+  EXPECT_EQ(MemAvail(), whole);
 }
