@@ -66,9 +66,12 @@ bool ReadFileLines(const std::string& path, int room, std::vector<std::string>& 
   uint16_t rc = platform::FileOpen(path, f, true);
   if (rc == 0) rc = platform::FileSize(f, size);
   if (rc == 0) {
-    data.resize(size);
+    // enough for `room` lines even when every line is a full piece; a larger
+    // file cannot fit anyway, so the rest is never read into memory
+    uint64_t want = std::min<uint64_t>(size, uint64_t(std::max(room, 0)) * 256 + 1024);
+    data.resize(want);
     size_t moved = 0;
-    rc = size ? platform::FileRead(f, data.data(), size, &moved) : 0;
+    rc = want ? platform::FileRead(f, data.data(), want, &moved) : 0;
   }
   if (platform::FileIsOpen(f)) platform::FileClose(f);
   if (rc != 0) {

@@ -272,3 +272,18 @@ TEST_F(EditorTest, ReadingStopsWhenTheHeapRunsOut) {
 
 } // namespace
 } // namespace edtest
+
+namespace edtest {
+namespace {
+
+TEST_F(EditorTest, HugeFileWithoutLineBreaks) {
+  WriteFile("huge.bin", std::string(5 << 20, 'h'));
+  Keys(" "); // "Entire file not loaded."
+  Keys({Ctrl('K'), 'Q'});
+  Edit("huge.bin");
+  EXPECT_EQ(ReadFile("huge.bin").size(), size_t(5 << 20)); // untouched
+  EXPECT_FALSE(Exists("huge.BAK"));
+}
+
+} // namespace
+} // namespace edtest
