@@ -5,6 +5,7 @@
 #include "screen/colors.h"
 #include "screen/draw.h"
 #include "screen/prompt.h"
+#include "screen/strings.h"
 
 namespace editor::detail {
 
@@ -39,6 +40,10 @@ std::string EditorAsk(const std::string& prompt, const std::string& text) {
     screen::PopColors();
     platform::ConsoleWindow(l, t, r, b);
     if (forms::SGReadResult > 0) value.clear();
+    // an offered text longer than the field comes back whole when the
+    // operator accepts it unchanged: a cut file name would name another file
+    else if (int(text.size()) > width && value == screen::TrimRight(text.substr(0, width)))
+      value = text;
   }
   screen::ClosePrompt();
   return value;

@@ -287,3 +287,23 @@ TEST_F(EditorTest, HugeFileWithoutLineBreaks) {
 
 } // namespace
 } // namespace edtest
+
+namespace edtest {
+namespace {
+
+TEST_F(EditorTest, LongOfferedNameIsNotCutByTheDialog) {
+  // a name longer than the dialog's field, outside the default directory
+  std::string deep = Path(std::string(30, 'd'));
+  fs::create_directory(deep);
+  std::string name = deep + "/" + std::string(30, 'n') + ".txt";
+  std::ofstream(name) << "deep\r\n";
+  editor::PrepareLines();
+  editor::detail::R.colors = editor::detail::FileColors;
+  Keys("\r");
+  EXPECT_EQ(editor::detail::EditorAsk("Load File:", name), name);
+  Keys("short\r"); // typing replaces the offer
+  EXPECT_EQ(editor::detail::EditorAsk("Load File:", name), "short");
+}
+
+} // namespace
+} // namespace edtest
