@@ -224,8 +224,8 @@ protected:
         key = Upper(RandomName()) + "Q";
       }
       std::string sk = Transform(s, key);
-      if (sk.size() > size_t(Transform(s, RawKey(s, 1 > Count() ? 1 : 1)).size()) && Count() > 0)
-        sk.resize(Transform(s, RawKey(s, 1)).size());
+      size_t k = Transform(s, s.byTag ? "   " : "        ").size();
+      if (sk.size() > k) sk.resize(k); // only the first k characters count
       ndx::FIND(key);
       what += " find '" + key + "'";
       if (Count() == 0) {
@@ -282,7 +282,9 @@ TEST_P(ModelTest, RandomOperationsMatchTheModel) {
   ASSERT_NO_FATAL_FAILURE(CheckState("open"));
   for (int s = 0; s < C().steps; ++s) {
     ASSERT_NO_FATAL_FAILURE(Step(s));
-    if (s % 50 == 49) ASSERT_NO_FATAL_FAILURE(CheckWalk("walk after step " + std::to_string(s)));
+    if (s % 50 == 49) {
+      ASSERT_NO_FATAL_FAILURE(CheckWalk("walk after step " + std::to_string(s)));
+    }
   }
   ASSERT_NO_FATAL_FAILURE(CheckWalk("final walk"));
   // Closing writes the headers; the files stay sound when reopened.
