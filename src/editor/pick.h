@@ -17,7 +17,7 @@ int32_t PickList(const std::function<std::string(int32_t)>& itemText, int32_t fi
 
 // "MASK [NOEXTENSION] [READONLY] [HIDDEN] [DIRECTORY] [SYSTEM] [ANYFILE]
 // [NORMAL] [SEED=NAME]" -> the chosen name with the mask's directory, or "".
-std::string PickFile(const std::string& specification);
+std::string PickFile(const std::string& request);
 
 // Pick-list settings, kept between calls.
 struct PickSettings {

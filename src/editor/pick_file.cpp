@@ -52,19 +52,19 @@ static void NoFiles() {
   if (saved) screen::PopWindow();
 }
 
-std::string PickFile(const std::string& specification) {
-  std::string spec = screen::TrimRight(screen::TrimLeft(specification));
-  std::string mask = spec, opts;
-  size_t blank = spec.find(' ');
+std::string PickFile(const std::string& request) {
+  std::string req = screen::TrimRight(screen::TrimLeft(request));
+  std::string mask = req, opts;
+  size_t blank = req.find(' ');
   if (blank != std::string::npos) {
-    mask = spec.substr(0, blank);
-    opts = " " + UpperAscii(spec.substr(blank + 1));
+    mask = req.substr(0, blank);
+    opts = " " + UpperAscii(req.substr(blank + 1));
   }
   // the seed name may hold lower case; take it from the original text
   std::string seed;
   size_t sp = opts.find(" SEED=");
   if (sp != std::string::npos) {
-    std::string origOpts = " " + spec.substr(blank + 1);
+    std::string origOpts = " " + req.substr(blank + 1);
     size_t end = origOpts.find(' ', sp + 6);
     seed = origOpts.substr(sp + 6, end == std::string::npos ? std::string::npos : end - sp - 6);
     opts.erase(sp, (end == std::string::npos ? opts.size() : end) - sp);

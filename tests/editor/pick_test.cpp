@@ -15,9 +15,9 @@ protected:
     WriteFile(".hidden", "h");
   }
   // Runs PickFile until the script is used up; the result, or "(waiting)".
-  static std::string Pick(const std::string& spec) {
+  static std::string Pick(const std::string& request) {
     try {
-      return editor::PickFile(spec);
+      return editor::PickFile(request);
     } catch (const platform::ScriptExhausted&) {
       return "(waiting)";
     }
