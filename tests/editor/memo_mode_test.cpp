@@ -1,6 +1,7 @@
 // Memo mode: how each way of leaving sets EditorStatus for the memo store,
 // and what memo mode refuses.
 #include "editor_fixture.h"
+#include "platform/heap.h"
 
 namespace edtest {
 namespace {
@@ -90,6 +91,11 @@ TEST_F(EditorTest, StoreLineRespectsCapacityAndMemory) {
   EXPECT_FALSE(editor::StoreLine(0, "x"));
   EXPECT_FALSE(editor::StoreLine(editor::EditorCapacity + 1, "x"));
   EXPECT_EQ(editor::LineCount, 3);
+  platform::HeapInit(900); // 1000 bytes or less free: the line is not stored
+  EXPECT_FALSE(editor::StoreLine(4, "x"));
+  EXPECT_TRUE(editor::LinesOutOfMemory);
+  EXPECT_EQ(editor::LineCount, 3);
+  platform::HeapInit(8192 * 1024);
 }
 
 } // namespace
