@@ -10,10 +10,6 @@
 
 namespace ndx {
 
-namespace {
-bool ExitProcInstalled = false;
-}
-
 void InitIndex() {
   for (int a = 0; a <= MaxWorkAreas; ++a) Areas[a] = AreaIndexes{};
   WorkingSlot = 1;
@@ -58,12 +54,10 @@ void InitIndex() {
   s.REINDEX = REINDEX;
   s.CloseIndexes = [] { CloseIndexes(Area()); };
 
-  if (!ExitProcInstalled) {
-    ExitProcInstalled = true;
-    platform::AddExitProc([] {
-      for (int a = 1; a <= MaxWorkAreas; ++a) CloseIndexes(a);
-    });
-  }
+  // Handlers run once and are then gone: every start-up installs it again.
+  platform::AddExitProc([] {
+    for (int a = 1; a <= MaxWorkAreas; ++a) CloseIndexes(a);
+  });
 }
 
 } // namespace ndx

@@ -219,19 +219,28 @@ TEST_F(OpenTest, MemoryForTheControlBlockAndTheCache) {
 
 TEST_F(OpenTest, WithHaltOnErrorTheReportEndsTheProgram) {
   ThreeRecords();
+  Open("N.IND", 1, NameKey);
+  Open("T.IND", 2, TagKey);
+  Add("DELTA", "D");
+  std::string header = ReadFile(Path("T.IND")).substr(13, 4);
+  EXPECT_EQ(ndx::GetLong(reinterpret_cast<const uint8_t*>(header.data())), 3)
+      << "headers are written on close";
   errors::HaltOnError = true;
   try {
-    ndx::FIND("ALPHA");
+    ndx::SET_ORDER_TO(5);
     ADD_FAILURE() << "no halt";
   } catch (const platform::HaltException& h) {
     EXPECT_EQ(h.code, 221);
   }
   errors::HaltOnError = false;
-  // The termination handlers closed the indexes and the table; the engine is
-  // usable afterwards.
+  // The termination handlers closed the indexes, writing the changed header,
+  // and the table; the engine is usable afterwards.
   EXPECT_EQ(table::CurrentDbfName(), "");
+  header = ReadFile(Path("T.IND")).substr(13, 4);
+  EXPECT_EQ(ndx::GetLong(reinterpret_cast<const uint8_t*>(header.data())), 4);
   table::Use(Path("T.DBF"), &Buf, sizeof Buf);
   Open("N.IND", 1, NameKey);
+  Open("T.IND", 2, TagKey);
   ndx::FIND("ALPHA");
   EXPECT_TRUE(ndx::Found);
   EXPECT_EQ(table::RecNo(), 2);
