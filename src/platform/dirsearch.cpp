@@ -38,7 +38,8 @@ static bool MatchPart(const char* p, const char* pe, const char* n, const char* 
 
 bool WildcardMatch(const std::string& pattern, const std::string& name) {
   size_t pd = pattern.rfind('.');
-  if (pd == std::string::npos || pattern == "." || pattern == "..")
+  // A point that starts the pattern belongs to the name (".profile").
+  if (pd == std::string::npos || pd == 0 || pattern == "..")
     return MatchPart(pattern.data(), pattern.data() + pattern.size(), name.data(),
                      name.data() + name.size());
   // With a point the name part and the extension match separately: "*.*"

@@ -22,6 +22,9 @@ TEST(Wildcards, DosMatching) {
       {"*.IND", "log.old.ind", true},  {"t*c.ind", "tavc.ind", true},
       {"t*c.ind", "tavo.ind", false},  {"SWAP?.SWP", "SWAP12.SWP", false},
       {"*.$$$", "843~~567.$$$", true}, {"a?b", "ab", false},
+      // A leading point starts the name, as in the name itself.
+      {".hidden", ".hidden", true},    {".*", ".hidden", true},
+      {"*.*", ".hidden", true},        {".hidden", ".other", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
