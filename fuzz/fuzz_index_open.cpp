@@ -53,7 +53,11 @@ void SetUpOnce() {
   table::CreateDbf(dbf, {{"NAME", 'C', 4}}, false);
   table::Use(dbf, &Buf, sizeof Buf);
   // The work area lives on the heap arena, which the leak checker does not scan.
-  std::atexit([] { table::CloseDatabases(); });
+  std::atexit([] {
+    table::CloseDatabases();
+    std::error_code ec;
+    std::filesystem::remove_all(Dir, ec);
+  });
   for (int i = 0; i < Records; ++i) {
     table::ClearRecord();
     Buf.name.set(std::string(1, char('A' + i % 7)) + std::to_string(i % 5) + "  ");
