@@ -34,7 +34,9 @@ printf 'first line\r\nsecond line\r\n' >"$work/notes.txt"
 t new-session -d -s e2e -x 80 -y 25 "sleep 60" || fail "tmux did not start"
 t set-option -g status off
 t set-option -g remain-on-exit on
-t respawn-pane -k -t e2e "cd '$work' && exec '$bin' notes.txt" || fail "no pane"
+# The exit status goes to a file: tmux does not always reap a pane's
+# process in time to report it.
+t respawn-pane -k -t e2e "cd '$work' && '$bin' notes.txt; echo \$? >'$work/status'" || fail "no pane"
 
 wait_for "NOTES.TXT"
 wait_for "first line"
@@ -53,8 +55,7 @@ t send-keys -t e2e C-k d
 i=0
 status=""
 while [ $i -lt 100 ]; do
-  status=$(t display-message -p -t e2e '#{?pane_dead,#{pane_dead_status}#{?pane_dead_signal,signal,},}' 2>/dev/null)
-  [ -n "$status" ] && break
+  [ -s "$work/status" ] && status=$(cat "$work/status") && break
   sleep 0.1
   i=$((i + 1))
 done
