@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/log_layout.h"
 #include "errors/errors.h"
 #include "index/index.h"
 #include "platform/backend.h"
@@ -20,21 +21,7 @@
 
 namespace benchindex {
 
-#pragma pack(push, 1)
-struct LogRec {
-  table::DeletionFlag deleted;
-  table::Date<8> date;
-  table::Char<5> time;
-  table::Char<11> call;
-  table::Char<6> freq;
-  table::Char<3> mode;
-  table::Char<6> number;
-  table::MemoField info;
-  table::Logical subd;
-  table::Char<10> name;
-  table::Char<15> qth;
-};
-#pragma pack(pop)
+using LogRec = app::LogRecord;
 
 inline LogRec Rec;
 

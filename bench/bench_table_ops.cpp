@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "app/log_layout.h"
 #include "errors/errors.h"
 #include "platform/backend.h"
 #include "platform/heap.h"
@@ -17,31 +18,11 @@ namespace {
 
 constexpr int Records = 100000;
 
-#pragma pack(push, 1)
-struct LogRecord {
-  table::DeletionFlag deleted;
-  table::Date<8> date;
-  table::Char<5> time;
-  table::Char<11> call;
-  table::Char<6> freq;
-  table::Char<3> mode;
-  table::Char<6> number;
-  table::MemoField info;
-  table::Logical subd;
-  table::Char<10> name;
-  table::Char<15> qth;
-};
-#pragma pack(pop)
+using LogRecord = app::LogRecord;
 
 LogRecord Rec;
 
-const std::vector<table::NewField>& LogFields() {
-  static const std::vector<table::NewField> f = {
-      {"DATE", 'D', 8},  {"TIME", 'C', 5},   {"CALL", 'C', 11}, {"FREQ", 'C', 6},
-      {"MODE", 'C', 3},  {"NUMBER", 'C', 6}, {"INFO", 'M', 10}, {"SUBD", 'L', 1},
-      {"NAME", 'C', 10}, {"QTH", 'C', 15}};
-  return f;
-}
+using app::LogFields;
 
 std::string Dir() {
   static std::string dir = [] {

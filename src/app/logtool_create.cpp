@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <string>
 
+#include "app/log_layout.h"
 #include "app/logtool_common.h"
+#include "memo/memo.h"
 #include "platform/files.h"
 #include "table/create.h"
 
@@ -11,30 +13,11 @@ namespace logtool {
 
 namespace {
 
-const std::vector<table::NewField>& LogFields() {
-  static const std::vector<table::NewField> f = {
-      {"DATE", 'D', 8},  {"TIME", 'C', 5},   {"CALL", 'C', 11}, {"FREQ", 'C', 6},
-      {"MODE", 'C', 3},  {"NUMBER", 'C', 6}, {"INFO", 'M', 10}, {"SUBD", 'L', 1},
-      {"NAME", 'C', 10}, {"QTH", 'C', 15}};
-  return f;
-}
+using app::LogFields;
 
 bool Exists(const std::string& path) {
   uint8_t attr = 0;
   return platform::GetFileAttr(path, attr) == 0;
-}
-
-// An empty memo file: next free block 1, nothing abandoned, then byte 26.
-uint16_t WriteEmptyMemo(const std::string& path) {
-  std::string image(513, '\0');
-  image[0] = 1;
-  image[512] = 26;
-  platform::File f;
-  uint16_t rc = platform::FileCreate(path, f);
-  if (rc != 0) return rc;
-  rc = platform::FileWrite(f, image.data(), image.size());
-  uint16_t rc2 = platform::FileClose(f);
-  return rc != 0 ? rc : rc2;
 }
 
 } // namespace
@@ -57,7 +40,8 @@ int RunCreate(const Args& args) {
              "; nothing was changed");
     return 1;
   }
-  uint16_t rc = WriteEmptyMemo(dbt);
+  // MemoPath is the table path with ".DBT" in place of ".DBF".
+  uint16_t rc = memo::CreateMemoFile(dbt.substr(0, dbt.size() - 4));
   if (rc == 0) {
     rc = table::CreateDbf(dbf, LogFields(), true);
     if (rc != 0) platform::FileDelete(dbt);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 
+#include "app/log_layout.h"
 #include "app/logtool_common.h"
 #include "errors/errors.h"
 #include "platform/backend.h"
@@ -18,21 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#pragma pack(push, 1)
-struct LogRecord {
-  table::DeletionFlag deleted;
-  table::Date<8> date;
-  table::Char<5> time;
-  table::Char<11> call;
-  table::Char<6> freq;
-  table::Char<3> mode;
-  table::Char<6> number;
-  table::MemoField info;
-  table::Logical subd;
-  table::Char<10> name;
-  table::Char<15> qth;
-};
-#pragma pack(pop)
+using LogRecord = app::LogRecord;
 
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -1,28 +1,14 @@
 // tavo-log check and reindex on a log directory: a stale index is refused by
 // the engine and reported by the check; reindex repairs it.
 #include "app/log_keys.h"
+#include "app/log_layout.h"
 #include "app/logtool_check.h"
 #include "index_fixture.h"
 
 namespace indextest {
 namespace {
 
-#pragma pack(push, 1)
-struct LogRec {
-  table::DeletionFlag deleted;
-  table::Date<8> date;
-  table::Char<5> time;
-  table::Char<11> call;
-  table::Char<6> freq;
-  table::Char<3> mode;
-  table::Char<6> number;
-  table::MemoField info;
-  table::Logical subd;
-  table::Char<10> name;
-  table::Char<15> qth;
-};
-#pragma pack(pop)
-static_assert(sizeof(LogRec) == 80);
+using LogRec = app::LogRecord;
 
 class LogToolTest : public IndexTest {
 protected:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/log_layout.h"
 #include "errors/dates.h"
 #include "errors/errors.h"
 #include "platform/backend.h"
@@ -21,22 +22,7 @@
 namespace tabletest {
 
 // The log's record buffer: 80 bytes over a 76-byte record.
-#pragma pack(push, 1)
-struct LogRecord {
-  table::DeletionFlag deleted;
-  table::Date<8> date;
-  table::Char<5> time;
-  table::Char<11> call;
-  table::Char<6> freq;
-  table::Char<3> mode;
-  table::Char<6> number;
-  table::MemoField info;
-  table::Logical subd;
-  table::Char<10> name;
-  table::Char<15> qth;
-};
-#pragma pack(pop)
-static_assert(sizeof(LogRecord) == 80);
+using LogRecord = app::LogRecord;
 
 inline std::vector<table::NewField> LogFields() {
   return {{"DATE", 'D', 8},  {"TIME", 'C', 5},   {"CALL", 'C', 11}, {"FREQ", 'C', 6},
