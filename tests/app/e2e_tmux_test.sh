@@ -50,6 +50,17 @@ expect_at() {
   [ "${line:$((col - 1)):${#text}}" = "$text" ] || fail "row $row col $col: want '$text', got '$line'"
 }
 
+bar_row() { capture -e | sed -n "$1p" | grep -cE "$(sgr 44)"; }
+# Waits until the bar is on row $1 and not on row $2.
+wait_bar() {
+  local i
+  for i in $(seq 1 100); do
+    [ "$(bar_row "$1")" -ge 1 ] && [ "$(bar_row "$2")" -eq 0 ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 # Starts a program in a fresh 80x25 session; its exit status goes to $STATUS.
 start() {
   local term=$1
@@ -65,6 +76,8 @@ for term in tmux-256color xterm-256color; do
   CASE="menu $term"
   start "$term" "$TAVO" NOTSR
   expect_screen "Q0XY's Tavo"
+  # The bar is drawn last: once it shows, the whole menu has reached the pane.
+  wait_bar 5 6 || fail "the bar never showed on row 5"
   # The banner at the top left, the frame and title at their columns.
   # (capture-pane drops trailing blanks)
   expect_at 1 1 " Tavo"
@@ -84,16 +97,6 @@ for term in tmux-256color xterm-256color; do
   colored=$(capture -e)
   echo "$colored" | sed -n 6p | grep -qE "$(sgr 41)" || fail "no red background on row 6"
   echo "$colored" | sed -n 6p | grep -qE "$(sgr 93)" || fail "no yellow text on row 6"
-  bar_row() { capture -e | sed -n "$1p" | grep -cE "$(sgr 44)"; }
-  # Waits until the bar is on row $1 and not on row $2.
-  wait_bar() {
-    local i
-    for i in $(seq 1 100); do
-      [ "$(bar_row "$1")" -ge 1 ] && [ "$(bar_row "$2")" -eq 0 ] && return 0
-      sleep 0.05
-    done
-    return 1
-  }
   [ "$(bar_row 5)" -ge 1 ] || fail "the bar is not on row 5"
   [ "$(bar_row 6)" -eq 0 ] || fail "row 6 holds the bar before Down"
   T send-keys -t e2e Down
