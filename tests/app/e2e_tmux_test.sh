@@ -13,7 +13,8 @@ export LC_ALL=C.UTF-8
 unset TMUX # a private server, even when run inside tmux
 WORK=$(mktemp -d)
 export TMUX_TMPDIR=$WORK
-SOCK=tavo-e2e
+RUNS=0
+SOCK=tavo-e2e-$RUNS
 T() { tmux -u -L "$SOCK" -f /dev/null "$@"; }
 cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
 trap cleanup EXIT
@@ -68,7 +69,11 @@ start() {
   STATUS=$WORK/status.$RANDOM
   printf '#!/bin/sh\nTERM=%s "$@"\necho $? > %s\nexec sleep 600\n' "$term" "$STATUS" > "$WORK/run.sh"
   chmod +x "$WORK/run.sh"
-  T kill-session -t e2e >/dev/null 2>&1
+  # A fresh server each time: a new session on a server that is still
+  # exiting after its last session was killed fails now and then.
+  T kill-server >/dev/null 2>&1
+  RUNS=$((RUNS + 1))
+  SOCK=tavo-e2e-$RUNS
   T new-session -d -s e2e -x 80 -y 25 "$WORK/run.sh" "$@" || { fail "tmux new-session"; return 1; }
 }
 
