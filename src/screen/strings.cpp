@@ -59,10 +59,8 @@ std::string TrimLeft(const std::string& s) {
   return a == std::string::npos ? std::string() : s.substr(a);
 }
 
-std::string TrimRight(const std::string& s) {
-  size_t b = s.find_last_not_of(' ');
-  return b == std::string::npos ? std::string() : s.substr(0, b + 1);
-}
+// The error module keeps the one copy: it is used below the screen layer too.
+std::string TrimRight(const std::string& s) { return errors::TrimRight(s); }
 
 std::string Replicate(char c, int n) {
   if (n <= 0) return std::string();
