@@ -374,8 +374,6 @@ static void EditLoop(const std::string& name) {
 
 using namespace detail;
 
-static int ValidOr(int v, int lo, int hi, int dflt) { return (v >= lo && v <= hi) ? v : dflt; }
-
 void SetEditorWindow(int left, int top, int right, int bottom, uint8_t style,
                      const std::string& title) {
   int rows = screen::ViewRows();
@@ -385,12 +383,16 @@ void SetEditorWindow(int left, int top, int right, int bottom, uint8_t style,
     screen::ConvertPosition(right, bottom, c2, r2);
     left = c1, top = r1, right = c2, bottom = r2;
   }
-  bool widthOk = left + 20 < right;
-  bool heightOk = top + 3 < bottom;
-  MemoWindow.left = widthOk ? ValidOr(left, 1, 80, 1) : 1;
-  MemoWindow.right = widthOk ? ValidOr(right, 1, 80, 80) : 80;
-  MemoWindow.top = heightOk ? ValidOr(top, 1, rows, 1) : 1;
-  MemoWindow.bottom = heightOk ? ValidOr(bottom, 1, rows, rows) : rows;
+  // Each edge is checked in turn against the edges already settled, so one
+  // bad corner costs only its own coordinate.
+  int l = (left >= 1 && left <= 80 && left + 20 < right) ? left : 1;
+  int r = (right >= 1 && right <= 80 && l + 20 < right) ? right : 80;
+  int t = (top >= 1 && top <= rows && top + 3 < bottom) ? top : 1;
+  int b = (bottom >= 1 && bottom <= rows && t + 3 < bottom) ? bottom : rows;
+  MemoWindow.left = l;
+  MemoWindow.right = r;
+  MemoWindow.top = t;
+  MemoWindow.bottom = b;
   MemoWindow.style = style;
   MemoWindow.title = title.substr(0, 80);
 }

@@ -92,14 +92,19 @@ TEST_F(EditorTest, FullScreenAndHorizontalScroll) {
 TEST_F(EditorTest, SetEditorWindowKeepsDefaultsForInvalidCorners) {
   namespace d = editor::detail;
   editor::SetEditorWindow(70, 3, 78, 20, 1, "");
-  EXPECT_EQ(d::MemoWindow.left, 1); // 70 + 20 is not below 78
-  EXPECT_EQ(d::MemoWindow.right, 80);
+  EXPECT_EQ(d::MemoWindow.left, 1);   // 70 + 20 is not below 78
+  EXPECT_EQ(d::MemoWindow.right, 78); // the others are taken
   EXPECT_EQ(d::MemoWindow.top, 3);
   EXPECT_EQ(d::MemoWindow.bottom, 20);
   editor::SetEditorWindow(10, 20, 60, 22, 1, "");
   EXPECT_EQ(d::MemoWindow.top, 1); // 20 + 3 is not below 22
-  EXPECT_EQ(d::MemoWindow.bottom, 25);
+  EXPECT_EQ(d::MemoWindow.bottom, 22);
   EXPECT_EQ(d::MemoWindow.left, 10);
+  editor::SetEditorWindow(0, 30, 81, 2, 1, ""); // nothing valid: the full screen
+  EXPECT_EQ(d::MemoWindow.left, 1);
+  EXPECT_EQ(d::MemoWindow.right, 80);
+  EXPECT_EQ(d::MemoWindow.top, 1);
+  EXPECT_EQ(d::MemoWindow.bottom, 25);
   screen::RowColMode = 1; // 0-based row, column
   editor::SetEditorWindow(2, 39, 19, 77, 1, "");
   screen::RowColMode = 0;
