@@ -20,6 +20,10 @@ void Call(const std::function<void()>& f) {
 
 int32_t CallRec(const std::function<int32_t()>& f, int32_t fallback) { return f ? f() : fallback; }
 
+// An index call that failed has abandoned the operation: its error stays
+// in ErrorCode for the caller and nothing after it runs.
+bool IndexFailed() { return errors::ErrorCode != 0; }
+
 // Reads record n and loads the buffer; false when reading failed.
 bool ReadAndLoad(WorkArea& wa, int32_t n) {
   errors::ErrorCode = 0;
@@ -34,11 +38,15 @@ void TopOrBottom(const char* context, bool top) {
   if (!wa) return;
   errors::ErrorCode = 0;
   if (wa->recordCount == 0) return;
-  bool idx = IndexesOpen();
+  bool ordered = IndexesOpen();
+  bool upkeep = ordered || AnyIndexOpen();
   int32_t n = top ? 1 : wa->recordCount;
-  if (idx) n = CallRec(top ? Index.FindFirstRec : Index.FindLastRec, n);
+  if (ordered) {
+    n = CallRec(top ? Index.FindFirstRec : Index.FindLastRec, n);
+    if (IndexFailed()) return;
+  }
   if (!ReadAndLoad(*wa, n)) return;
-  if (idx) Call(Index.StoreKeys);
+  if (upkeep) Call(Index.StoreKeys);
 }
 
 } // namespace
@@ -69,11 +77,13 @@ void Skip(int32_t n) {
   int32_t p = wa->recNo;
   int32_t k = 0;
   bool idx = IndexesOpen();
+  bool upkeep = idx || AnyIndexOpen();
   bool hitEnd = false;
   while (k != n && !hitEnd) {
     if (n > 0) {
       if (idx) {
         int32_t q = CallRec(Index.NextKey, p);
+        if (IndexFailed()) return;
         hitEnd = q == p;
         p = q;
       } else if (++p > wa->recordCount) {
@@ -86,6 +96,7 @@ void Skip(int32_t n) {
     } else {
       if (idx) {
         int32_t q = CallRec(Index.PrevKey, p);
+        if (IndexFailed()) return;
         hitEnd = q == p;
         p = q;
       } else if (--p < 1) {
@@ -101,14 +112,20 @@ void Skip(int32_t n) {
     wa->recNo = wa->recordCount + 1;
     wa->eof = true;
     BlankBuffer(*wa);
-    if (idx) Call(Index.SyncToRecord);
+    if (idx) {
+      Call(Index.SyncToRecord);
+      if (IndexFailed()) return;
+    }
   } else if (hitEnd && n < 0) {
     GoTop();
     if (errors::ErrorCode != 0) return;
     wa->bof = true;
-    if (idx) Call(Index.SetIndexAtFirst);
+    if (idx) {
+      Call(Index.SetIndexAtFirst);
+      if (IndexFailed()) return;
+    }
   }
-  if (idx) Call(Index.StoreKeys);
+  if (upkeep) Call(Index.StoreKeys);
 }
 
 void Go(int32_t n) {
@@ -133,8 +150,9 @@ void Go(int32_t n) {
   if (!ReadAndLoad(*wa, n)) return;
   if (IndexesOpen()) {
     Call(Index.SyncToRecord);
-    Call(Index.StoreKeys);
+    if (IndexFailed()) return;
   }
+  if (AnyIndexOpen()) Call(Index.StoreKeys);
 }
 
 bool dEOF() {
@@ -166,7 +184,7 @@ void Append() {
   if (!wa) return;
   errors::ErrorCode = 0;
   StoreRecord(*wa);
-  bool idx = IndexesOpen();
+  bool idx = AnyIndexOpen();
   PutDbfRecord(wa->recordCount + 1, *wa);
   if (errors::ErrorCode != 0) return;
   LoadRecord(*wa);
@@ -174,6 +192,7 @@ void Append() {
   wa->eof = wa->bof = false;
   if (idx) {
     Call(Index.AppendKeys);
+    if (IndexFailed()) return;
     Call(Index.StoreKeys);
   }
 }
@@ -190,13 +209,14 @@ void Replace() {
     errors::RaiseError(212, "Database " + Quoted(*wa) + " is at EOF. [REPLACE]");
     return;
   }
-  bool idx = IndexesOpen();
+  bool idx = AnyIndexOpen();
   StoreRecord(*wa);
   PutDbfRecord(wa->recNo, *wa);
   if (errors::ErrorCode != 0) return;
   LoadRecord(*wa);
   if (idx) {
     Call(Index.ReplaceKeys);
+    if (IndexFailed()) return;
     Call(Index.StoreKeys);
   }
 }

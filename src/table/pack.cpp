@@ -98,7 +98,7 @@ void Pack() {
   if (aborted) {
     // Record numbers changed: the indexes must follow; the memo file is
     // left for a complete pack.
-    if (IndexesOpen() && Index.REINDEX) Index.REINDEX();
+    if (AnyIndexOpen() && Index.REINDEX) Index.REINDEX();
     if (errors::ErrorCode == 0) GoBottom();
     return;
   }
@@ -117,7 +117,7 @@ void Pack() {
     Memo.PackMemoFile();
     if (errors::ErrorCode != 0) return;
   }
-  if (IndexesOpen() && Index.REINDEX) Index.REINDEX();
+  if (AnyIndexOpen() && Index.REINDEX) Index.REINDEX();
 }
 
 void Peek(int32_t rec, uint8_t field, std::string& text) {

@@ -16,4 +16,13 @@ bool IndexesOpen() {
   return Index.present && Index.HasControllingIndex && Index.HasControllingIndex();
 }
 
+bool AnyIndexOpen() {
+  if (!Index.present) return false;
+  if (Index.HasControllingIndex && Index.HasControllingIndex()) return true;
+  if (!Index.IndexFileName) return false;
+  for (uint8_t order = 1; order <= 16; ++order)
+    if (!Index.IndexFileName(order).empty()) return true;
+  return false;
+}
+
 } // namespace table

@@ -59,9 +59,16 @@ extern SettingSlots Settings;
 
 void ClearSlots();
 
-// True when the index engine is present and the current work area has an
-// index open: the condition for every index call of the engine.
+// True when the index engine is present and the current work area has a
+// controlling index (slot 1): the condition for following an index order
+// (first, last, next, previous key and the index's end flags).
 bool IndexesOpen();
+
+// True when the index engine is present and the current work area has any
+// index open, in whatever slot: the condition for the key upkeep, the
+// rebuild after a pack and the closing of the indexes, which every open
+// index needs even while none is controlling.
+bool AnyIndexOpen();
 
 // What the index engine needs from the table engine is public in navigate.h
 // and workarea.h: RecNo, RecCount, GotoRecord, CurrentDbfName and

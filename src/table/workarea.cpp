@@ -247,7 +247,7 @@ void CloseDbf(WorkArea& wa) {
 void CloseWorkArea() {
   WorkArea* wa = Current();
   if (!wa) return;
-  if (IndexesOpen() && Index.CloseIndexes) Index.CloseIndexes();
+  if (AnyIndexOpen() && Index.CloseIndexes) Index.CloseIndexes();
   if (wa->hasMemo && Memo.CloseMemoFile) Memo.CloseMemoFile();
   if (wa->state != Closed) CloseDbf(*wa);
   // The work area is emptied even when closing failed: the error has been

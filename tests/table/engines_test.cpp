@@ -138,3 +138,32 @@ TEST_F(EnginesTest, PackRenumbersMemosInADottedDirectory) {
   EXPECT_EQ(t, "         2");
   EXPECT_LT(packed.size(), dbt.size());
 }
+
+// An index opened under order 2 with no order 1 is not controlling: the
+// table keeps its physical order, but appends, replaces and packs keep that
+// index up to date, and closing the table closes it.
+TEST_F(EnginesTest, IndexOutsideSlotOneIsKeptUpAndClosedWithTheTable) {
+  for (auto c : {"M1", "C2", "X3"}) AppendLog(rec, c, "1");
+  ndx::MakeIndex(CallKey(), ind);
+  ndx::Set_Index_To(ind, 2, CallKey());
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  ASSERT_FALSE(ndx::HasControllingIndex());
+  ASSERT_FALSE(ndx::IndexFileName(2).empty());
+
+  EXPECT_EQ(WalkCalls(), (std::vector<std::string>{"M1", "C2", "X3"}));
+  AppendLog(rec, "A4", "1");
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  table::Go(2);
+  rec.call.set("Z2");
+  table::Replace();
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  std::vector<std::string> keys = FileKeys();
+
+  table::CloseDatabases();
+  EXPECT_EQ(ndx::CheckIndexFile(ind, 11, keys), std::vector<std::string>{});
+  // Opening a table again in the area finds no index left over from before.
+  table::Use(path, &rec, sizeof rec);
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  EXPECT_TRUE(ndx::IndexFileName(2).empty());
+  EXPECT_EQ(ndx::CurrentOrder(), 0);
+}

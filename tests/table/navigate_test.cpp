@@ -3,6 +3,7 @@
 #include "table_fixture.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace tabletest;
 
@@ -284,4 +285,56 @@ TEST_F(NavigateTest, AbsentIndexEngineIsNeverCalled) {
   table::Skip(1);
   EXPECT_EQ(Call(), "A");
   EXPECT_TRUE(idx.calls.empty());
+}
+
+// With HaltOnError off a failing index call ends the operation: its error is
+// what the caller finds in ErrorCode, and neither the position nor the
+// remembered keys move after it.
+TEST_F(NavigateTest, FailedIndexCallAbandonsTheOperation) {
+  Fill({"M", "C", "X"});
+  struct Case {
+    const char* what;
+    int32_t at;
+    std::function<void()> fail; // installs the failing service
+    std::function<void()> run;
+  };
+  const std::string message = "index failure";
+  auto failRec = [&](std::function<int32_t()>& slot) {
+    slot = [&] {
+      errors::RaiseError(254, message);
+      return table::RecNo(); // what an abandoned index call gives back
+    };
+  };
+  auto failVoid = [&](std::function<void()>& slot) {
+    slot = [&] { errors::RaiseError(254, message); };
+  };
+  FakeIndex idx;
+  // at: the record the work area stands on afterwards (Go has read its
+  // record and Append has written its own before the failing call).
+  const std::vector<Case> cases = {
+      {"GoTop", 2, [&] { failRec(table::Index.FindFirstRec); }, [] { table::GoTop(); }},
+      {"GoBottom", 2, [&] { failRec(table::Index.FindLastRec); }, [] { table::GoBottom(); }},
+      {"Skip(1)", 2, [&] { failRec(table::Index.NextKey); }, [] { table::Skip(1); }},
+      {"Skip(-1)", 2, [&] { failRec(table::Index.PrevKey); }, [] { table::Skip(-1); }},
+      {"Go", 3, [&] { failVoid(table::Index.SyncToRecord); }, [] { table::Go(3); }},
+      {"Append", 4, [&] { failVoid(table::Index.AppendKeys); }, [&] { AppendLog(rec, "Q", "9"); }},
+      {"Replace", 2, [&] { failVoid(table::Index.ReplaceKeys); }, [] { table::Replace(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    idx = FakeIndex{};
+    idx.Build();
+    idx.Install();
+    table::Go(2); // C, in the middle of the index order
+    ASSERT_EQ(errors::ErrorCode, 0);
+    c.fail();
+    idx.calls.clear();
+    c.run();
+    EXPECT_EQ(errors::ErrorCode, 254);
+    EXPECT_EQ(errors::ErrorMessage, message);
+    EXPECT_EQ(std::count(idx.calls.begin(), idx.calls.end(), "store"), 0);
+    EXPECT_EQ(table::RecNo(), c.at);
+    EXPECT_FALSE(table::Current()->eof);
+    EXPECT_FALSE(table::Current()->bof);
+  }
 }
