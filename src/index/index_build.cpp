@@ -289,10 +289,9 @@ void MakeIndexIn(const KeyMaker& keyMaker, const std::string& nameIn) {
   std::string path = WithIndexExtension(platform::ResolvePath(platform::ExpandPath(name)));
   if (!TableOpen())
     Fail(215, "Database not open attempting to index to " + name + ". [Index_On/MakeIndex]");
-  std::string upper = UpperAscii(path);
   for (int a = 1; a <= MaxWorkAreas; ++a)
     for (int s = 1; s <= MaxOrders; ++s)
-      if (Areas[a].slots[s] && UpperAscii(Areas[a].slots[s]->path) == upper)
+      if (Areas[a].slots[s] && SameFile(Areas[a].slots[s]->path, path))
         Fail(214, path + "  [MakeIndex/INDEX_ON]");
   if (!keyMaker) Fail(220, "Attempt to open index with NIL KeyMaker. [Index_On/MakeIndex]");
 

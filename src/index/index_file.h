@@ -66,10 +66,18 @@ struct IndexFile {
   bool soundex = false;
   int64_t fileNodes = 0; // nodes the file holds, header included
   // The file's bytes, read once at open and kept equal to the file by every
-  // node write (which still goes to the file at once): node reads are then
-  // copies instead of system calls. Empty when the file is too large.
+  // node and header write (which still goes to the file at once): node reads
+  // are then copies instead of system calls. Empty when it would pass the
+  // budget below, when memory ran out or after a failed write.
   std::vector<uint8_t> mirror;
 };
+
+// Budget of all mirrors of open index files together, and what they hold.
+extern uint64_t MirrorLimit;
+extern uint64_t MirrorBytes;
+// Fills the mirror with the file's first `bytes` bytes if the budget allows.
+void LoadMirror(IndexFile& ix, uint64_t bytes);
+void DropMirror(IndexFile& ix);
 
 struct AreaIndexes {
   IndexFile* slots[MaxOrders + 1] = {};  // 1..16; slot 1 controls

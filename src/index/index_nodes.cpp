@@ -1,5 +1,8 @@
 // Node I/O: positioned reads and writes of whole nodes, the node cache of
 // slot 1 (direct mapped, nodes 1..256, write-through) and the scratch node.
+#include <algorithm>
+#include <new>
+
 #include "errors/errors.h"
 #include "index/index_internal.h"
 
@@ -26,6 +29,49 @@ void CheckLink(const IndexFile& ix, int32_t n) {
 
 } // namespace
 
+uint64_t MirrorLimit = uint64_t(256) << 20;
+uint64_t MirrorBytes = 0;
+
+void DropMirror(IndexFile& ix) {
+  MirrorBytes -= std::min<uint64_t>(MirrorBytes, ix.mirror.size());
+  std::vector<uint8_t>().swap(ix.mirror);
+}
+
+void LoadMirror(IndexFile& ix, uint64_t bytes) {
+  DropMirror(ix);
+  if (bytes == 0 || bytes > MirrorLimit - std::min(MirrorLimit, MirrorBytes)) return;
+  try {
+    ix.mirror.resize(size_t(bytes));
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  MirrorBytes += bytes;
+  if (platform::FileReadAt(ix.file, 0, ix.mirror.data(), ix.mirror.size()) != 0)
+    DropMirror(ix); // read node by node instead
+}
+
+namespace {
+
+// Keeps the mirror equal to a write that reached the file; a mirror that
+// would pass the budget is given up.
+void MirrorWrite(IndexFile& ix, uint64_t at, const uint8_t* buf, size_t n) {
+  if (ix.mirror.empty()) return;
+  uint64_t end = at + n;
+  if (end > ix.mirror.size()) {
+    uint64_t grow = end - ix.mirror.size();
+    if (grow > MirrorLimit - std::min(MirrorLimit, MirrorBytes)) return DropMirror(ix);
+    try {
+      ix.mirror.resize(size_t(end));
+    } catch (const std::bad_alloc&) {
+      return DropMirror(ix);
+    }
+    MirrorBytes += grow;
+  }
+  std::memcpy(ix.mirror.data() + at, buf, n);
+}
+
+} // namespace
+
 void ReadNode(int slot, int32_t n, uint8_t* buf) {
   IndexFile& ix = InSlot(slot);
   size_t at = size_t(n) * size_t(ix.nodeSize);
@@ -47,15 +93,11 @@ void WriteNode(int slot, int32_t n, const uint8_t* buf) {
   ix.headerChanged = true;
   if (rc != 0) {
     if (c) std::memset(c, 0, MaxNodeSize); // the file may not hold it
-    ix.mirror.clear();                     // nor the mirror: read the file from now on
+    DropMirror(ix);                        // nor the mirror: read the file from now on
     Fail(rc, "Error writing index file: " + ix.path);
   }
   if (n >= ix.fileNodes) ix.fileNodes = int64_t(n) + 1;
-  if (!ix.mirror.empty()) {
-    size_t at = size_t(n) * size_t(ix.nodeSize);
-    if (ix.mirror.size() < at + size_t(ix.nodeSize)) ix.mirror.resize(at + size_t(ix.nodeSize));
-    std::memcpy(ix.mirror.data() + at, buf, size_t(ix.nodeSize));
-  }
+  MirrorWrite(ix, uint64_t(n) * uint64_t(ix.nodeSize), buf, size_t(ix.nodeSize));
 }
 
 void GetNode(int slot, int32_t n) {
@@ -97,7 +139,11 @@ void WriteHeaderOf(IndexFile& ix) {
   uint8_t node[MaxNodeSize] = {};
   std::memcpy(node, ix.header, HeaderBytes);
   uint16_t rc = platform::FileWriteAt(ix.file, 0, node, size_t(ix.nodeSize));
-  if (rc != 0) Fail(rc, "Error writing index file: " + ix.path);
+  if (rc != 0) {
+    DropMirror(ix);
+    Fail(rc, "Error writing index file: " + ix.path);
+  }
+  MirrorWrite(ix, 0, node, size_t(ix.nodeSize));
   ix.headerChanged = false;
 }
 

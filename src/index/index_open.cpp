@@ -13,10 +13,10 @@ void WriteHeaderOf(IndexFile& ix);
 namespace {
 
 constexpr size_t ControlBlockBytes = 293;
-constexpr uint64_t MirrorLimit = uint64_t(256) << 20;
 
 void ReleaseBlock(IndexFile* ix) {
   if (!ix) return;
+  DropMirror(*ix);
   if (platform::FileIsOpen(ix->file)) platform::FileClose(ix->file);
   if (ix->storedKey) platform::FreeMem(ix->storedKey);
   ix->~IndexFile();
@@ -56,13 +56,12 @@ void OpenIndex(const std::string& nameIn, int order, bool cacheWanted, bool soun
                bool descending, const KeyMaker& keyMaker) {
   std::string name = WithIndexExtension(TrimBlanks(nameIn));
   std::string path = platform::ResolvePath(platform::ExpandPath(name));
-  std::string upper = UpperAscii(path);
   int area = Area();
   for (int a = 1; a <= MaxWorkAreas; ++a)
     for (int s = 1; s <= MaxOrders; ++s) {
       IndexFile* other = Areas[a].slots[s];
       if (!other || (a == area && s == order)) continue;
-      if (UpperAscii(other->path) == upper) {
+      if (SameFile(other->path, path)) {
         std::string otherTable = Table.DbfNameOfArea ? Table.DbfNameOfArea(a) : std::string();
         Fail(220, "Index file already open: " + name + " for " + otherTable +
                       "\n\rAttempting to set index of same name for " + TDbfName() +
@@ -137,12 +136,7 @@ void OpenIndex(const std::string& nameIn, int order, bool cacheWanted, bool soun
   if (uint16_t rc = platform::FileSize(ix.file, size); rc != 0)
     Fail(rc, "Error reading index file: " + name);
   ix.fileNodes = int64_t(size / uint64_t(ix.nodeSize));
-  if (size <= MirrorLimit) {
-    ix.mirror.resize(size_t(ix.fileNodes) * size_t(ix.nodeSize));
-    if (!ix.mirror.empty() &&
-        platform::FileReadAt(ix.file, 0, ix.mirror.data(), ix.mirror.size()) != 0)
-      ix.mirror.clear(); // read node by node instead
-  }
+  LoadMirror(ix, uint64_t(ix.fileNodes) * uint64_t(ix.nodeSize));
   ix.atFirst = GetLong(ix.header + HFirst) == 0;
   ix.atLast = GetLong(ix.header + HLast) == 0;
 

@@ -1,5 +1,6 @@
 // Engine-wide state, the resume point and small shared helpers.
 #include <cstdio>
+#include <filesystem>
 
 #include "errors/errors.h"
 #include "index/index_internal.h"
@@ -89,6 +90,12 @@ bool TakeOption(std::string& name, const std::string& word) {
   if (at == std::string::npos) return false;
   name.erase(at, word.size());
   return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (UpperAscii(a) == UpperAscii(b)) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 std::string WithIndexExtension(const std::string& name) {
