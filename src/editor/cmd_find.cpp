@@ -142,7 +142,9 @@ void CmdFind(int kind, bool repeat) {
     start = o.back ? LineLen(line) + 1 : 0;
   }
   int n = int(SearchText.size());
-  int found = 0, handled = 0;
+  // handled counts the matches answered (a skipped one too); replaced only
+  // those replaced, for the count at the end
+  int found = 0, handled = 0, replaced = 0;
   while (handled < limit && NextMatch(line, start, SearchText, o)) {
     ++found;
     R.line = line;
@@ -156,6 +158,7 @@ void CmdFind(int kind, bool repeat) {
     uint8_t answer = o.noAsk ? 'Y' : AskReplace(line);
     if (answer == 'Q' || answer == 27) break;
     if (answer != 'Y') {
+      ++handled;
       if (!o.back) start += n;
       continue;
     }
@@ -168,6 +171,7 @@ void CmdFind(int kind, bool repeat) {
     l = StripRight(next);
     MarkChanged();
     ++handled;
+    ++replaced;
     if (!o.back) start += int(ReplaceText.size());
     R.col = std::min(255, start + 1);
   }
@@ -176,7 +180,7 @@ void CmdFind(int kind, bool repeat) {
     return;
   }
   if (!o.count) return;
-  int count = kind == 14 ? found : handled;
+  int count = kind == 14 ? found : replaced;
   std::string times = std::to_string(count) + (count == 1 ? " time." : " times.");
   if (kind == 14)
     Message("Search completed.;" + Quoted(SearchText) + " found " + times + ";");

@@ -97,6 +97,20 @@ TEST_F(EditorTest, ReplaceOptions) {
          platform::ScriptKeys("ynyq");
        },
        "y x y x\n"},
+      {"without a count, N skips the one match and ends the command",
+       {"x x"},
+       [] {
+         Replace("x", "y", "");
+         platform::ScriptKeys("n#");
+       },
+       "#x x\n"},
+      {"a count covers skipped matches too",
+       {"x x x"},
+       [] {
+         Replace("x", "y", "2");
+         platform::ScriptKeys("ny#");
+       },
+       "x y# x\n"},
       {"Esc stops asking",
        {"x x"},
        [] {
@@ -157,6 +171,11 @@ TEST_F(EditorTest, SearchMessages) {
       {[] { Find("a", "GC"); }, "\"a\" found 3 times."},
       {[] { Find("b", "GC"); }, "\"b\" found 1 time."},
       {[] { Replace("a", "x", "GNC"); }, "\"a\" replaced with \"x\" 3 times."},
+      {[] {
+         Replace("a", "x", "GC");
+         platform::ScriptKeys("yny");
+       },
+       "\"a\" replaced with \"x\" 2 times."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
