@@ -266,7 +266,14 @@ void StoreRecord(WorkArea& wa) {
       }
       break;
     case 'M': {
-      int n = std::snprintf(num, sizeof num, "%d", int(reinterpret_cast<const Integer*>(e)->get()));
+      // No memo is a blank field: other programs read a "0" as a reference
+      // to block 0, the memo file's header.
+      int32_t block = reinterpret_cast<const Integer*>(e)->get();
+      if (block == 0) {
+        std::memset(dst, ' ', f.length);
+        break;
+      }
+      int n = std::snprintf(num, sizeof num, "%d", int(block));
       PutRight(dst, f.length, num, unsigned(n));
       break;
     }

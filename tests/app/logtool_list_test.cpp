@@ -94,7 +94,7 @@ TEST_F(ListTest, OneLinePerRecordInFileOrder) {
       out,
       "1\t \t19991231\t23:59\tDL1ABC\t28.400\tSSB\t12345\t         3\tT\tJ\u00fcRGEN\tK\u00f6LN"
       "\u25cb\u263a\n"
-      "2\t*\t\t\t  W1AW\t\t\t\t         0\tF\t\t\n");
+      "2\t*\t\t\t  W1AW\t\t\t\t\tF\t\t\n");
   EXPECT_EQ(err, "");
 }
 

@@ -14,11 +14,7 @@ def dump_dbf(path):
     t.open(dbf.READ_ONLY)
     try:
         for rec in t:
-            try:
-                info = rec.info
-            except TypeError:  # a field holding block 0 trips the reader
-                info = ''
-            print(info.encode('cp437').hex())
+            print((rec.info or '').encode('cp437').hex())
     finally:
         t.close()
 

@@ -44,7 +44,7 @@ TEST_F(MemoPack, ReferencedMemosFollowTheRecordOrderAndAbandonedCopiesGo) {
   EXPECT_EQ(Word(after, 0), memo::NextFreeBlock(after.size()));
   EXPECT_EQ(RawInfo(1), "         1");
   EXPECT_EQ(RawInfo(2), "         2");
-  EXPECT_EQ(RawInfo(3), "         0"); // no memo: untouched
+  EXPECT_EQ(RawInfo(3), std::string(10, ' ')); // no memo: untouched
   EXPECT_EQ(RawInfo(4), "         3");
   EXPECT_EQ(ReadRecord(1), want7);
   EXPECT_EQ(ReadRecord(2), (std::vector<std::string>{"memo 1", std::string(20, 'b')}));

@@ -88,11 +88,11 @@ TEST_F(RecordTest, StoresEveryFieldTypeAndLoadsTheStoredForm) {
   rec.ok.value = 7;  // not 0 is true
   table::SetRealValue(rec.amount, -1.255);
   rec.count.set(-123);
-  rec.memo.set(0);
+  rec.memo.set(0); // no memo: a blank field, as other programs expect
   table::Replace();
   ASSERT_EQ(errors::ErrorCode, 0);
   EXPECT_EQ(Raw(),
-            std::string(" ") + "ABCDEFGHIJ" + "19910705" + "T" + "-1.25" + "-123" + "         0");
+            std::string(" ") + "ABCDEFGHIJ" + "19910705" + "T" + "-1.25" + "-123" + "          ");
   EXPECT_EQ(rec.ok.value, 1); // reloaded from the file
   // Numbers that do not fit become asterisks; so does a real of 1234.5 in 5.2.
   table::SetRealValue(rec.amount, 1234.5);
@@ -100,6 +100,9 @@ TEST_F(RecordTest, StoresEveryFieldTypeAndLoadsTheStoredForm) {
   table::Replace();
   EXPECT_EQ(Raw().substr(20, 9), "*********");
   EXPECT_EQ(rec.count.get(), 0);
+  rec.memo.set(1234);
+  table::Replace();
+  EXPECT_EQ(Raw().substr(29), "      1234");
 }
 
 TEST_F(RecordTest, DateFormsByFormat) {
