@@ -344,7 +344,12 @@ void SetGetRange(const std::string& minimum, const std::string& maximum) {
     lim = {-128, 127, "-128", "127"};
     break;
   case kLongInt:
-    lim = {-2147483648.0, 2147483647.0, "-2147483648", "2147483647"};
+    // Shown with thousands separators where the comma is one; under a
+    // decimal comma that text would read as -2.147, so it goes plain there.
+    if (DecimalSep() == '.')
+      lim = {-2147483648.0, 2147483647.0, "-2,147,483,648", "2,147,483,647"};
+    else
+      lim = {-2147483648.0, 2147483647.0, "-2147483648", "2147483647"};
     break;
   case kChar:
   case kDate:

@@ -275,6 +275,10 @@ const RangeCase kRangeCases[] = {
     {"byte narrowed", forms::kByte, 3, "-5", "300", "256", "Range = 0 to 255"},
     {"long narrowed", forms::kLongInt, 0, "-99999999999", "99999999999", "{Enter}",
      nullptr}, // 0 is inside
+    {"long narrowed above", forms::kLongInt, 0, "-99999999999", "99999999999", "99999999999",
+     "Range = -2,147,483,648 to 2,147,483,647"},
+    {"long narrowed limits read through the commas", forms::kLongInt, 0, "-99999999999",
+     "99999999999", "-5{Enter}", nullptr},
     {"word narrowed", forms::kWord, 5, "-1", "70000", "{^Y}{Enter}", nullptr},
     {"integer narrowed", forms::kInteger, 6, "-40000", "2", "3{Enter}", "Range = -32768 to 2"},
     {"short narrowed", forms::kShortInt, 4, "-300", "300", "-129", "Range = -128 to 127"},
