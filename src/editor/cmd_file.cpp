@@ -193,7 +193,7 @@ std::string AskFileName(const std::string& prompt, const std::string& initial) {
   }
 }
 
-bool SaveFile(bool askName) {
+bool SaveFile(bool askName, const std::string& failure) {
   if (MemoMode) return false;
   std::string path = FileName;
   // a file that was not loaded entirely is never written over unasked
@@ -202,7 +202,7 @@ bool SaveFile(bool askName) {
     if (path.empty()) return false;
   }
   int rc = WriteLines(path, 1, LineCount, !R.opt.noBackup);
-  if (rc == 1) Message("Error writing current file.");
+  if (rc == 1) Message(failure);
   if (rc != 0) return false;
   R.modified = false;
   R.truncatedLoad = false;
@@ -231,7 +231,7 @@ void CmdLoadFile() {
   if (R.modified) {
     uint8_t k = Ask("Save File:" + ShortName(FileName) + "? [Y/N]", "YN\x1b");
     if (k != 'Y' && k != 'N') return;
-    if (k == 'Y' && !SaveFile(false)) return;
+    if (k == 'Y' && !SaveFile(false, "Error writing " + ShortName(FileName))) return;
   }
   if (FileThere(path)) {
     LoadFile(path);

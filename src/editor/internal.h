@@ -156,7 +156,8 @@ void CmdGotoBlock(bool end);
 bool InBlock(int line, int col);
 std::vector<std::string> BlockLines(); // the block's text, one entry a line
 void CmdFind(int kind, bool repeat);
-bool SaveFile(bool askName);
+// Saves the text; a write error is reported with `failure`.
+bool SaveFile(bool askName, const std::string& failure = "Error writing current file.");
 // Writes lines first..last (of `lines` when given, else of the text): 0
 // written, 1 a write error (not yet reported), 2 refused and reported.
 int WriteLines(const std::string& path, int firstLine, int lastLine, bool backup,

@@ -130,6 +130,21 @@ TEST_F(EditorTest, LoadFileAsksToSaveChangesFirst) {
   EXPECT_EQ(ReadFile("two.txt"), "b2\r\n");
 }
 
+TEST_F(EditorTest, LoadFileReportsAFailedSaveByName) {
+  WriteFile("one.txt", "1\r\n");
+  WriteFile("two.txt", "2\r\n");
+  fs::create_directory(Path("one.BAK")); // the backup cannot take the old file
+  Keys("a");
+  Ext(kF3);
+  Keys("two.txt\r");
+  Keys("y");
+  EditUntilIdle("one.txt");
+  EXPECT_TRUE(ScreenHas("Error writing one.txt"));
+  EXPECT_EQ(Text(), "a1\n"); // the changed text is not replaced
+  EXPECT_EQ(ReadFile("one.txt"), "1\r\n");
+  EXPECT_EQ(ReadFile("two.txt"), "2\r\n");
+}
+
 TEST_F(EditorTest, LoadFileOfAMissingNameOffersANewFile) {
   WriteFile("one.txt", "1\r\n");
   Ext(kF3);
