@@ -100,8 +100,11 @@ std::string FieldText(uint8_t n) {
   char buf[48];
   switch (type) {
   case 'C':
-  case 'D':
-    return std::string(reinterpret_cast<const char*>(e + 1), e[0]);
+  case 'D': {
+    // The length byte is the caller's: never read past the entry's capacity.
+    unsigned capacity = EntrySize(type, Current()->fields[n - 1].length, 0) - 1u;
+    return std::string(reinterpret_cast<const char*>(e + 1), e[0] < capacity ? e[0] : capacity);
+  }
   case 'L': {
     bool v = e[0] != 0;
     char c = Settings.LogicalLetter ? Settings.LogicalLetter(v) : (v ? 'Y' : 'N');

@@ -198,6 +198,12 @@ TEST_F(RecordTest, FieldAccessAndItsErrors) {
   EXPECT_EQ(table::FieldNo("memo"), 6);
   EXPECT_EQ(table::FieldNo("absent"), 0);
   EXPECT_EQ(errors::ErrorCode, 0);
+  // A length byte beyond the entry's capacity (the caller's buffer is free
+  // to hold anything) shows the entry's characters only.
+  rec.name.len = 200;
+  EXPECT_EQ(table::FieldText(1), "X         ");
+  rec.date.len = 255;
+  EXPECT_EQ(table::FieldText(2).size(), 10u);
   struct Bad {
     std::function<void()> call;
     std::string message;
