@@ -34,11 +34,11 @@ int ReportEngineError() {
   return code == 0 ? 1 : (code <= 255 ? code : 1);
 }
 
-std::string Cp437ToUtf8(const std::string& s) {
+std::string Cp437ToUtf8(const std::string& s, bool lineBreaks) {
   std::string out;
   out.reserve(s.size());
   for (unsigned char c : s) {
-    if (c == '\n') {
+    if (c == '\n' && lineBreaks) {
       out += '\n';
       continue;
     }

@@ -33,8 +33,10 @@ int ReportEngineError();
 // Prints "tavo-log: MESSAGE".
 void Complain(const std::string& message);
 
-// Code page 437 bytes as UTF-8 (NUL shown as a blank).
-std::string Cp437ToUtf8(const std::string& s);
+// Code page 437 bytes as UTF-8 (NUL shown as a blank). A line feed stays a
+// line break unless lineBreaks is false; then it shows as its glyph, as
+// every other control byte does.
+std::string Cp437ToUtf8(const std::string& s, bool lineBreaks = true);
 
 // Paths of the log's files in a directory.
 std::string TablePath(const std::string& dir);

@@ -27,7 +27,8 @@ int RunList(const Args& args) {
     for (int f = 0; f < wa->fieldCount; ++f) {
       const table::FieldDesc& d = wa->fields[f];
       std::string text(reinterpret_cast<const char*>(rec + d.offset), d.length);
-      line += "\t" + Cp437ToUtf8(errors::TrimRight(text));
+      // A line feed stored in a field must not split the record's line.
+      line += "\t" + Cp437ToUtf8(errors::TrimRight(text), false);
     }
     line += "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);

@@ -79,8 +79,8 @@ TEST_F(ListTest, OneLinePerRecordInFileOrder) {
   rec.number.set("12345");
   rec.info.set(3);
   rec.subd.set(true);
-  rec.name.set("J\x81RGEN");    // Jürgen
-  rec.qth.set("K\x94LN\t\x01"); // Köln, a tab and a control character
+  rec.name.set("J\x81RGEN");      // Jürgen
+  rec.qth.set("K\x94LN\t\x01\n"); // Köln, a tab, a control character, a line feed
   table::Append();
   table::ClearRecord();
   rec.call.set("  W1AW");
@@ -93,7 +93,7 @@ TEST_F(ListTest, OneLinePerRecordInFileOrder) {
   EXPECT_EQ(
       out,
       "1\t \t19991231\t23:59\tDL1ABC\t28.400\tSSB\t12345\t         3\tT\tJ\u00fcRGEN\tK\u00f6LN"
-      "\u25cb\u263a\n"
+      "\u25cb\u263a\u25d9\n"
       "2\t*\t\t\t  W1AW\t\t\t\t\tF\t\t\n");
   EXPECT_EQ(err, "");
 }
