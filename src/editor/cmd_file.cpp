@@ -145,6 +145,11 @@ int WriteLines(const std::string& path, int firstLine, int lastLine, bool backup
   auto lineAt = [&](int n) -> const std::string& { return lines ? (*lines)[n - 1] : Line(n); };
   std::string data;
   for (int n = firstLine; n <= lastLine; ++n) data += StripRight(lineAt(n)) + "\r\n";
+  // a name given with the options (or kept from a load) may not exist yet
+  if (R.opt.noCreate && !FileThere(path)) {
+    Message("File creation not permitted.");
+    return 2;
+  }
   uint64_t free = 0;
   if (platform::FreeSpace(path, free) == 0 && free <= data.size()) {
     Message("Insufficient disk space.");

@@ -85,6 +85,18 @@ TEST_F(EditorTest, NoCreateRefusesTheNameDialog) {
   EXPECT_FALSE(Exists("NONAME.TXT"));
 }
 
+TEST_F(EditorTest, NoCreateNeverWritesANewFile) {
+  // a new name from the options: saving is refused and the editor stays open
+  Keys({'x', Ctrl('K'), 'D', ' ', Ctrl('K'), 'Q', 'y'});
+  Edit("NOCREATE new.txt");
+  EXPECT_FALSE(Exists("new.txt"));
+  // an existing file is saved as usual
+  WriteFile("old.txt", "o\r\n");
+  Keys({'x', Ctrl('K'), 'D'});
+  Edit("NOCREATE old.txt");
+  EXPECT_EQ(ReadFile("old.txt"), "xo\r\n");
+}
+
 TEST_F(EditorTest, QuitAsksOnlyWhenChanged) {
   WriteFile("q.txt", "q\r\n");
   Keys({Ctrl('K'), 'Q'});
