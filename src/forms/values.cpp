@@ -97,8 +97,14 @@ std::string FormatNumber(const GetField& f, double value, bool* overflow) {
   std::string s;
   if (f.type == kReal)
     s = screen::RealToText(screen::MakeReal(value), len, f.decimals);
-  else
-    s = screen::IntToText(int32_t(std::clamp(value, -2147483648.0, 2147483647.0)), len);
+  else if (std::isfinite(value) && std::fabs(value) < 1e18) {
+    // Not clamped to the variable's type: a typed value beyond it must reach
+    // the range check as typed.
+    s = std::to_string(int64_t(std::trunc(value)));
+    if (int(s.size()) < len) s.insert(0, size_t(len) - s.size(), ' ');
+  } else {
+    s = Stars(len + 1); // overflows any input area
+  }
   const bool over = int(s.size()) > len;
   if (overflow) *overflow = over;
   return over ? Stars(len) : Fit(s, len);

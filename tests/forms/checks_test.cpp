@@ -272,6 +272,8 @@ const RangeCase kRangeCases[] = {
      "Range = -999999999 to 2147483647"},
     {"long width 11", forms::kLongInt, 0, nullptr, nullptr, "99999999999",
      "Range = -2147483648 to 2147483647"},
+    {"long beyond 32 bits ended by Enter", forms::kLongInt, 0, nullptr, nullptr,
+     "9999999999{Enter}", "Range = -2147483648 to 2147483647"},
     {"byte narrowed", forms::kByte, 3, "-5", "300", "256", "Range = 0 to 255"},
     {"long narrowed", forms::kLongInt, 0, "-99999999999", "99999999999", "{Enter}",
      nullptr}, // 0 is inside
