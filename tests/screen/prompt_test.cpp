@@ -161,6 +161,30 @@ TEST_F(PromptTest, TwoLineGeometryLeftOpenForAField) {
   EXPECT_EQ(screen::GetCursorShape(), 0x0607);
 }
 
+// The leave-open lists as control characters 0 and 1 and as the digits:
+// none of them waits, even with keys waiting, and the key stays buffered.
+TEST_F(PromptTest, LeaveOpenListsAsCodesOrDigits) {
+  const struct {
+    std::string keys;
+    bool cursorShown;
+  } cases[] = {{std::string(1, '\0'), true}, {"\x01", false}, {"0", true}, {"1", false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(int(k.keys[0]));
+    screen::SetCursorShape(0x0607);
+    platform::ScriptKeys("y");
+    EXPECT_EQ(screen::AskKey(" Number to look up ; CENTERTEXT", k.keys), 0);
+    EXPECT_TRUE(screen::PromptOpen);
+    EXPECT_EQ(screen::PromptCursorShown, k.cursorShown);
+    EXPECT_EQ(screen::GetCursorShape(), k.cursorShown ? 0x0607 : screen::kCursorHidden);
+    EXPECT_EQ(screen::WindowStackDepth(), 1);
+    EXPECT_TRUE(platform::KeyPressed());
+    screen::ClosePrompt();
+    EXPECT_EQ(ScreenDiff(Snapshot(), original), "");
+    EXPECT_EQ(screen::GetCursorShape(), 0x0607);
+    platform::ClearKeyBuffer();
+  }
+}
+
 TEST_F(PromptTest, LinesAlignLeftUnlessCentred) {
   EXPECT_EQ(screen::AskKey("Line one;Two;Three", "1"), 0);
   // w = 8, c = 41 - 4 = 37
