@@ -296,7 +296,17 @@ void Use(const std::string& text, void* buffer, uint16_t size) {
   if (errors::ErrorCode != 0) return;
   std::string s = NormaliseUseText(text);
   if (s.empty()) return;
-  if (s.find("LINKED LIST") != std::string::npos || s.find("VIRTUAL FILE") != std::string::npos) {
+  // A file name in double quotes may hold blanks (directories on Linux
+  // do): it is taken as it stands, and the words are looked for after it.
+  std::string quoted, words = s;
+  size_t b = text.find_first_not_of(' ');
+  size_t q = text[b] == '"' ? text.find('"', b + 1) : std::string::npos;
+  if (q != std::string::npos && q > b + 1) {
+    quoted = Upper(text.substr(b + 1, q - b - 1));
+    words = NormaliseUseText("\" " + text.substr(q + 1));
+  }
+  if (words.find("LINKED LIST") != std::string::npos ||
+      words.find("VIRTUAL FILE") != std::string::npos) {
     errors::RaiseError(1101, "[USE(" + s + ",<@Buffer>,<size>)]");
     return;
   }
@@ -305,12 +315,12 @@ void Use(const std::string& text, void* buffer, uint16_t size) {
     return;
   }
   std::string alias;
-  size_t ap = s.find(" ALIAS ");
+  size_t ap = words.find(" ALIAS ");
   if (ap != std::string::npos) {
-    alias = s.substr(ap + 7, 10);
+    alias = words.substr(ap + 7, 10);
     alias = alias.substr(0, alias.find(' '));
   }
-  std::string path = platform::ExpandPath(s.substr(0, s.find(' ')));
+  std::string path = platform::ExpandPath(quoted.empty() ? s.substr(0, s.find(' ')) : quoted);
   path = errors::DefaultExtension(path, "DBF");
   if (path.size() > MaxPath) {
     // A cut path would open another file: refuse it.

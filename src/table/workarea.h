@@ -59,6 +59,8 @@ extern int CurrentArea;                       // 1..99
 // termination handler that closes every table.
 void InitTable();
 
+// text: the file name, then optional words (ALIAS name). A file name whose
+// path holds blanks is given in double quotes.
 void Use(const std::string& text, void* buffer, uint16_t size);
 void Select(uint8_t area);
 void SelectAlias(const std::string& alias);

@@ -72,6 +72,31 @@ TEST_F(TableTest, SpecIsNormalisedAliasTakenAndExtensionDefaulted) {
   EXPECT_EQ(table::Current(), nullptr);
 }
 
+TEST_F(TableTest, QuotedFileNameKeepsItsBlanks) {
+  // A decoy where the name cut at its first blank would lead.
+  ASSERT_EQ(table::CreateDbf(Path("MY.DBF"), LogFields(), false), 0);
+  LogRecord rec;
+  table::Use(Path("MY.DBF"), &rec, sizeof rec);
+  table::Append();
+  table::CloseDatabases();
+  std::filesystem::create_directory(dir / "my  logs alias x");
+  std::string p = (dir / "my  logs alias x" / "TAVO.DBF").string();
+  ASSERT_EQ(table::CreateDbf(p, LogFields(), false), 0);
+  struct Case {
+    std::string text, alias;
+  };
+  for (const Case& c :
+       {Case{"\"" + p + "\"", "TAVO"}, Case{" \"" + p + "\"  alias  Log ", "LOG"}}) {
+    SCOPED_TRACE(c.text);
+    table::Use(c.text, &rec, sizeof rec);
+    ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+    EXPECT_EQ(table::RecCount(), 0); // not the decoy's record
+    std::string name = table::CurrentDbfName();
+    EXPECT_EQ(name.substr(name.size() - 26), "/MY  LOGS ALIAS X/TAVO.DBF");
+    EXPECT_EQ(table::CurrentAlias(), c.alias);
+  }
+}
+
 TEST_F(TableTest, UseRefusals) {
   LogRecord rec;
   std::string first = OpenLog(rec);
