@@ -57,7 +57,7 @@ std::vector<std::string> CheckLog(const std::string& dir) {
   CheckTableFile(dbf, problems);
   if (!problems.empty()) return problems;
   errors::ErrorCode = 0;
-  table::Use(dbf, nullptr, 0);
+  table::Use(UseText(dbf), nullptr, 0);
   if (errors::ErrorCode != 0) {
     problems.push_back(dbf + ": " + errors::ErrorMessage);
     return problems;

@@ -61,4 +61,8 @@ std::string Cp437ToUtf8(const std::string& s, bool lineBreaks) {
 std::string TablePath(const std::string& dir) { return dir + "/TAVO.DBF"; }
 std::string MemoPath(const std::string& dir) { return dir + "/TAVO.DBT"; }
 
+std::string UseText(const std::string& path) {
+  return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
+}
+
 } // namespace logtool

@@ -41,6 +41,8 @@ std::string Cp437ToUtf8(const std::string& s, bool lineBreaks = true);
 // Paths of the log's files in a directory.
 std::string TablePath(const std::string& dir);
 std::string MemoPath(const std::string& dir);
+// The text for table::Use that opens the file at path, blanks and all.
+std::string UseText(const std::string& path);
 
 // The subcommands of this file set.
 int RunCreate(const Args& args);

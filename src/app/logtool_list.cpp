@@ -15,7 +15,7 @@ int RunList(const Args& args) {
     Complain("list takes no arguments");
     return 2;
   }
-  table::Use(TablePath(args.dir), nullptr, 0);
+  table::Use(UseText(TablePath(args.dir)), nullptr, 0);
   if (errors::ErrorCode != 0) return ReportEngineError();
   table::WorkArea* wa = table::Current();
   std::string line;

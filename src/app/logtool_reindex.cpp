@@ -17,7 +17,7 @@ int RunReindex(const Args& args) {
     return 2;
   }
   errors::ErrorCode = 0;
-  table::Use(TablePath(args.dir), nullptr, 0);
+  table::Use(UseText(TablePath(args.dir)), nullptr, 0);
   if (errors::ErrorCode != 0) return ReportEngineError();
   ndx::InitIndex();
   ndx::MakeIndex(app::NumberKey, args.dir + "/tavo.ind");

@@ -98,6 +98,20 @@ TEST_F(ListTest, OneLinePerRecordInFileOrder) {
   EXPECT_EQ(err, "");
 }
 
+TEST_F(ListTest, DirectoryWithBlanks) {
+  logtool::Args args{(dir / "my logs").string(), {}};
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(logtool::RunCreate(args), 0);
+  testing::internal::GetCapturedStderr();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  int rc = logtool::RunList(args);
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, 0) << err;
+  EXPECT_EQ(out, "");
+}
+
 TEST_F(ListTest, ErrorsGiveCodeTextMessageAndStatus) {
   fs::remove(dir / "TAVO.DBF");
   std::string out, err;
