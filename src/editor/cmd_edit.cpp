@@ -216,6 +216,9 @@ void CmdDeleteLeft() {
     return;
   }
   --R.col;
+  // past the end there is no character to delete: joining the next line
+  // from the blanks would pull it up from where the operator is not
+  if (R.col > LineLen(R.line)) return;
   CmdDeleteChar();
 }
 

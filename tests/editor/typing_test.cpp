@@ -55,6 +55,13 @@ std::vector<KeyCase> Cases() {
        },
        "ab\n"},
       {"backspace at line 1 column 1 does nothing", {"ab"}, K("\b"), "ab\n"},
+      {"backspace in the blanks past the end only moves left",
+       {"ab", "cd"},
+       [] {
+         for (int i = 0; i < 4; ++i) platform::ScriptExtended(kRight);
+         platform::ScriptKeys("\bX");
+       },
+       "ab X\ncd\n"},
       {"delete joins the next line past the end, padding",
        {"ab", "cd"},
        [] {
