@@ -5,6 +5,27 @@
 
 namespace ndx {
 
+namespace {
+
+// Slot i holds the index opened as i only while order 1 controls; opening or
+// closing an order under another arrangement would replace the wrong index
+// (and leave the one it displaced open for good). Returns the order to go
+// back to afterwards.
+uint8_t OpenedArrangement() {
+  AreaIndexes& a = CurAreas();
+  uint8_t previous = a.currentOrder;
+  if (previous != 1 && a.slots[1]) SetOrderToIn(1);
+  return previous;
+}
+
+void BackToOrder(uint8_t order) {
+  AreaIndexes& a = CurAreas();
+  if (order != a.currentOrder && a.slots[1] && order >= 1 && order <= MaxOrders && a.opened[order])
+    SetOrderToIn(order);
+}
+
+} // namespace
+
 void SetIndexToIn(const std::string& nameIn, int order, const KeyMaker& keyMaker) {
   errors::ErrorCode = 0;
   if (order < 1 || order > MaxOrders)
@@ -12,7 +33,9 @@ void SetIndexToIn(const std::string& nameIn, int order, const KeyMaker& keyMaker
                   std::to_string(order) + ")]");
   std::string name = TrimBlanks(nameIn);
   if (name.empty()) {
+    uint8_t previous = OpenedArrangement();
     CloseIndex(Area(), order);
+    if (previous != order) BackToOrder(previous);
     return;
   }
   bool cache = !TakeOption(name, " NOCACHE");
@@ -22,11 +45,13 @@ void SetIndexToIn(const std::string& nameIn, int order, const KeyMaker& keyMaker
   if (!keyMaker) Fail(220, "Attempt to open index with NIL KeyMaker." + context);
   if (!TableOpen())
     Fail(215, "Attempt to open " + name + " index file with no DBF file open." + context);
+  uint8_t previous = OpenedArrangement();
   WorkingSlot = order;
   CloseIndex(Area(), order);
   OpenIndex(name, order, cache, soundex, descending, keyMaker);
   WorkingSlot = 1;
   StoreKeysIn(" [REPLACE/APPEND]");
+  BackToOrder(previous);
 }
 
 void SetOrderToIn(int n) {

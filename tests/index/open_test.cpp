@@ -145,6 +145,33 @@ TEST_F(OpenTest, OrdersRearrangeAndRestore) {
   EXPECT_EQ(ndx::CurrentOrder(), 1);
 }
 
+// Opening or closing an order while another one controls acts on the index
+// opened under that number, and the controlling order stays.
+TEST_F(OpenTest, SetIndexToUnderAnotherOrderActsOnThatOrder) {
+  ThreeRecords();
+  Build("M.IND", NameKey);
+  Open("N.IND", 1, NameKey);
+  Open("T.IND", 2, TagKey);
+  table::Go(3); // BRAVO, tag B
+  ndx::SET_ORDER_TO(2);
+
+  Open("M.IND", 1, NameKey); // replaces N.IND, not T.IND
+  EXPECT_EQ(ndx::CurrentOrder(), 2);
+  EXPECT_EQ(ndx::IndexFileName(1), Path("T.IND"));
+  EXPECT_EQ(ndx::IndexFileName(2), Path("M.IND"));
+  for (int s = 3; s <= ndx::MaxOrders; ++s) EXPECT_EQ(ndx::IndexFileName(s), "");
+  EXPECT_EQ(table::RecNo(), 2) << "opening order 1 goes to its first key";
+
+  ndx::Set_Index_To("", 2, TagKey); // closes T.IND, the current order
+  EXPECT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  EXPECT_EQ(ndx::CurrentOrder(), 1);
+  EXPECT_EQ(ndx::IndexFileName(1), Path("M.IND"));
+  EXPECT_EQ(ndx::IndexFileName(2), "");
+  // N.IND was closed: it can be rebuilt and opened again.
+  Build("N.IND", NameKey);
+  Open("N.IND", 2, NameKey);
+}
+
 TEST_F(OpenTest, ReindexKeepsTheCacheOnlyWhereItWas) {
   ThreeRecords();
   Open("N.IND", 1, NameKey);
