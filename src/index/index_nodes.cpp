@@ -30,43 +30,54 @@ void CheckLink(const IndexFile& ix, int32_t n) {
 } // namespace
 
 uint64_t MirrorLimit = uint64_t(256) << 20;
-uint64_t MirrorBytes = 0;
+uint64_t MirrorBytes = 0; // capacity of all copies, not only what they hold
+
+namespace {
+
+uint64_t MirrorRoom() { return MirrorLimit - std::min(MirrorLimit, MirrorBytes); }
+
+} // namespace
 
 void DropMirror(IndexFile& ix) {
-  MirrorBytes -= std::min<uint64_t>(MirrorBytes, ix.mirror.size());
+  MirrorBytes -= std::min<uint64_t>(MirrorBytes, ix.mirror.capacity());
   std::vector<uint8_t>().swap(ix.mirror);
 }
 
 void LoadMirror(IndexFile& ix, uint64_t bytes) {
   DropMirror(ix);
-  if (bytes == 0 || bytes > MirrorLimit - std::min(MirrorLimit, MirrorBytes)) return;
+  if (bytes == 0 || bytes > MirrorRoom()) return;
   try {
+    ix.mirror.reserve(size_t(bytes));
     ix.mirror.resize(size_t(bytes));
   } catch (const std::bad_alloc&) {
-    return;
+    return DropMirror(ix);
   }
-  MirrorBytes += bytes;
+  MirrorBytes += ix.mirror.capacity();
   if (platform::FileReadAt(ix.file, 0, ix.mirror.data(), ix.mirror.size()) != 0)
     DropMirror(ix); // read node by node instead
 }
 
 namespace {
 
-// Keeps the mirror equal to a write that reached the file; a mirror that
-// would pass the budget is given up.
+// Keeps the mirror equal to a write that reached the file. It grows by an
+// eighth at a time (not the vector's own doubling, which could pass the
+// budget); a mirror that would pass the budget is given up.
 void MirrorWrite(IndexFile& ix, uint64_t at, const uint8_t* buf, size_t n) {
   if (ix.mirror.empty()) return;
   uint64_t end = at + n;
-  if (end > ix.mirror.size()) {
-    uint64_t grow = end - ix.mirror.size();
-    if (grow > MirrorLimit - std::min(MirrorLimit, MirrorBytes)) return DropMirror(ix);
+  if (end > ix.mirror.capacity()) {
+    uint64_t old = ix.mirror.capacity();
+    uint64_t want = end + std::max<uint64_t>(end / 8, 64 << 10);
+    if (want - old > MirrorRoom()) want = end;
+    if (want - old > MirrorRoom()) return DropMirror(ix);
     try {
-      ix.mirror.resize(size_t(end));
+      ix.mirror.reserve(size_t(want));
     } catch (const std::bad_alloc&) {
       return DropMirror(ix);
     }
-    MirrorBytes += grow;
+    MirrorBytes += ix.mirror.capacity() - old;
   }
+  if (end > ix.mirror.size()) ix.mirror.resize(size_t(end));
   std::memcpy(ix.mirror.data() + at, buf, n);
 }
 

@@ -84,6 +84,7 @@ TEST_F(MirrorTest, CopiesStayWithinTheirBudgetAndEqualToTheFiles) {
   for (int i = 0; i < 30; ++i) {
     Add("N" + std::to_string(i), "U");
     ASSERT_LE(ndx::MirrorBytes, ndx::MirrorLimit);
+    ASSERT_GE(ndx::MirrorBytes, name->mirror.capacity()) << "memory held, not only used";
     ExpectMirrorIsFile(name);
   }
   EXPECT_TRUE(name->mirror.empty()) << "a copy that outgrew the budget is given up";
