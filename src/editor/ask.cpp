@@ -16,6 +16,22 @@ uint8_t Ask(const std::string& message, const std::string& keys) {
 
 void Message(const std::string& text) { Ask(text + kPressKey, ""); }
 
+void ReadDialogGets(const std::function<void()>& declare) {
+  int l, t, r, b;
+  platform::GetConsoleWindow(l, t, r, b);
+  platform::ConsoleWindow(1, 1, 80, screen::ScreenRows());
+  screen::PushColors();
+  const Color& s6 = R.colors[6];
+  screen::SetColors(s6.fg, s6.bg, s6.fg, s6.bg);
+  bool esc = forms::EscapeEnabled;
+  forms::EscapeEnabled = true;
+  declare();
+  forms::ReadGets();
+  forms::EscapeEnabled = esc;
+  screen::PopColors();
+  platform::ConsoleWindow(l, t, r, b);
+}
+
 std::string EditorAsk(const std::string& prompt, const std::string& text) {
   std::string line = prompt;
   if (line.size() < 60) line.resize(60, ' ');
@@ -25,20 +41,10 @@ std::string EditorAsk(const std::string& prompt, const std::string& text) {
   int width = 59 - int(prompt.size());
   std::string value = text;
   if (width >= 1) {
-    int l, t, r, b;
-    platform::GetConsoleWindow(l, t, r, b);
-    platform::ConsoleWindow(1, 1, 80, screen::ScreenRows());
-    screen::PushColors();
-    const Color& s6 = R.colors[6];
-    screen::SetColors(s6.fg, s6.bg, s6.fg, s6.bg);
-    bool esc = forms::EscapeEnabled;
-    forms::EscapeEnabled = true;
-    forms::SayGet(c + int(prompt.size()) + 1, row, "", forms::StringVar{&value, 255}, width, 1);
-    forms::SetGetClearFirst(); // typing a new answer replaces the offered one
-    forms::ReadGets();
-    forms::EscapeEnabled = esc;
-    screen::PopColors();
-    platform::ConsoleWindow(l, t, r, b);
+    ReadDialogGets([&] {
+      forms::SayGet(c + int(prompt.size()) + 1, row, "", forms::StringVar{&value, 255}, width, 1);
+      forms::SetGetClearFirst(); // typing a new answer replaces the offered one
+    });
     if (forms::SGReadResult > 0) value.clear();
     // an offered text longer than the field comes back whole when the
     // operator accepts it unchanged: a cut file name would name another file

@@ -93,23 +93,13 @@ void CmdPrinterSettings() {
   screen::PromptTitle = title;
   std::string port = Printer.port;
   int16_t top = Printer.topMargin, left = Printer.leftMargin, page = Printer.pageLength;
-  int l, t, r, b;
-  platform::GetConsoleWindow(l, t, r, b);
-  platform::ConsoleWindow(1, 1, 80, screen::ScreenRows());
-  screen::PushColors();
-  const Color& s6 = R.colors[6];
-  screen::SetColors(s6.fg, s6.bg, s6.fg, s6.bg);
-  bool esc = forms::EscapeEnabled;
-  forms::EscapeEnabled = true;
   int col = screen::PromptLeft + 2, row = screen::PromptTop + 1;
-  forms::SayGet(col, row, labels[0], forms::StringVar{&port, 1}, 1);
-  forms::SayGet(col, row + 1, labels[1], forms::IntegerVar{&top}, 3);
-  forms::SayGet(col, row + 2, labels[2], forms::IntegerVar{&left}, 3);
-  forms::SayGet(col, row + 3, labels[3], forms::IntegerVar{&page}, 3);
-  forms::ReadGets();
-  forms::EscapeEnabled = esc;
-  screen::PopColors();
-  platform::ConsoleWindow(l, t, r, b);
+  ReadDialogGets([&] {
+    forms::SayGet(col, row, labels[0], forms::StringVar{&port, 1}, 1);
+    forms::SayGet(col, row + 1, labels[1], forms::IntegerVar{&top}, 3);
+    forms::SayGet(col, row + 2, labels[2], forms::IntegerVar{&left}, 3);
+    forms::SayGet(col, row + 3, labels[3], forms::IntegerVar{&page}, 3);
+  });
   screen::ClosePrompt();
   if (forms::SGReadResult > 0) return;
   // values that cannot make a page keep the old setting

@@ -1,6 +1,7 @@
 // State shared by the editor's files; not for other modules.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,9 @@ void RefuseTone();
 uint8_t Ask(const std::string& message, const std::string& keys);
 void Message(const std::string& text); // text + ";Press any key... CENTERTEXT"
 std::string EditorAsk(const std::string& prompt, const std::string& text);
+// Reads the fields that `declare` puts in an open prompt box, in the dialog
+// colours, on the whole screen, with Esc ending the read.
+void ReadDialogGets(const std::function<void()>& declare);
 
 // Key reading: a command key (1..27, 128 + scan) or a text character; the
 // window mode runs inside while Scroll Lock is on.
