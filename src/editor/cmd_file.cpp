@@ -81,12 +81,8 @@ bool ReadFileLines(const std::string& path, int room, std::vector<std::string>& 
   while (!data.empty() && data.back() == 0x1A) data.pop_back(); // end-of-text marks
   bool outOfMemory = false;
   size_t pos = 0;
-  while (pos < data.size()) {
-    size_t nl = data.find('\n', pos);
-    size_t end = nl == std::string::npos ? data.size() : nl;
-    std::string line = data.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    pos = end + 1;
+  std::string line;
+  while (NextTextLine(data, pos, line)) {
     // a line too long for the editor goes on in the next line; nothing is lost
     do {
       if (int(out.size()) >= room) {

@@ -110,12 +110,8 @@ void CmdHelp() {
   std::vector<Topic> topics;
   bool inTopic = false;
   size_t pos = 0;
-  while (pos < data.size()) {
-    size_t nl = data.find('\n', pos);
-    size_t end = nl == std::string::npos ? data.size() : nl;
-    std::string line = data.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    pos = end + 1;
+  std::string line;
+  while (NextTextLine(data, pos, line)) {
     if (!line.empty() && line[0] == '*') {
       if (int(topics.size()) >= maxTopics) break;
       topics.push_back({line.substr(1, 80), {}});

@@ -87,6 +87,9 @@ void DropLineTable();
 void InsertLine(int n, const std::string& text); // becomes line n
 void DeleteLine(int n);
 std::string StripRight(const std::string& s);
+// The next line of a text file's bytes from `pos` (LF or CR LF ends it; the
+// last line may lack one); false at the end of the data.
+bool NextTextLine(const std::string& data, size_t& pos, std::string& line);
 int LineLen(int n);
 
 // Colours and display.

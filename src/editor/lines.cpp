@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/internal.h"
+#include "errors/errors.h"
 #include "platform/heap.h"
 
 namespace editor {
@@ -69,10 +70,16 @@ void DeleteLine(int n) {
   if (LineCount < 1) ClearLines();
 }
 
-std::string StripRight(const std::string& s) {
-  size_t n = s.size();
-  while (n > 0 && s[n - 1] == ' ') --n;
-  return s.substr(0, n);
+std::string StripRight(const std::string& s) { return errors::TrimRight(s); }
+
+bool NextTextLine(const std::string& data, size_t& pos, std::string& line) {
+  if (pos >= data.size()) return false;
+  size_t nl = data.find('\n', pos);
+  size_t end = nl == std::string::npos ? data.size() : nl;
+  line.assign(data, pos, end - pos);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  pos = end + 1;
+  return true;
 }
 
 } // namespace detail
