@@ -11,16 +11,14 @@
 #include "errors/errors.h"
 #include "platform/backend.h"
 #include "platform/heap.h"
+#include "support/files.h"
 #include "table/table.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Slurp(const fs::path& p) { return testsupport::ReadFile(p); }
 
 class LogtoolTest : public ::testing::Test {
 protected:

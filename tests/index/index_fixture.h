@@ -18,6 +18,7 @@
 #include "index/index_file.h"
 #include "platform/backend.h"
 #include "platform/heap.h"
+#include "support/files.h"
 #include "table/create.h"
 #include "table/table.h"
 
@@ -45,14 +46,8 @@ inline std::string Upper(std::string s) {
 inline std::string NameKey() { return Upper(Pad(Buf.name.str(), 8)); }
 inline std::string TagKey() { return Upper(Pad(Buf.tag.str(), 3)); }
 
-inline std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 class IndexTest : public ::testing::Test {
 protected:

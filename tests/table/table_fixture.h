@@ -16,6 +16,7 @@
 #include "errors/errors.h"
 #include "platform/backend.h"
 #include "platform/heap.h"
+#include "support/files.h"
 #include "table/create.h"
 #include "table/table.h"
 
@@ -30,15 +31,8 @@ inline std::vector<table::NewField> LogFields() {
           {"NAME", 'C', 10}, {"QTH", 'C', 15}};
 }
 
-inline std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 class TableTest : public ::testing::Test {
 protected:
