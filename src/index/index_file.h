@@ -106,6 +106,7 @@ int Area();                     // current work area number
 AreaIndexes& CurAreas();        // its index state
 IndexFile* SlotIndex(int slot); // index in a slot of the current work area
 IndexFile& Working();           // index in the working slot (must exist)
+IndexFile& InSlot(int slot);    // index in a slot (must exist: else 221)
 
 // Node I/O for the index in `slot` of the current work area.
 void ReadNode(int slot, int32_t n, uint8_t* buf);

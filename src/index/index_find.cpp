@@ -11,12 +11,6 @@ namespace ndx {
 
 namespace {
 
-IndexFile& InSlot(int slot) {
-  IndexFile* ix = SlotIndex(slot);
-  if (!ix) Fail(221, "Index not open.");
-  return *ix;
-}
-
 struct StepGuard {
   const IndexFile& ix;
   int64_t left;

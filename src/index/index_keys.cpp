@@ -8,12 +8,6 @@ namespace ndx {
 
 namespace {
 
-IndexFile& InSlot(int slot) {
-  IndexFile* ix = SlotIndex(slot);
-  if (!ix) Fail(221, "Index not open.");
-  return *ix;
-}
-
 std::string DeleteError(const IndexFile& ix, int line) {
   return "Error deleting node:  L:" + std::to_string(line) + " " + ix.path;
 }

@@ -16,12 +16,6 @@ uint8_t* CacheSlotFor(int slot, int32_t n) {
   return a.cache + size_t(n - 1) * MaxNodeSize;
 }
 
-IndexFile& InSlot(int slot) {
-  IndexFile* ix = SlotIndex(slot);
-  if (!ix) Fail(221, "Index not open.");
-  return *ix;
-}
-
 // A node number that a link may name: inside the file and not the header.
 void CheckLink(const IndexFile& ix, int32_t n) {
   if (n < 1 || n >= ix.fileNodes) Corrupt(ix, "Node " + std::to_string(n) + " outside the file");

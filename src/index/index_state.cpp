@@ -60,11 +60,12 @@ IndexFile* SlotIndex(int slot) {
   if (slot < 1 || slot > MaxOrders) return nullptr;
   return CurAreas().slots[slot];
 }
-IndexFile& Working() {
-  IndexFile* ix = SlotIndex(WorkingSlot);
+IndexFile& InSlot(int slot) {
+  IndexFile* ix = SlotIndex(slot);
   if (!ix) Fail(221, "Index not open.");
   return *ix;
 }
+IndexFile& Working() { return InSlot(WorkingSlot); }
 
 std::string RightAlign(int v, int width) {
   std::string s = std::to_string(v);
