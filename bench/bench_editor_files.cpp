@@ -58,6 +58,8 @@ void BM_LoadFile(benchmark::State& state) {
     editor::detail::LoadFile(s.file.string());
     benchmark::DoNotOptimize(editor::LineCount);
   }
+  if (editor::LineCount != 1000 || editor::EditorLines[999].rfind("Line 1000:", 0) != 0)
+    state.SkipWithError("the file did not load whole");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.content.size()));
   state.counters["lines"] = editor::LineCount;
 }
@@ -68,10 +70,13 @@ void BM_SaveFileWithBackup(benchmark::State& state) {
   editor::PrepareLines();
   editor::detail::LoadFile(s.file.string());
   std::string out = (s.dir / "OUT.TXT").string();
+  int rc = 0;
   for (auto _ : state) {
-    int rc = editor::detail::WriteLines(out, 1, editor::LineCount, true);
+    rc = editor::detail::WriteLines(out, 1, editor::LineCount, true);
     benchmark::DoNotOptimize(rc);
   }
+  if (rc != 0 || fs::file_size(out) < s.content.size() - 1000 * 2)
+    state.SkipWithError("the save did not write the text");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.content.size()));
 }
 BENCHMARK(BM_SaveFileWithBackup)->Unit(benchmark::kMicrosecond);
@@ -79,12 +84,22 @@ BENCHMARK(BM_SaveFileWithBackup)->Unit(benchmark::kMicrosecond);
 void BM_EditRunLoadChangeSave(benchmark::State& state) {
   Setup& s = S();
   std::string name = (s.dir / "RUN.TXT").string();
-  std::ofstream(name, std::ios::binary) << s.content;
   for (auto _ : state) {
+    // Each run starts from the same file, so each one changes and saves it.
+    state.PauseTiming();
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << s.content;
+    fs::remove(s.dir / "RUN.BAK");
+    state.ResumeTiming();
     platform::ScriptKeys("x");
     platform::ScriptKeys({char(11), 'D'}); // Ctrl-K D
     editor::EditText(name);
   }
+  // The work done: the change was saved, and the old text kept as the backup.
+  std::ifstream saved(name, std::ios::binary);
+  std::string first;
+  std::getline(saved, first);
+  if (first.rfind("xLine 1:", 0) != 0 || !fs::exists(s.dir / "RUN.BAK"))
+    state.SkipWithError("the run did not change and save the file");
 }
 BENCHMARK(BM_EditRunLoadChangeSave)->Unit(benchmark::kMicrosecond);
 

@@ -48,11 +48,12 @@ void Declare(Entry& e) {
   forms::SayGet(2, 11, "Info:     ", forms::MemoVar{&e.memo});
 }
 
-// One contact typed in full: about 90 keys.
+// One contact typed in full: about 90 keys. Fields that fill move on by
+// themselves, so they take no Enter.
 const char kKeys[] = "122591"
                      "1430"
                      "dl1abc\r"
-                     "28.455\r"
+                     "28.455"
                      "ssb\r"
                      "123456"
                      "Hans\r"
@@ -66,11 +67,18 @@ void BM_DeclareAndReadEntryForm(benchmark::State& state) {
   Entry e;
   size_t keys = 0;
   for (auto _ : state) {
+    e = Entry{};
     Declare(e);
     platform::ScriptKeys(kKeys);
     forms::ReadGets();
     keys += sizeof(kKeys) - 1;
   }
+  // The work done: every field got what was typed for it.
+  std::string got = e.call + "|" + screen::FormatReal(e.freq, 10, 3) + "|" + e.mode + "|" +
+                    e.number + "|" + e.name + "|" + e.qth;
+  if (got !=
+      "DL1ABC      |    28.455|SSB   |123-456|Hans                |Hamburg" + std::string(23, ' '))
+    state.SkipWithError(("the keys landed in the wrong fields: " + got).c_str());
   state.counters["keys/s"] = benchmark::Counter(double(keys), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DeclareAndReadEntryForm);
@@ -79,12 +87,16 @@ void BM_DeclareAndClear128Fields(benchmark::State& state) {
   Start();
   std::string vars[128];
   size_t perField = 0;
+  const size_t start = platform::MemAvail();
   for (auto _ : state) {
     const size_t before = platform::MemAvail();
     for (auto& v : vars) forms::SayGet(1, 1, "Label: ", forms::StringVar{&v}, 10);
     perField = (before - platform::MemAvail()) / 128;
     forms::ClearGets();
   }
+  // The work done: the fields took arena memory, and clearing gave it back.
+  if (perField == 0 || platform::MemAvail() != start)
+    state.SkipWithError("the fields were not declared and cleared");
   state.counters["arena bytes/field"] = double(perField);
 }
 BENCHMARK(BM_DeclareAndClear128Fields);
