@@ -30,6 +30,21 @@ int main() {
   }
   double s = Seconds(t0);
   Check("Append");
+  // The work done: every record in the table and in both key orders.
+  if (size_t(table::RecCount()) != n) {
+    std::fprintf(stderr, "the table holds %u of %zu records\n", unsigned(table::RecCount()), n);
+    return 1;
+  }
+  for (int order : {1, 2}) {
+    ndx::SET_ORDER_TO(order);
+    size_t seen = 0;
+    for (table::GoTop(); !table::dEOF(); table::Skip(1)) ++seen;
+    Check("walk");
+    if (seen != n) {
+      std::fprintf(stderr, "order %d holds %zu of %zu records\n", order, seen, n);
+      return 1;
+    }
+  }
   std::printf("%zu indexed appends (two indexes, NOCACHE): %.3f s, %.0f appends/s\n", n, s,
               double(n) / s);
   table::CloseDatabases();

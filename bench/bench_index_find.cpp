@@ -46,6 +46,10 @@ int main() {
     }
     double s = Seconds(t0);
     Check("walk");
+    if (seen != n) {
+      std::fprintf(stderr, "the walk saw %zu of %zu records\n", seen, n);
+      return 1;
+    }
     std::printf("Skip walk%-9s %zu records in key order: %.3f s (%.2f us per record)\n", options,
                 seen, s, s * 1e6 / double(seen));
     table::CloseDatabases();

@@ -3,6 +3,7 @@
 // file with 10,000 memos of which half are abandoned copies.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -69,42 +70,70 @@ void SetNote(int i) {
   editor::LineCount = i % 5 == 0 ? 4 : 3;
 }
 
-std::vector<int32_t> WriteAll() {
+// Lines each note of SetNote has, over all of them.
+constexpr long kAllLines = long(Memos) * 3 + Memos / 5;
+
+// Writes every note; the seconds spent inside WriteMemo alone (filling the
+// line table between calls is not the work measured) go to `writeSeconds`.
+std::vector<int32_t> WriteAll(double* writeSeconds = nullptr) {
   std::vector<int32_t> blocks;
   blocks.reserve(Memos);
+  double total = 0;
   for (int i = 0; i < Memos; ++i) {
     SetNote(i);
+    auto t0 = std::chrono::steady_clock::now();
     blocks.push_back(memo::WriteMemo());
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
+  if (writeSeconds) *writeSeconds = total;
   return blocks;
+}
+
+// The work done: every memo got a block of its own, and each reads back
+// with the lines it was written with.
+const char* CheckMemos(const std::vector<int32_t>& blocks) {
+  if (errors::ErrorCode != 0) return "a memo write failed";
+  for (size_t i = 0; i < blocks.size(); ++i)
+    if (blocks[i] <= 0 || (i > 0 && blocks[i] <= blocks[i - 1])) return "a memo got no block";
+  for (int i : {0, 1, Memos - 1}) {
+    memo::ReadMemo(blocks[size_t(i)]);
+    if (editor::LineCount != (i % 5 == 0 ? 4 : 3) ||
+        editor::EditorLines[0] != "Worked on 28.455 MHz SSB, report 59, memo " + std::to_string(i))
+      return "a memo read back wrong";
+  }
+  return nullptr;
 }
 
 void BM_WriteMemo(benchmark::State& state) {
   editor::PrepareLines();
+  std::vector<int32_t> blocks;
   for (auto _ : state) {
-    state.PauseTiming();
     FreshTable();
-    state.ResumeTiming();
-    auto blocks = WriteAll();
-    benchmark::DoNotOptimize(blocks.data());
+    double seconds = 0;
+    blocks = WriteAll(&seconds);
+    state.SetIterationTime(seconds);
   }
+  if (const char* fault = CheckMemos(blocks)) state.SkipWithError(fault);
   state.SetItemsProcessed(state.iterations() * Memos);
   state.counters["file_KiB"] = double(std::filesystem::file_size(Dir() + "/NOTES.DBT")) / 1024;
 }
-BENCHMARK(BM_WriteMemo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteMemo)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ReadMemo(benchmark::State& state) {
   editor::PrepareLines();
   FreshTable();
   auto blocks = WriteAll();
+  if (const char* fault = CheckMemos(blocks)) state.SkipWithError(fault);
+  long lines = 0;
   for (auto _ : state) {
-    long lines = 0;
+    lines = 0;
     for (int32_t b : blocks) {
       memo::ReadMemo(b);
       lines += editor::LineCount;
     }
     benchmark::DoNotOptimize(lines);
   }
+  if (lines != kAllLines) state.SkipWithError("the reads did not see every line");
   state.SetItemsProcessed(state.iterations() * Memos);
 }
 BENCHMARK(BM_ReadMemo)->Unit(benchmark::kMillisecond);

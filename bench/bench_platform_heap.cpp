@@ -20,14 +20,18 @@ void TestedAllocFree(benchmark::State& state) {
     FreeMem(blocks[i]);
     blocks[i] = nullptr;
   }
-  size_t k = 0;
+  const size_t freeBefore = MemAvail();
+  size_t granted = 0;
   for (auto _ : state) {
     size_t n = 16 + rng() % 400;
     void* p = MaxAvail() > n ? GetMem(n) : nullptr;
     benchmark::DoNotOptimize(p);
+    granted += p != nullptr;
     FreeMem(p);
-    ++k;
   }
+  // The work done: every tested allocation was granted and freed again.
+  if (granted != size_t(state.iterations()) || MemAvail() != freeBefore)
+    state.SkipWithError("an allocation was refused or not given back");
   state.counters["live_blocks"] = double(live - live / 3);
   for (void* p : blocks) FreeMem(p);
 }

@@ -48,6 +48,9 @@ void FullRepaint(benchmark::State& state) {
     render::Render(s, cells.data(), kRows, 20, 5, 0x0607, out);
     benchmark::DoNotOptimize(out.data());
   }
+  // The work done: the labels and the status line went out.
+  if (out.find("Callsign:") == std::string::npos || out.find("F1 Help") == std::string::npos)
+    state.SkipWithError("the repaint left cells out");
   state.counters["bytes"] = double(out.size());
 }
 BENCHMARK(FullRepaint)->Arg(0)->Arg(1)->ArgName("bce");
@@ -67,6 +70,9 @@ void OneCellChange(benchmark::State& state) {
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }
+  // The work done: the changed cell went out, and not much else.
+  if (out.find(ch == 'a' ? 'b' : 'a') == std::string::npos || bytes > 40)
+    state.SkipWithError("the change was not sent alone");
   state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(OneCellChange);
@@ -113,6 +119,10 @@ void KeyToScreen(benchmark::State& state) {
   }
   close(p[0]);
   close(p[1]);
+  // The work done: the typed characters reached display memory.
+  bool drawn = false;
+  for (int c = 15; c < 40; ++c) drawn |= cells[(5 * 80 + c) * 2] == 'x';
+  if (!drawn) state.SkipWithError("no key reached the screen");
 }
 BENCHMARK(KeyToScreen);
 } // namespace

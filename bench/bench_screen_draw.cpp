@@ -5,6 +5,7 @@
 #include "errors/errors.h"
 #include "platform/backend.h"
 #include "platform/console.h"
+#include "platform/display.h"
 #include "platform/heap.h"
 #include "screen/colors.h"
 #include "screen/draw.h"
@@ -29,6 +30,8 @@ void Start() {
 void BM_DrawBoxFullScreenShadow(benchmark::State& state) {
   Start();
   for (auto _ : state) screen::DrawBox(1, 1, 78, 24, 0x82, "Ten-Ten log");
+  if (platform::RowText(0).find("Ten-Ten log") == std::string::npos)
+    state.SkipWithError("the box was not drawn");
 }
 BENCHMARK(BM_DrawBoxFullScreenShadow);
 
@@ -36,15 +39,21 @@ void BM_DrawBoxExploding(benchmark::State& state) {
   Start();
   screen::ExplodeDelay = 0;
   for (auto _ : state) screen::DrawBox(10, 5, 70, 20, 0xC2, "Menu");
+  if (platform::RowText(4).find("Menu") == std::string::npos)
+    state.SkipWithError("the box was not drawn");
 }
 BENCHMARK(BM_DrawBoxExploding);
 
 void BM_PushPopFullScreen(benchmark::State& state) {
   Start();
+  screen::WriteAt(1, 1, "kept");
   for (auto _ : state) {
     screen::PushWindow(1, 1, 80, 25);
+    screen::WriteAt(1, 1, "over");
     screen::PopWindow();
   }
+  if (platform::RowText(0).substr(0, 4) != "kept")
+    state.SkipWithError("the window was not restored");
 }
 BENCHMARK(BM_PushPopFullScreen);
 
@@ -58,16 +67,20 @@ void BM_MenuChooseEnter(benchmark::State& state) {
     platform::ScriptKeys("\r");
     screen::MenuChoose(31, 6, 49, 13, 0, 7);
   }
+  if (screen::MenuChoice != screen::MenuStart || screen::MenuChoice == 0)
+    state.SkipWithError("the menu did not take the choice");
 }
 BENCHMARK(BM_MenuChooseEnter);
 
 void BM_AskKeyAnswered(benchmark::State& state) {
   Start();
+  uint8_t answer = 0;
   for (auto _ : state) {
     platform::ScriptKeys("y");
-    benchmark::DoNotOptimize(
-        screen::AskKey(" Pack database - are you sure <y/N> CENTERTEXT", "yn"));
+    answer = screen::AskKey(" Pack database - are you sure <y/N> CENTERTEXT", "yn");
+    benchmark::DoNotOptimize(answer);
   }
+  if (answer != 'y' && answer != 'Y') state.SkipWithError("the answer was not taken");
 }
 BENCHMARK(BM_AskKeyAnswered);
 
@@ -79,17 +92,23 @@ void BM_RealFromDouble(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
     x += 0.001;
   }
+  screen::Real48 r;
+  screen::RealFromDouble(14.25, r);
+  if (screen::FormatReal(r, 6, 2) != " 14.25") state.SkipWithError("the conversion is wrong");
 }
 BENCHMARK(BM_RealFromDouble);
 
 void BM_FormatReal(benchmark::State& state) {
   screen::Real48 r = screen::MakeReal(28074.125);
   for (auto _ : state) benchmark::DoNotOptimize(screen::FormatReal(r, 10, 2));
+  if (screen::FormatReal(r, 10, 2) != "  28074.13") state.SkipWithError("the text is wrong");
 }
 BENCHMARK(BM_FormatReal);
 
 void BM_StrToReal(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(screen::StrToReal(" 14,250.75 "));
+  if (screen::FormatReal(screen::StrToReal(" 14,250.75 "), 9, 2) != " 14250.75")
+    state.SkipWithError("the value is wrong");
 }
 BENCHMARK(BM_StrToReal);
 

@@ -38,13 +38,17 @@ std::string Dir() {
   return dir;
 }
 
-// A fresh log table with n records, open in work area 1.
-std::string MakeTable(const std::string& name, int n) {
+// A fresh, empty log table open in work area 1.
+std::string FreshTable(const std::string& name) {
   std::string path = Dir() + "/" + name;
   std::filesystem::remove(path);
   table::CloseDatabases();
   table::CreateDbf(path, LogFields(), false);
   table::Use(path, &Rec, sizeof Rec);
+  return path;
+}
+
+void AppendRecords(int n) {
   for (int i = 1; i <= n; ++i) {
     table::ClearRecord();
     Rec.date.set("07/05/91");
@@ -57,11 +61,31 @@ std::string MakeTable(const std::string& name, int n) {
     Rec.qth.set("SOMEWHERE");
     table::Append();
   }
+}
+
+// A fresh log table with n records, open in work area 1.
+std::string MakeTable(const std::string& name, int n) {
+  std::string path = FreshTable(name);
+  AppendRecords(n);
   return path;
 }
 
+// The appends and the close that writes the header; creating and opening the
+// table are outside the timing.
 void BM_Append(benchmark::State& state) {
-  for (auto _ : state) MakeTable("APPEND.DBF", Records);
+  std::string path;
+  for (auto _ : state) {
+    state.PauseTiming();
+    path = FreshTable("APPEND.DBF");
+    state.ResumeTiming();
+    AppendRecords(Records);
+    table::CloseDatabases();
+  }
+  // The work done: every record on disk (the header count and the file size).
+  table::Use(path, &Rec, sizeof Rec);
+  if (errors::ErrorCode != 0 || table::RecCount() != Records ||
+      std::filesystem::file_size(path) != 32u + 32u * LogFields().size() + 1 + 76u * Records + 1)
+    state.SkipWithError("the appends did not all reach the file");
   state.SetItemsProcessed(state.iterations() * Records);
   table::CloseDatabases();
 }
