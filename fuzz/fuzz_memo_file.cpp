@@ -2,6 +2,7 @@
 // lines stay within the editor's length, and a memo appended afterwards
 // reads back exactly.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +24,17 @@ std::string WorkDir() {
   return dir;
 }
 
+// Memos read with at least one line, over the whole run: the figure shows
+// that the inputs reach the memo blocks, not only the header.
+uint64_t MemosRead = 0;
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  std::atexit(
+      [] { std::printf("fuzz_memo_file: memos read: %llu\n", (unsigned long long)MemosRead); });
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64 * 1024) return 0;
@@ -36,11 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (platform::FileOpen(path, f) != 0) return 0;
   const int32_t last = int32_t(size / memo::kBlockSize) + 1;
   for (int32_t b = -1; b <= last; ++b) {
-    auto r = memo::ReadMemoLines(f, b, 64, 0, [](int, const std::string& line) {
+    int lines = 0;
+    auto r = memo::ReadMemoLines(f, b, 64, 0, [&lines](int, const std::string& line) {
       if (line.size() > memo::kMaxLine) std::abort();
+      ++lines;
       return true;
     });
     if (r.code != 0 && r.code != 1003) std::abort();
+    if (r.code == 0 && lines > 0 && b > 0) ++MemosRead;
   }
   const std::vector<std::string> lines = {"fuzz", "", "memo"};
   auto w = memo::AppendMemo(f, lines, 3, false, 1);

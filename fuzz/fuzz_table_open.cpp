@@ -52,9 +52,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Odd first byte: the rest are (position, value) patches over a valid
-  // table, so that the walk is reached often; otherwise the raw bytes.
+  // table, so that the walk is reached often; otherwise the raw bytes. A
+  // table's own version bytes (0x03, 0x83 with memo) are odd too: such an
+  // input is a table file and is taken as it is.
   std::string bytes;
-  if (size > 0 && (data[0] & 1)) {
+  if (size > 0 && (data[0] & 1) && data[0] != 0x03 && data[0] != 0x83) {
     static const std::string base = Template();
     bytes = base;
     for (size_t i = 1; i + 1 < size; i += 2) bytes[data[i] * 7u % bytes.size()] = char(data[i + 1]);

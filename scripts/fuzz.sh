@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a short while.
+# Builds the libFuzzer targets with clang and runs each for a short while,
+# starting from its seed corpus (fuzz/corpus/<target>/) with its dictionary
+# (fuzz/dict/<target>.dict) where it has one. Prints the corpus size and the
+# coverage each target reached.
 #   scripts/fuzz.sh [seconds per target, default 30]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,12 +15,38 @@ shopt -s nullglob
 targets=(build-fuzz/fuzz/fuzz_*)
 if [ ${#targets[@]} -eq 0 ]; then
   echo "fuzz: no targets"
-  exit 0
+  exit 1
 fi
+status=0
 for t in "${targets[@]}"; do
-  [ -x "$t" ] || continue
+  [ -x "$t" ] && [ -f "$t" ] || continue
+  name=$(basename "$t")
   corpus=$(mktemp -d)
-  echo "fuzz: $t for ${secs}s"
-  "$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 "$corpus" 2>&1 | tail -n 3
-  rm -rf "$corpus"
+  seeds=fuzz/corpus/$name
+  if [ -d "$seeds" ]; then
+    cp "$seeds"/* "$corpus"/
+  else
+    echo "fuzz: $name has no seed corpus in $seeds"
+    status=1
+  fi
+  args=(-max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
+  [ -f "fuzz/dict/$name.dict" ] && args+=(-dict="fuzz/dict/$name.dict")
+  echo "fuzz: $name for ${secs}s from $(ls "$corpus" | wc -l) seeds"
+  log=$(mktemp)
+  if ! "$t" "${args[@]}" "$corpus" >"$log" 2>&1; then
+    tail -n 40 "$log"
+    status=1
+  fi
+  # The last status line (coverage, features, corpus), the final stats and
+  # any figure the target prints itself.
+  { grep -E '^#[0-9]+[[:space:]]+(DONE|pulse|NEW|REDUCE|INITED)' "$log" || true; } | tail -n 1
+  grep -E '^stat::(number_of_executed_units|peak_rss_mb)|^fuzz_' "$log" || true
+  echo "fuzz: $name corpus after the run: $(ls "$corpus" | wc -l) inputs, $(du -sk "$corpus" | cut -f1) KiB"
+  # The memo target must reach the memo blocks, not only the header.
+  if [ "$name" = fuzz_memo_file ] && ! grep -qE '^fuzz_memo_file: memos read: [1-9]' "$log"; then
+    echo "fuzz: fuzz_memo_file read no memo"
+    status=1
+  fi
+  rm -rf "$corpus" "$log"
 done
+exit $status
