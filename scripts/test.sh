@@ -18,4 +18,4 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 cmake -S . -B "$dir" -G Ninja "${flags[@]}"
 cmake --build "$dir" -j "$jobs"
-ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" --timeout 600

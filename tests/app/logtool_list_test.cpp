@@ -123,7 +123,7 @@ TEST_F(ListTest, ErrorsGiveCodeTextMessageAndStatus) {
 }
 
 TEST_F(ListTest, CommandLineChoosesTheDirectory) {
-  if (!fs::exists(Tool)) GTEST_SKIP() << "tavo-log not built";
+  ASSERT_TRUE(fs::exists(Tool)) << Tool << " was not built";
   std::string d = dir.string();
   auto run = [&](const std::string& cmd) {
     return std::system((cmd + " >'" + d + "/o' 2>'" + d + "/e'").c_str());

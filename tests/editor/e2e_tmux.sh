@@ -4,7 +4,7 @@
 # backup, leave. Usage: e2e_tmux.sh PATH-TO-tavo-edit
 set -u
 bin=$1
-command -v tmux >/dev/null 2>&1 || { echo "tmux not installed: skipped"; exit 77; }
+command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is not installed (scripts/install-deps.sh installs it)"; exit 1; }
 work=$(mktemp -d)
 sock="$work/tmux.sock"
 unset TMUX
