@@ -26,9 +26,25 @@ TEST(MemoNames, ExtensionOfTheNamePartOnly) {
   for (const auto& c : cases) EXPECT_EQ(memo::ReplaceExtension(c.path, c.ext), c.want) << c.path;
 }
 
+// The slots reach the memo store: the table engine opens and closes a
+// table's memo file through them, and the form engine's memo editor stores a
+// typed memo in it.
 TEST_F(MemoStore, InitFillsTheSlotsOfTheTableAndFormEngines) {
-  EXPECT_TRUE(table::Memo.OpenMemoFile && table::Memo.CloseMemoFile && table::Memo.PackMemoFile);
-  EXPECT_TRUE(bool(forms::MemoEditor));
+  OpenNotes("SLOTS.DBF");
+  ASSERT_NE(memo::CurrentMemo(), nullptr);
+  EXPECT_EQ(memo::MemoFileName(), Named("SLOTS.DBT"));
+  table::Memo.CloseMemoFile();
+  EXPECT_EQ(memo::CurrentMemo(), nullptr);
+  table::Memo.OpenMemoFile(table::PathWithoutExtension(Path("SLOTS.DBF")));
+  ASSERT_NE(memo::CurrentMemo(), nullptr);
+  platform::SetIdleLimitMs(2000);
+  platform::ScriptKeys("through the slot");
+  platform::ScriptKey(23); // Ctrl-W: save and leave
+  int32_t block = 0;
+  forms::MemoEditor(block, "NOSTATUS NORESIZE");
+  EXPECT_EQ(block, 1);
+  ASSERT_TRUE(memo::ReadMemo(block));
+  EXPECT_EQ(Lines(), std::vector<std::string>{"through the slot"});
 }
 
 TEST_F(MemoStore, TerminationClosesMemoFilesLeftOpen) {

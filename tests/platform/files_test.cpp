@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "support/unprivileged.h"
 #include "temp_dir.h"
 
 using namespace platform;
@@ -74,13 +75,25 @@ TEST(Files, AccessDeniedIs5AndLosesNothing) {
   ASSERT_EQ(SetFileAttr(t / "ro.dbf", 0), 0);
   EXPECT_EQ(FileOpen(t / "ro.dbf", f), 0);
   FileClose(f);
-  if (geteuid() != 0) {
-    // a directory that may not be entered
-    std::filesystem::create_directory(t / "locked");
-    t.Write("locked/x", "x");
-    chmod((t / "locked").c_str(), 0);
-    EXPECT_EQ(FileOpen(t / "locked/x", f), 5);
-  }
+  // A directory that may not be entered, tried as an ordinary user (as root
+  // in a child that drops to nobody); beside it one that may, so that the
+  // 5 is the lock's and not the temporary directory's.
+  std::filesystem::create_directory(t / "locked");
+  std::filesystem::create_directory(t / "open");
+  t.Write("locked/x", "x");
+  t.Write("open/x", "x");
+  chmod(t.path.c_str(), 0755);
+  chmod((t / "open").c_str(), 0755);
+  chmod((t / "open/x").c_str(), 0644);
+  chmod((t / "locked").c_str(), 0);
+  int code = testsupport::RunUnprivileged([&] {
+    File g;
+    int open = FileOpen(t / "open/x", g, true);
+    if (open != 0) return 100 + open;
+    FileClose(g);
+    return int(FileOpen(t / "locked/x", g, true));
+  });
+  EXPECT_EQ(code, 5);
 }
 
 TEST(Files, WriteSeekSizeTruncate) {
@@ -167,17 +180,36 @@ TEST(Files, RenameKeepsAnExistingTarget) {
   EXPECT_EQ(FileRename(t / "gone", t / "x"), 2);
 }
 
+// Free space is what df reports for the file system of the directory that
+// will hold the file (other writers may move it a little between the two).
 TEST(Files, FreeSpaceOfAFileNotYetThere) {
   TempDir t;
   uint64_t bytes = 0;
   EXPECT_EQ(FreeSpace(t / "NOTYET.DBF", bytes), 0);
-  EXPECT_GT(bytes, 0u);
+  FILE* df = popen(("df -B1 --output=avail '" + t.path + "' | tail -n 1").c_str(), "r");
+  ASSERT_NE(df, nullptr);
+  unsigned long long reported = 0;
+  ASSERT_EQ(fscanf(df, "%llu", &reported), 1);
+  pclose(df);
+  const double diff = double(bytes) - double(reported);
+  EXPECT_LT(diff < 0 ? -diff : diff, 64.0 * 1024 * 1024) << bytes << " against df's " << reported;
 }
 
 TEST(Paths, ExpandFoldsDotsAndTilde) {
-  std::string home = getenv("HOME") ? getenv("HOME") : "/";
+  const char* saved = getenv("HOME");
+  std::string home = saved ? saved : "";
+  setenv("HOME", "/home/ham", 1);
   EXPECT_EQ(ExpandPath("/a/./b/../c//d"), "/a/c/d");
   EXPECT_EQ(ExpandPath("/.."), "/");
-  EXPECT_EQ(ExpandPath("~/x"), ExpandPath(home + "/x"));
-  EXPECT_EQ(ExpandPath("rel"), ExpandPath(CurrentDir() + "/rel"));
+  EXPECT_EQ(ExpandPath("~/x"), "/home/ham/x");
+  EXPECT_EQ(ExpandPath("~"), "/home/ham");
+  TempDir t;
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(t.path);
+  EXPECT_EQ(ExpandPath("rel/./f"), std::filesystem::canonical(t.path).string() + "/rel/f");
+  std::filesystem::current_path(before);
+  if (saved)
+    setenv("HOME", home.c_str(), 1);
+  else
+    unsetenv("HOME");
 }

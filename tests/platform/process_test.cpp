@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -55,7 +56,8 @@ TEST(Process, ArgsAndEnvironment) {
   unsetenv("TAVO_TEST_VAR");
   EXPECT_FALSE(HasEnv("TAVO_TEST_VAR"));
   EXPECT_EQ(GetEnv("TAVO_TEST_VAR"), "");
-  EXPECT_FALSE(ProgramDir().empty());
+  // The directory the test program was built into.
+  EXPECT_EQ(ProgramDir(), std::filesystem::canonical(TAVO_BINARY_DIR "/tests/platform").string());
 }
 
 TEST(Printer, ScriptedStatusesAndBytes) {
