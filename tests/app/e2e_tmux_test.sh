@@ -35,6 +35,15 @@ wait_for() {
   done
   return 1
 }
+# Waits (at most ~10 s) until the pane no longer shows the text; 1 on time-out.
+wait_gone() {
+  local text=$1 i
+  for i in $(seq 1 200); do
+    capture | grep -qF -- "$text" || return 0
+    sleep 0.05
+  done
+  return 1
+}
 wait_for_file() {
   local f=$1 i
   for i in $(seq 1 200); do
@@ -111,17 +120,18 @@ for term in tmux-256color xterm-256color; do
   T send-keys -t e2e Escape
   wait_bar 5 6 || fail "after Esc the bar is not back on row 5"
   expect_screen "Q0XY's Tavo"
-  [ -s "$STATUS" ] && fail "Esc ended the program"
-  # Up from the first item wraps to " Exit "; Enter ends with status 1.
+  # Up from the first item wraps to " Exit "; Enter ends with status 1. The
+  # program that moves the bar after Esc is still running.
   T send-keys -t e2e Up
   wait_bar 12 5 || fail "Up did not move the bar to row 12"
+  [ -s "$STATUS" ] && fail "Esc ended the program"
   T send-keys -t e2e Enter
   if wait_for_file "$STATUS"; then
     [ "$(cat "$STATUS")" = 1 ] || fail "exit status $(cat "$STATUS"), want 1"
   else
     fail "the program did not end after Exit"
   fi
-  capture | grep -qF "Q0XY's Tavo" && fail "the menu is still on the terminal after the end"
+  wait_gone "Q0XY's Tavo" || fail "the menu is still on the terminal after the end"
 
   CASE="resident refused $term"
   start "$term" "$TAVO"
@@ -144,7 +154,7 @@ for term in tmux-256color xterm-256color; do
   expect_screen "Index not open."
   expect_screen "[GoTop/FindFirstRec]"
   expect_screen "$(printf '%080d' 0 | tr 0 -)"
-  capture | grep -qF "screen text line" && fail "the program's own screen stayed after the end"
+  wait_gone "screen text line" || fail "the program's own screen stayed after the end"
   # The report's rows come in their order.
   order=$(capture | grep -nE '^(Program halted\.|Error # 221|Index not open\.|\[GoTop)' | cut -d: -f2 | cut -c1-5 | tr '\n' ' ')
   [ "$order" = "Progr Error Index [GoTo " ] || fail "report rows out of order: $order"

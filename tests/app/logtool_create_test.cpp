@@ -125,4 +125,11 @@ TEST_F(LogtoolTest, CreatedLogReadsInAnIndependentReader) {
                     "' '" + (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << Slurp(dir / "err.txt");
   EXPECT_EQ(Slurp(dir / "out.txt"), "count 0\ndbfread\ncount 0\n");
+  // The fields as the independent reader sees them: the log's ten, in order.
+  cmd = "/usr/bin/python3 '" + script + "' fields '" + (dir / "TAVO.DBF").string() + "' '" +
+        (dir / "fields.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << Slurp(dir / "err.txt");
+  EXPECT_EQ(Slurp(dir / "fields.txt"), "DATE D 8 0\nTIME C 5 0\nCALL C 11 0\nFREQ C 6 0\n"
+                                       "MODE C 3 0\nNUMBER C 6 0\nINFO M 10 0\nSUBD L 1 0\n"
+                                       "NAME C 10 0\nQTH C 15 0\n");
 }

@@ -132,14 +132,18 @@ TEST_F(TableTest, IndependentReadersSeeWhatTheEngineWrote) {
   std::string out = Path("out.txt"), err = Path("err.txt");
   ASSERT_TRUE(RunPython("read '" + path + "' '" + out + "'", err)) << ReadFile(err);
   std::ostringstream want;
+  // python3-dbf lists every record in file order; dbfread the kept ones,
+  // then the deleted ones, each by its own reading of the flags.
   auto block = [&](bool dbfread) {
     want << "count " << kept.size() << "\n";
-    for (auto& r : kept) {
-      std::string cnt = r.cnt;
-      if (!dbfread && cnt == "****") cnt = ""; // python3-dbf reads no number there
-      want << (r.deleted ? "*" : " ") << r.name << "|" << r.when << "|" << r.ok << "|" << r.amt
-           << "|" << cnt << "|" << Cp437ToUtf8(r.qth) << "\n";
-    }
+    for (int pass = 0; pass < (dbfread ? 2 : 1); ++pass)
+      for (auto& r : kept) {
+        if (dbfread && r.deleted != (pass == 1)) continue;
+        std::string cnt = r.cnt;
+        if (!dbfread && cnt == "****") cnt = ""; // python3-dbf reads no number there
+        want << (r.deleted ? "*" : " ") << r.name << "|" << r.when << "|" << r.ok << "|" << r.amt
+             << "|" << cnt << "|" << Cp437ToUtf8(r.qth) << "\n";
+      }
   };
   block(false);
   want << "dbfread\n";

@@ -1,9 +1,12 @@
 """Independent reader and writer of dBASE tables for the table tests.
 
 read PATH OUT   writes what python3-dbf and dbfread see in PATH to OUT:
-                one block per reader, "count N" then one line per record
-                in file order: flag, then the fields' stored text
-                (trailing blanks removed) separated by "|".
+                one block per reader, "count N" then one line per record:
+                flag, then the fields' stored text (trailing blanks removed)
+                separated by "|"; python3-dbf in file order, dbfread the kept
+                records in file order, then the deleted ones.
+fields PATH OUT writes the field list dbfread sees: "NAME TYPE LENGTH DECIMALS"
+                a line.
 write PATH MEMO writes a dBASE III table (with a memo file when MEMO is 1)
                 with known contents.
 """
@@ -47,8 +50,8 @@ def read(path, out):
             fields.append(text_of(rec[name], code, fi.decimal))
         lines.append(flag + "|".join(fields))
     table.close()
-    # dbfread: raw field bytes; kept and deleted records come separately, so
-    # they are merged back into file order by their raw offsets.
+    # dbfread: raw field bytes; it gives the kept records and the deleted ones
+    # (its own reading of the flags) as two lists, each in file order.
     lines.append("dbfread")
     reader = dbfread.DBF(path, raw=True, encoding="cp437", ignore_missing_memofile=True)
     names = reader.field_names
@@ -56,28 +59,16 @@ def read(path, out):
     kept = list(reader.records)
     gone = list(reader.deleted)
     lines.append("count %d" % (len(kept) + len(gone)))
-    with open(path, "rb") as f:
-        data = f.read()
-    hl = int.from_bytes(data[8:10], "little")
-    rl = int.from_bytes(data[10:12], "little")
-    n = (len(data) - hl) // rl
-    ki = gi = 0
-    for r in range(n):
-        flag = data[hl + r * rl : hl + r * rl + 1]
-        if flag == b"*":
-            rec, flagc = gone[gi], "*"
-            gi += 1
-        else:
-            rec, flagc = kept[ki], " "
-            ki += 1
-        fields = []
-        for name in names:
-            if kinds[name] == "M":
-                fields.append("")
-                continue
-            fields.append(rec[name].decode("cp437").strip(" ") if kinds[name] == "N"
-                          else rec[name].decode("cp437").rstrip(" "))
-        lines.append(flagc + "|".join(fields))
+    for flagc, group in ((" ", kept), ("*", gone)):
+        for rec in group:
+            fields = []
+            for name in names:
+                if kinds[name] == "M":
+                    fields.append("")
+                    continue
+                fields.append(rec[name].decode("cp437").strip(" ") if kinds[name] == "N"
+                              else rec[name].decode("cp437").rstrip(" "))
+            lines.append(flagc + "|".join(fields))
     with open(out, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
 
@@ -103,8 +94,17 @@ def write(path, memo):
     table.close()
 
 
+def fields(path, out):
+    reader = dbfread.DBF(path, raw=True, ignore_missing_memofile=True)
+    with open(out, "w", encoding="utf-8") as f:
+        for fd in reader.fields:
+            f.write("%s %s %d %d\n" % (fd.name, fd.type, fd.length, fd.decimal_count))
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "read":
         read(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "fields":
+        fields(sys.argv[2], sys.argv[3])
     else:
         write(sys.argv[2], sys.argv[3] == "1")
