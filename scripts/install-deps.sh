@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libvterm-dev libncurses-dev
+  libvterm-dev libncurses-dev libshp-dev
   tmux clang clang-format libclang-rt-14-dev
   python3 python3-dbf python3-dbfread
 )

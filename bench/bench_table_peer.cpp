@@ -1,0 +1,301 @@
+// The table engine side by side with a peer dBASE library (shapelib's DBF
+// functions) on the same workload, in one run, alternating, medians of 3:
+// appending the log's records and closing, and a walk that reads every field
+// of every record. For the record, and ours only: building both indexes,
+// FIND, and appends with both indexes open.
+//
+//   bench_table_peer [--quick]    --quick: 100,000 records only
+//
+// Ratio = peer time / our time (above 1: we are faster).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <shapefil.h>
+#include <string>
+#include <vector>
+
+#include "app/log_layout.h"
+#include "errors/errors.h"
+#include "index/index.h"
+#include "platform/backend.h"
+#include "platform/heap.h"
+#include "table/create.h"
+#include "table/table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+app::LogRecord Rec;
+
+struct Contact {
+  std::string date, time, call, freq, mode, number, name, qth;
+  bool subd;
+};
+
+Contact ContactFor(uint32_t i) {
+  static const char* prefixes[] = {"K", "W", "DL", "G", "VE", "JA", "ON", "PA"};
+  uint32_t v = i * 2654435761u;
+  char d[9];
+  std::snprintf(d, sizeof d, "20%02u%02u%02u", 10 + i % 17, 1 + i % 12, 1 + i % 28);
+  std::string call = prefixes[v % 8] + std::to_string(v % 10) + char('A' + (v / 10) % 26) +
+                     char('A' + (v / 260) % 26) + char('A' + (v / 6760) % 26);
+  return {d,
+          "12:34",
+          call,
+          "28.400",
+          i % 3 ? "SSB" : "CW",
+          std::to_string(100000 + (i * 7919u) % 900000),
+          "OPERATOR",
+          "SOMEWHERE",
+          i % 5 == 0};
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void Check(const char* what) {
+  if (errors::ErrorCode != 0) {
+    std::fprintf(stderr, "%s: error %u: %s\n", what, unsigned(errors::ErrorCode),
+                 errors::ErrorMessage.c_str());
+    std::exit(1);
+  }
+}
+
+void Fail(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::exit(1);
+}
+
+std::string Up(std::string s, size_t n) {
+  s.resize(n, ' ');
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+std::string NumberKey() { return Up(Rec.number.str(), 6); }
+std::string CallKey() { return Up(Rec.call.str(), 11); }
+
+// The engine's date text of a stored date, as Rec.date.set takes it.
+std::string DateText(const std::string& yyyymmdd) {
+  return yyyymmdd.substr(4, 2) + "/" + yyyymmdd.substr(6, 2) + "/" + yyyymmdd.substr(2, 2);
+}
+
+// --- ours -----------------------------------------------------------------
+
+double OursAppend(const std::string& path, const std::vector<Contact>& cs) {
+  fs::remove(path);
+  fs::remove(table::PathWithoutExtension(path) + ".DBT");
+  auto t0 = std::chrono::steady_clock::now();
+  table::CreateDbf(path, app::LogFields(), false);
+  table::Use(path, &Rec, sizeof Rec);
+  Check("Use");
+  for (const Contact& c : cs) {
+    table::ClearRecord();
+    Rec.date.set(DateText(c.date));
+    Rec.time.set(c.time);
+    Rec.call.set(c.call);
+    Rec.freq.set(c.freq);
+    Rec.mode.set(c.mode);
+    Rec.number.set(c.number);
+    Rec.subd.set(c.subd);
+    Rec.name.set(c.name);
+    Rec.qth.set(c.qth);
+    table::Append();
+  }
+  table::CloseDatabases();
+  double s = Seconds(t0);
+  Check("Append");
+  return s;
+}
+
+// Every field of every record: the record buffer holds them all once the
+// record is loaded; the walk touches each one.
+double OursWalk(const std::string& path, size_t n, uint64_t& sum) {
+  auto t0 = std::chrono::steady_clock::now();
+  table::Use(path, &Rec, sizeof Rec);
+  Check("Use");
+  size_t seen = 0;
+  sum = 0;
+  for (table::GoTop(); !table::dEOF(); table::Skip(1)) {
+    sum += Rec.date.len + Rec.time.len + Rec.call.len + Rec.freq.len + Rec.mode.len +
+           Rec.number.len + uint64_t(Rec.info.get()) + Rec.subd.value + Rec.name.len +
+           Rec.qth.len;
+    sum += uint8_t(Rec.date.text[0]) + uint8_t(Rec.call.text[0]) + uint8_t(Rec.qth.text[0]);
+    ++seen;
+  }
+  table::CloseDatabases();
+  double s = Seconds(t0);
+  Check("walk");
+  if (seen != n) Fail("our walk missed records");
+  return s;
+}
+
+// --- the peer -------------------------------------------------------------
+
+double PeerAppend(const std::string& path, const std::vector<Contact>& cs) {
+  fs::remove(path);
+  auto t0 = std::chrono::steady_clock::now();
+  DBFHandle h = DBFCreate(path.c_str());
+  if (!h) Fail("peer: create failed");
+  for (const auto& f : app::LogFields())
+    if (DBFAddNativeFieldType(h, f.name.c_str(), f.type, f.length, f.decimals) < 0)
+      Fail("peer: field refused");
+  int i = 0;
+  for (const Contact& c : cs) {
+    DBFWriteAttributeDirectly(h, i, 0, const_cast<char*>(c.date.c_str())); // YYYYMMDD as stored
+    DBFWriteStringAttribute(h, i, 1, c.time.c_str());
+    DBFWriteStringAttribute(h, i, 2, c.call.c_str());
+    DBFWriteStringAttribute(h, i, 3, c.freq.c_str());
+    DBFWriteStringAttribute(h, i, 4, c.mode.c_str());
+    DBFWriteStringAttribute(h, i, 5, c.number.c_str());
+    DBFWriteStringAttribute(h, i, 6, "");
+    DBFWriteStringAttribute(h, i, 7, c.subd ? "T" : "F");
+    DBFWriteStringAttribute(h, i, 8, c.name.c_str());
+    DBFWriteStringAttribute(h, i, 9, c.qth.c_str());
+    ++i;
+  }
+  DBFClose(h);
+  return Seconds(t0);
+}
+
+double PeerWalk(const std::string& path, size_t n, uint64_t& sum) {
+  auto t0 = std::chrono::steady_clock::now();
+  DBFHandle h = DBFOpen(path.c_str(), "rb");
+  if (!h) Fail("peer: open failed");
+  const int records = DBFGetRecordCount(h), fields = DBFGetFieldCount(h);
+  sum = 0;
+  for (int r = 0; r < records; ++r)
+    for (int f = 0; f < fields; ++f) {
+      const char* s = DBFReadStringAttribute(h, r, f);
+      sum += std::strlen(s) + uint8_t(s[0]);
+    }
+  DBFClose(h);
+  double s = Seconds(t0);
+  if (size_t(records) != n) Fail("peer: the walk missed records");
+  return s;
+}
+
+void Start() {
+  platform::StartHeadless();
+  platform::HeapInit(size_t(8192) << 10);
+  errors::HaltOnError = false;
+  table::ClearSlots();
+  table::InitTable();
+  table::CurrentArea = 1;
+  ndx::InitIndex();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  std::random_device rd;
+  fs::path dir = fs::temp_directory_path() / ("tavo-bench-peer-" + std::to_string(rd()));
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  Start();
+  std::printf("Side by side with shapelib's DBF functions; medians of 3, alternating.\n");
+  std::printf("%-9s %-30s %10s %10s %7s\n", "records", "measure", "Tavo (s)", "peer (s)", "ratio");
+  for (size_t n : {size_t(100000), size_t(1000000)}) {
+    if (quick && n > 100000) break;
+    std::vector<Contact> cs;
+    cs.reserve(n);
+    for (size_t i = 0; i < n; ++i) cs.push_back(ContactFor(uint32_t(i)));
+    const std::string ours = (dir / "TAVO.DBF").string(), peer = (dir / "peer.dbf").string();
+
+    std::vector<double> oa, pa, ow, pw;
+    uint64_t osum = 0, psum = 0;
+    for (int run = 0; run < 3; ++run) {
+      oa.push_back(OursAppend(ours, cs));
+      pa.push_back(PeerAppend(peer, cs));
+      ow.push_back(OursWalk(ours, n, osum));
+      pw.push_back(PeerWalk(peer, n, psum));
+    }
+    // The work done: the two files hold the same records byte for byte past
+    // their headers (the engines write the same layout).
+    {
+      std::FILE* a = std::fopen(ours.c_str(), "rb");
+      std::FILE* b = std::fopen(peer.c_str(), "rb");
+      if (!a || !b) Fail("a table file is missing");
+      std::vector<char> ba(76), bb(76);
+      for (size_t r = 0; r < n; r += n / 10) {
+        std::fseek(a, long(32 + 32 * 10 + 1 + r * 76), SEEK_SET);
+        std::fseek(b, long(32 + 32 * 10 + 1 + r * 76), SEEK_SET);
+        if (std::fread(ba.data(), 1, 76, a) != 76 || std::fread(bb.data(), 1, 76, b) != 76 ||
+            ba != bb)
+        {
+          std::fprintf(stderr, "record %zu:\n[%.76s]\n[%.76s]\n", r, ba.data(), bb.data());
+          Fail("the two files differ: not the same workload");
+        }
+      }
+      std::fclose(a);
+      std::fclose(b);
+    }
+    auto row = [&](const char* what, const std::vector<double>& o, const std::vector<double>& p) {
+      std::printf("%-9zu %-30s %10.3f %10.3f %7.2f\n", n, what, Median(o), Median(p),
+                  Median(p) / Median(o));
+    };
+    row("append and close", oa, pa);
+    row("walk reading every field", ow, pw);
+
+    // Ours only: the log's two indexes, FIND, and indexed appends.
+    table::Use(ours, &Rec, sizeof Rec);
+    Check("Use");
+    std::vector<double> bn, bc;
+    for (int run = 0; run < 3; ++run) {
+      auto t0 = std::chrono::steady_clock::now();
+      ndx::MakeIndex(NumberKey, (dir / "tavo.ind").string());
+      bn.push_back(Seconds(t0));
+      t0 = std::chrono::steady_clock::now();
+      ndx::MakeIndex(CallKey, (dir / "tavc.ind").string());
+      bc.push_back(Seconds(t0));
+      Check("MakeIndex");
+    }
+    std::printf("%-9zu %-30s %10.3f\n", n, "build the number index", Median(bn));
+    std::printf("%-9zu %-30s %10.3f\n", n, "build the callsign index", Median(bc));
+    ndx::Set_Index_To((dir / "tavo.ind").string() + " NOCACHE", 1, NumberKey);
+    ndx::Set_Index_To((dir / "tavc.ind").string() + " NOCACHE", 2, CallKey);
+    ndx::SET_ORDER_TO(1);
+    Check("Set_Index_To");
+    std::mt19937 rng(5);
+    std::vector<double> us;
+    for (int i = 0; i < 10000; ++i) {
+      const std::string key = Up(cs[rng() % n].number, 6);
+      auto t0 = std::chrono::steady_clock::now();
+      ndx::FIND(key);
+      us.push_back(Seconds(t0) * 1e6);
+      if (!ndx::Found) Fail("FIND missed a stored key");
+    }
+    std::printf("%-9zu %-30s %10.2f us\n", n, "FIND, median of 10,000", Median(us));
+    const size_t extra = 10000;
+    auto t0 = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < extra; ++i) {
+      const Contact c = ContactFor(uint32_t(n + i));
+      table::ClearRecord();
+      Rec.date.set(DateText(c.date));
+      Rec.call.set(c.call);
+      Rec.number.set(c.number);
+      table::Append();
+    }
+    double s = Seconds(t0);
+    Check("Append");
+    if (size_t(table::RecCount()) != n + extra) Fail("indexed appends lost records");
+    std::printf("%-9zu %-30s %10.3f (%.0f appends/s)\n", n, "10,000 appends, both indexes", s,
+                double(extra) / s);
+    table::CloseDatabases();
+    fs::remove(dir / "tavo.ind");
+    fs::remove(dir / "tavc.ind");
+  }
+  fs::current_path(dir.parent_path());
+  fs::remove_all(dir);
+}
