@@ -126,6 +126,54 @@ std::string FieldText(uint8_t n) {
   return "";
 }
 
+namespace {
+
+// About 16 KiB of records a read while walking in file order.
+constexpr size_t kReadAheadBytes = 16 * 1024;
+
+uint64_t RecordPos(const WorkArea& wa, int32_t n) {
+  return uint64_t(wa.headerLength) + uint64_t(n - 1) * wa.recordLength;
+}
+
+// Fills the read-ahead with the records of a walk that has reached record n,
+// forward or backward; false when the read failed (the caller reads alone).
+bool FillReadAhead(WorkArea& wa, int32_t n, bool forward) {
+  int32_t span = int32_t(kReadAheadBytes / wa.recordLength);
+  if (span < 2) return false;
+  int32_t first = forward ? n : n - span + 1;
+  if (first < 1) first = 1;
+  int32_t last = first + span - 1;
+  if (last > wa.recordCount) last = wa.recordCount;
+  const size_t bytes = size_t(last - first + 1) * wa.recordLength;
+  wa.ahead.resize(bytes);
+  size_t got = 0;
+  uint16_t rc = platform::FileReadAt(wa.file, RecordPos(wa, first), wa.ahead.data(), bytes, &got);
+  if (rc != 0 || got != bytes) {
+    DropReadAhead(wa);
+    return false;
+  }
+  wa.aheadFirst = first;
+  wa.aheadCount = last - first + 1;
+  return true;
+}
+
+} // namespace
+
+void DropReadAhead(WorkArea& wa) {
+  wa.ahead.clear();
+  wa.aheadFirst = wa.aheadCount = 0;
+  wa.lastRead = 0;
+}
+
+void NoteRecordBytes(WorkArea& wa, uint64_t pos, const void* bytes, size_t n) {
+  if (wa.aheadCount == 0) return;
+  const uint64_t from = RecordPos(wa, wa.aheadFirst), to = from + wa.ahead.size();
+  const uint64_t a = pos > from ? pos : from, b = pos + n < to ? pos + n : to;
+  if (a < b)
+    std::memcpy(wa.ahead.data() + (a - from), static_cast<const uint8_t*>(bytes) + (a - pos),
+                size_t(b - a));
+}
+
 void GetDbfRecord(int32_t n, WorkArea& wa) {
   if (n < 1 || n > wa.recordCount) {
     errors::RaiseError(212, "Invalid record number = " + std::to_string(n) + " (" + wa.fileName +
@@ -133,9 +181,21 @@ void GetDbfRecord(int32_t n, WorkArea& wa) {
     return;
   }
   wa.eof = wa.bof = false;
-  uint64_t pos = uint64_t(wa.headerLength) + uint64_t(n - 1) * wa.recordLength;
+  // A record next to the one read last is a walk: read a block of records
+  // at once. Any other record is read alone, as an index order reads them.
+  const bool inAhead = n >= wa.aheadFirst && n < wa.aheadFirst + wa.aheadCount;
+  if (!inAhead && wa.lastRead != 0 && (n == wa.lastRead + 1 || n == wa.lastRead - 1))
+    FillReadAhead(wa, n, n == wa.lastRead + 1);
+  wa.lastRead = n;
+  if (n >= wa.aheadFirst && n < wa.aheadFirst + wa.aheadCount) {
+    std::memcpy(wa.fileRecord, wa.ahead.data() + size_t(n - wa.aheadFirst) * wa.recordLength,
+                wa.recordLength);
+    wa.recNo = n;
+    return;
+  }
   size_t got = 0;
-  uint16_t rc = platform::FileReadAt(wa.file, pos, wa.fileRecord, wa.recordLength, &got);
+  uint16_t rc =
+      platform::FileReadAt(wa.file, RecordPos(wa, n), wa.fileRecord, wa.recordLength, &got);
   if (rc == 100 || (rc == 0 && got < wa.recordLength)) rc = 213;
   if (rc != 0) {
     errors::RaiseError(rc, "File:  " + wa.fileName + "  [GetDbfRecord]");
@@ -155,9 +215,12 @@ void PutDbfRecord(int32_t n, WorkArea& wa) {
   uint64_t pos = uint64_t(wa.headerLength) + uint64_t(n - 1) * wa.recordLength;
   uint16_t rc = platform::FileWriteAt(wa.file, pos, wa.fileRecord, wa.recordLength);
   if (rc != 0) {
+    // What reached the file is not known: read it anew.
+    DropReadAhead(wa);
     errors::RaiseError(rc, "File:  " + wa.fileName + " [Replace/Append/PutDbfRecord]");
     return;
   }
+  NoteRecordBytes(wa, pos, wa.fileRecord, wa.recordLength);
   // The count grows only once the record is in the file: a failed append
   // leaves no phantom record behind.
   if (append) {

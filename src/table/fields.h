@@ -25,6 +25,10 @@ std::string FieldText(uint8_t n);
 
 void GetDbfRecord(int32_t n, WorkArea& wa);
 void PutDbfRecord(int32_t n, WorkArea& wa);
+// Keeps the read-ahead copy equal to the file after `n` bytes were written at
+// file position `pos`; DropReadAhead forgets it (the file was cut).
+void NoteRecordBytes(WorkArea& wa, uint64_t pos, const void* bytes, size_t n);
+void DropReadAhead(WorkArea& wa);
 
 // File record -> record buffer, and back, for one work area.
 void LoadRecord(WorkArea& wa);

@@ -231,9 +231,11 @@ static void SetDeletion(const char* context, bool on) {
   uint64_t pos = uint64_t(wa->headerLength) + uint64_t(wa->recNo - 1) * wa->recordLength;
   uint16_t rc = platform::FileWriteAt(wa->file, pos, wa->fileRecord, 1);
   if (rc != 0) {
+    DropReadAhead(*wa);
     errors::RaiseError(rc, "File:  " + wa->fileName + " [DeleteRec/RecallRec]");
     return;
   }
+  NoteRecordBytes(*wa, pos, wa->fileRecord, 1);
   if (wa->state != Appended) wa->state = Rewritten;
 }
 

@@ -46,6 +46,7 @@ bool Finish(WorkArea& wa, int32_t kept) {
   static const uint8_t eofByte = 26;
   wa.state = Appended;
   uint64_t end = uint64_t(wa.headerLength) + uint64_t(kept) * wa.recordLength;
+  DropReadAhead(wa);
   uint16_t rc = platform::FileSeek(wa.file, end);
   if (rc == 0) rc = platform::FileTruncate(wa.file);
   if (rc == 0) rc = platform::FileWriteAt(wa.file, end, &eofByte, 1);
@@ -153,7 +154,12 @@ void Poke(int32_t rec, uint8_t field, const std::string& text) {
   }
   if (n == 0) return;
   uint16_t rc = platform::FileWriteAt(wa->file, pos, text.data(), n);
-  if (rc != 0) errors::ErrorCode = rc;
+  if (rc != 0) {
+    DropReadAhead(*wa);
+    errors::ErrorCode = rc;
+    return;
+  }
+  NoteRecordBytes(*wa, pos, text.data(), n);
 }
 
 } // namespace table

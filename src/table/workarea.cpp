@@ -47,6 +47,8 @@ std::string NormaliseUseText(const std::string& text) {
 }
 
 void FreeTableMemory(WorkArea& wa) {
+  DropReadAhead(wa);
+  wa.ahead.shrink_to_fit();
   if (wa.fileRecord) platform::FreeMem(wa.fileRecord);
   wa.fileRecord = nullptr;
   if (wa.fields) {

@@ -49,6 +49,14 @@ struct WorkArea {
   uint16_t bufferSize = 0;
   bool bufferOwned = false;
   std::string alias; // at most 10 characters, upper case
+  // Read-ahead for walks in file order: the bytes of records aheadFirst ..
+  // aheadFirst + aheadCount - 1 as they are in the file. Every write this
+  // work area makes to its records goes through NoteRecordBytes, so the copy
+  // never differs from the file; a cut of the file drops it.
+  std::string ahead;
+  int32_t aheadFirst = 0;
+  int32_t aheadCount = 0;
+  int32_t lastRead = 0; // the record read last, for telling a walk
 };
 
 // Engine state.

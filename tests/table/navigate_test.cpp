@@ -338,3 +338,68 @@ TEST_F(NavigateTest, FailedIndexCallAbandonsTheOperation) {
     EXPECT_FALSE(table::Current()->bof);
   }
 }
+
+// A walk in file order reads records in blocks; what it reads must always be
+// what the file holds, whatever this work area wrote since, in either
+// direction, and after a pack moved records.
+TEST_F(NavigateTest, WalksSeeEveryWriteOfTheWorkArea) {
+  const int n = 1000; // several read-ahead blocks
+  for (int i = 1; i <= n; ++i) AppendLog(rec, "C" + std::to_string(i), std::to_string(i));
+  auto walk = [&](bool forward) {
+    std::vector<std::string> seen;
+    if (forward)
+      for (table::GoTop(); !table::dEOF(); table::Skip(1))
+        seen.push_back(Call() + (table::Deleted() ? "*" : ""));
+    else
+      for (table::GoBottom(); !table::dBOF(); table::Skip(-1))
+        seen.insert(seen.begin(), Call() + (table::Deleted() ? "*" : ""));
+    return seen;
+  };
+  std::vector<std::string> want;
+  for (int i = 1; i <= n; ++i) want.push_back("C" + std::to_string(i));
+  EXPECT_EQ(walk(true), want);
+  // Writes into records that a walk has just read ahead, and into others;
+  // each one read back from the block that holds it.
+  table::GoTop();
+  table::Skip(1); // the walk reads a block from record 2 on
+  for (int r : {3, 500, 999}) {
+    table::Go(r);
+    rec.call.set("R" + std::to_string(r));
+    table::Replace();
+    want[size_t(r - 1)] = "R" + std::to_string(r);
+  }
+  for (int r : {4, 700}) {
+    table::Go(r);
+    table::DeleteRec();
+    want[size_t(r - 1)] += "*";
+  }
+  table::Poke(10, 3, "POKED");
+  want[9] = "POKED";
+  table::Go(2);
+  table::Skip(1);
+  EXPECT_EQ(Call(), "R3");
+  table::Skip(1);
+  EXPECT_TRUE(table::Deleted());
+  table::Go(9);
+  table::Skip(1);
+  EXPECT_EQ(Call(), "POKED");
+  EXPECT_EQ(walk(false), want);
+  EXPECT_EQ(walk(true), want);
+  // What a reader of the file sees.
+  for (int r = 1; r <= n; r += 97) {
+    std::string call;
+    table::Peek(r, 3, call);
+    EXPECT_EQ(errors::TrimRight(call),
+              errors::TrimRight(want[size_t(r - 1)].substr(0, want[size_t(r - 1)].find('*'))));
+  }
+  table::Pack();
+  ASSERT_EQ(errors::ErrorCode, 0);
+  std::vector<std::string> packed;
+  for (auto& w : want)
+    if (w.back() != '*') packed.push_back(w);
+  EXPECT_EQ(walk(true), packed);
+  EXPECT_EQ(walk(false), packed);
+  AppendLog(rec, "AFTER", "1");
+  packed.push_back("AFTER");
+  EXPECT_EQ(walk(true), packed);
+}
