@@ -28,37 +28,6 @@ uint16_t WriteHeaderWord(platform::File& f, uint64_t offset, uint32_t value) {
   return platform::FileWriteAt(f, offset, b, 4);
 }
 
-namespace {
-
-// Gathers bytes into one block-sized buffer and writes it a block at a time.
-struct BlockWriter {
-  BlockWriter(platform::File& file, uint64_t at) : f(file), pos(at) {}
-  platform::File& f;
-  uint64_t pos;
-  uint8_t buf[kBlockSize] = {};
-  size_t used = 0;
-  uint16_t code = 0;
-
-  void Put(uint8_t b) {
-    buf[used++] = b;
-    if (used == kBlockSize) Flush();
-  }
-  void Put(const std::string& s) {
-    for (char c : s) Put(uint8_t(c));
-  }
-  void Flush() {
-    if (used == 0 || code != 0) {
-      used = 0;
-      return;
-    }
-    code = platform::FileWriteAt(f, pos, buf, used);
-    pos += used;
-    used = 0;
-  }
-};
-
-} // namespace
-
 WriteOutcome AppendMemo(platform::File& f, const std::vector<std::string>& lines, int count,
                         bool wordWrap, int32_t abandoned) {
   WriteOutcome out;
@@ -72,7 +41,7 @@ WriteOutcome AppendMemo(platform::File& f, const std::vector<std::string>& lines
 
   // Free space of the file system that holds the memo file.
   uint64_t avail = 0;
-  out.code = platform::FreeSpace(f.path, avail);
+  out.code = platform::FreeSpaceOf(f, avail);
   if (out.code != 0) return out;
   if (avail <= need) {
     out.code = 1004;
@@ -88,40 +57,35 @@ WriteOutcome AppendMemo(platform::File& f, const std::vector<std::string>& lines
   } else {
     // Never inside the header, even when the file is cut short.
     pos = size < kBlockSize ? kBlockSize : (size + kBlockSize - 1) / kBlockSize * kBlockSize;
-    if (pos > size) {
-      std::string zeros(size_t(pos - size), '\0');
-      out.code = platform::FileWriteAt(f, size, zeros.data(), zeros.size());
-      if (out.code != 0) return out;
-    }
   }
   if (pos / kBlockSize > uint64_t(INT32_MAX)) {
     out.code = 1004;
     return out;
   }
 
-  BlockWriter w(f, pos);
-  for (int i = 0; i < count && w.code == 0; ++i) {
+  // The zeros up to the memo's first block, then its text, in one write.
+  const uint64_t from = pos > size ? size : pos;
+  std::string image(size_t(pos - from), '\0');
+  image.reserve(image.size() + size_t(need) + 2 * size_t(count));
+  for (int i = 0; i < count; ++i) {
     const std::string& line = lines[i];
     size_t mark = wordWrap ? line.find(char(0xAE)) : std::string::npos;
     if (mark != std::string::npos) {
-      w.Put(line.substr(0, mark));
-      w.Put(line.substr(mark + 1));
-      w.Put(kSoftReturn);
+      image.append(line, 0, mark);
+      image.append(line, mark + 1, std::string::npos);
+      image += char(kSoftReturn);
     } else {
-      w.Put(line);
-      w.Put(13);
+      image += line;
+      image += '\r';
     }
-    w.Put(10);
+    image += '\n';
   }
-  w.Put(kEndOfMemo);
-  w.Put(kEndOfMemo);
-  w.Flush();
-  if (w.code != 0) {
-    out.code = w.code;
-    return out;
-  }
+  image += char(kEndOfMemo);
+  image += char(kEndOfMemo);
+  out.code = platform::FileWriteAt(f, from, image.data(), image.size());
+  if (out.code != 0) return out;
 
-  out.code = WriteHeaderWord(f, 0, NextFreeBlock(w.pos));
+  out.code = WriteHeaderWord(f, 0, NextFreeBlock(from + image.size()));
   if (out.code == 0 && abandoned > 0) {
     uint32_t count32 = 0;
     out.code = ReadHeaderWord(f, kAbandonedOffset, count32);

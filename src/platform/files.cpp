@@ -290,6 +290,14 @@ uint16_t SetFileAttr(const std::string& path, uint8_t attr) {
   return 0;
 }
 
+uint16_t FreeSpaceOf(const File& f, uint64_t& bytes) {
+  if (f.fd < 0) return 6;
+  struct statvfs vs;
+  if (::fstatvfs(f.fd, &vs) != 0) return DosCodeFromErrno(errno);
+  bytes = uint64_t(vs.f_bavail) * uint64_t(vs.f_frsize);
+  return 0;
+}
+
 uint16_t FreeSpace(const std::string& path, uint64_t& bytes) {
   std::string p = ResolvePath(path.empty() ? std::string(".") : path);
   struct statvfs vs;

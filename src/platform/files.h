@@ -61,6 +61,8 @@ uint16_t SetFileAttr(const std::string& path, uint8_t attr); // read-only bit on
 // Free bytes of the file system that holds `path` (a file or a directory;
 // for a file that does not exist yet, its directory).
 uint16_t FreeSpace(const std::string& path, uint64_t& bytes);
+// The same for the file system of an open file (no path lookup).
+uint16_t FreeSpaceOf(const File& f, uint64_t& bytes);
 
 // Full path from the current directory; "." and ".." folded, "~" expanded.
 std::string ExpandPath(const std::string& name);
