@@ -1,5 +1,9 @@
 // 10,000 FINDs of random existing keys on a built index of 100,000 records
-// (median and 99th percentile per call), and a full Skip walk in key order.
+// (median and 99th percentile per call), 10,000 FINDs of the 2,000 smallest
+// keys, and a full Skip walk in key order; each with the node cache and
+// NOCACHE. The cache holds nodes 1 to 256 of the file: random keys of a large
+// index rarely fall in them, the smallest keys (whose nodes the build writes
+// first) always do.
 #include "bench_index_common.h"
 
 using namespace benchindex;
@@ -9,6 +13,9 @@ int main() {
   std::filesystem::current_path(dir);
   const size_t n = 100000;
   std::vector<std::string> numbers = Numbers(n, 0, 7);
+  std::vector<std::string> smallest = numbers;
+  std::sort(smallest.begin(), smallest.end());
+  smallest.resize(2000);
   std::string dbf = (dir / "TAVO.DBF").string();
   WriteTable(dbf, numbers);
   for (const char* options : {"", " NOCACHE"}) {
@@ -36,6 +43,21 @@ int main() {
     std::sort(us.begin(), us.end());
     std::printf("FIND%-9s 10,000 random keys of 100,000: median %.2f us, p99 %.2f us\n", options,
                 us[us.size() / 2], us[us.size() * 99 / 100]);
+
+    us.clear();
+    for (int i = 0; i < 10000; ++i) {
+      const std::string& key = smallest[rng() % smallest.size()];
+      auto t0 = std::chrono::steady_clock::now();
+      ndx::FIND(key);
+      us.push_back(Seconds(t0) * 1e6);
+      if (!ndx::Found) {
+        std::fprintf(stderr, "key not found\n");
+        return 1;
+      }
+    }
+    std::sort(us.begin(), us.end());
+    std::printf("FIND%-9s 10,000 of the 2,000 smallest keys: median %.2f us, p99 %.2f us\n",
+                options, us[us.size() / 2], us[us.size() * 99 / 100]);
 
     auto t0 = std::chrono::steady_clock::now();
     table::GoTop();

@@ -128,8 +128,7 @@ double OursWalk(const std::string& path, size_t n, uint64_t& sum) {
   sum = 0;
   for (table::GoTop(); !table::dEOF(); table::Skip(1)) {
     sum += Rec.date.len + Rec.time.len + Rec.call.len + Rec.freq.len + Rec.mode.len +
-           Rec.number.len + uint64_t(Rec.info.get()) + Rec.subd.value + Rec.name.len +
-           Rec.qth.len;
+           Rec.number.len + uint64_t(Rec.info.get()) + Rec.subd.value + Rec.name.len + Rec.qth.len;
     sum += uint8_t(Rec.date.text[0]) + uint8_t(Rec.call.text[0]) + uint8_t(Rec.qth.text[0]);
     ++seen;
   }
@@ -232,8 +231,7 @@ int main(int argc, char** argv) {
         std::fseek(a, long(32 + 32 * 10 + 1 + r * 76), SEEK_SET);
         std::fseek(b, long(32 + 32 * 10 + 1 + r * 76), SEEK_SET);
         if (std::fread(ba.data(), 1, 76, a) != 76 || std::fread(bb.data(), 1, 76, b) != 76 ||
-            ba != bb)
-        {
+            ba != bb) {
           std::fprintf(stderr, "record %zu:\n[%.76s]\n[%.76s]\n", r, ba.data(), bb.data());
           Fail("the two files differ: not the same workload");
         }
