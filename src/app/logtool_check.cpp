@@ -14,12 +14,14 @@ namespace logtool {
 
 namespace {
 
-// Table header, size and record count, checked on the raw file.
-void CheckTableFile(const std::string& path, std::vector<std::string>& problems) {
+// Table header, size and record count, checked on the raw file. False when
+// the file cannot be read as a table at all; a stale count or a stray tail
+// is reported and the rest of the log is still checked.
+bool CheckTableFile(const std::string& path, std::vector<std::string>& problems) {
   platform::File f;
   if (uint16_t rc = platform::FileOpen(path, f, true); rc != 0) {
     problems.push_back(path + ": cannot be opened (DOS error " + std::to_string(rc) + ")");
-    return;
+    return false;
   }
   uint8_t h[32] = {};
   size_t got = 0;
@@ -29,7 +31,7 @@ void CheckTableFile(const std::string& path, std::vector<std::string>& problems)
   platform::FileClose(f);
   if (got < sizeof h || (h[0] != 3 && h[0] != 131)) {
     problems.push_back(path + ": not a dBASE III table");
-    return;
+    return false;
   }
   uint32_t headerCount =
       uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 24;
@@ -37,7 +39,7 @@ void CheckTableFile(const std::string& path, std::vector<std::string>& problems)
   uint16_t recordLength = uint16_t(h[10] | h[11] << 8);
   if (recordLength == 0 || size < headerLength) {
     problems.push_back(path + ": header length or record length out of range");
-    return;
+    return false;
   }
   uint64_t body = size - headerLength;
   uint64_t count = body / recordLength;
@@ -47,38 +49,51 @@ void CheckTableFile(const std::string& path, std::vector<std::string>& problems)
   if (headerCount != count)
     problems.push_back(path + ": header record count " + std::to_string(headerCount) +
                        " differs from the " + std::to_string(count) + " records in the file");
+  return true;
 }
+
+struct Order {
+  const char* file;
+  std::string (*key)();
+  int length;
+};
+const Order Orders[] = {{"tavo.ind", app::NumberKey, app::NumberKeyLength},
+                        {"tavc.ind", app::CallKey, app::CallKeyLength}};
 
 } // namespace
 
 std::vector<std::string> CheckLog(const std::string& dir) {
   std::vector<std::string> problems;
   std::string dbf = TablePath(dir);
-  CheckTableFile(dbf, problems);
-  if (!problems.empty()) return problems;
-  errors::ErrorCode = 0;
-  table::Use(UseText(dbf), nullptr, 0);
-  if (errors::ErrorCode != 0) {
-    problems.push_back(dbf + ": " + errors::ErrorMessage);
-    return problems;
-  }
-  struct Order {
-    const char* file;
-    std::string (*key)();
-    int length;
-  } orders[] = {{"tavo.ind", app::NumberKey, app::NumberKeyLength},
-                {"tavc.ind", app::CallKey, app::CallKeyLength}};
-  for (const Order& o : orders) {
-    std::vector<std::string> keys;
-    int32_t n = table::RecCount();
-    for (int32_t r = 1; r <= n; ++r) {
-      table::GotoRecord(r);
-      keys.push_back(o.key());
+  // The keys every record must have in each index; empty when the table
+  // cannot give them, and the indexes are then checked on their own.
+  std::vector<std::string> keys[2];
+  bool haveKeys = false;
+  if (CheckTableFile(dbf, problems)) {
+    errors::ErrorCode = 0;
+    table::Use(UseText(dbf), nullptr, 0);
+    if (errors::ErrorCode != 0) {
+      problems.push_back(dbf + ": " + errors::ErrorMessage);
+    } else {
+      int32_t n = table::RecCount();
+      for (int32_t r = 1; r <= n && errors::ErrorCode == 0; ++r) {
+        table::GotoRecord(r);
+        for (int i = 0; i < 2; ++i) keys[i].push_back(Orders[i].key());
+      }
+      if (errors::ErrorCode != 0)
+        problems.push_back(dbf + ": " + errors::ErrorMessage);
+      else
+        haveKeys = true;
     }
-    std::string path = platform::ResolvePath(dir + "/" + o.file);
-    for (std::string& p : ndx::CheckIndexFile(path, o.length, keys)) problems.push_back(p);
+    table::CloseDatabases();
   }
-  table::CloseDatabases();
+  for (int i = 0; i < 2; ++i) {
+    const Order& o = Orders[i];
+    std::string path = platform::ResolvePath(dir + "/" + o.file);
+    for (std::string& p : haveKeys ? ndx::CheckIndexFile(path, o.length, keys[i])
+                                   : ndx::CheckIndexShape(path, o.length))
+      problems.push_back(p);
+  }
   return problems;
 }
 

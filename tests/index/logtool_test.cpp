@@ -117,5 +117,52 @@ TEST_F(LogToolTest, CheckFindsDamageWithoutChangingTheFiles) {
   EXPECT_TRUE(logtool::CheckLog(dir.string()).empty());
 }
 
+TEST_F(LogToolTest, EveryProblemIsReportedInBoundedMemory) {
+  // A stale table header, a wrong parent link in tavo.ind (k = 6, node size
+  // 27) and a tavc.ind made a 64 GiB sparse file past its sound nodes.
+  std::string t = ReadFile(Path("TAVO.DBF"));
+  t[4] = 99;
+  WriteFile(Path("TAVO.DBF"), t);
+  std::string f = ReadFile(Path("tavo.ind"));
+  ndx::SetLong(reinterpret_cast<uint8_t*>(f.data()) + 2 * 27 + ndx::NParent, 3);
+  WriteFile(Path("tavo.ind"), f);
+  std::error_code ec;
+  std::filesystem::resize_file(Path("tavc.ind"), uint64_t(64) << 30, ec);
+  if (ec) GTEST_SKIP() << "no sparse file of 64 GiB here: " << ec.message();
+  const std::string parent = Path("tavo.ind") + ": node 2 has parent 3 but hangs below 1";
+  EXPECT_EQ(
+      logtool::CheckLog(dir.string()),
+      (std::vector<std::string>{
+          Path("TAVO.DBF") + ": header record count 99 differs from the 3 records in the file",
+          parent,
+          Path("tavc.ind") + ": holds 2147483647 nodes where the table's 3 records need 3"}));
+  // Without a table the indexes are still checked on their own.
+  std::filesystem::remove(Path("TAVO.DBF"));
+  EXPECT_EQ(
+      logtool::CheckLog(dir.string()),
+      (std::vector<std::string>{
+          Path("TAVO.DBF") + ": cannot be opened (DOS error 2)", parent,
+          Path("tavc.ind") + ": holds 2147483647 nodes where its header's 3 records need 3"}));
+}
+
+TEST_F(LogToolTest, RunsOfMissingRecordsAndStrayNodesAreOneLineEach) {
+  // An index of the three records checked against a table of eight: five
+  // records without a node; then one of two records: a node too many.
+  OpenLog();
+  for (int i = 0; i < 5; ++i) AddContact("n0call", "1");
+  table::CloseDatabases();
+  auto problems = ndx::CheckIndexShape(Path("tavo.ind"), app::NumberKeyLength);
+  EXPECT_TRUE(problems.empty()) << problems[0];
+  problems = logtool::CheckLog(dir.string());
+  EXPECT_NE(std::find(problems.begin(), problems.end(),
+                      Path("tavc.ind") + ": records 4 to 8 have no node"),
+            problems.end());
+  std::vector<std::string> two = {"12345 ", "777   "};
+  problems = ndx::CheckIndexFile(Path("tavo.ind"), app::NumberKeyLength, two);
+  EXPECT_NE(std::find(problems.begin(), problems.end(),
+                      Path("tavo.ind") + ": holds 3 nodes where the table's 2 records need 2"),
+            problems.end());
+}
+
 } // namespace
 } // namespace indextest
