@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/log_keys.h"
+#include "app/log_layout.h"
 #include "app/logtool_check.h"
 #include "app/logtool_common.h"
 #include "errors/errors.h"
@@ -60,7 +61,49 @@ struct Order {
 const Order Orders[] = {{"tavo.ind", app::NumberKey, app::NumberKeyLength},
                         {"tavc.ind", app::CallKey, app::CallKeyLength}};
 
+std::string Describe(const std::string& name, char type, int length) {
+  return name + " " + type + " " + std::to_string(length);
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = char(x - 32);
+    if (y >= 'a' && y <= 'z') y = char(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
 } // namespace
+
+std::vector<std::string> LayoutProblems(const std::string& path) {
+  std::vector<std::string> out;
+  const table::WorkArea* wa = table::Current();
+  if (!wa) return out;
+  const std::vector<table::NewField>& want = app::LogFields();
+  const std::string lead = path + ": not a log: ";
+  int recordLength = 1;
+  for (const table::NewField& f : want) recordLength += f.length;
+  if (wa->fieldCount != int(want.size())) {
+    out.push_back(lead + std::to_string(wa->fieldCount) + " fields where a log has " +
+                  std::to_string(want.size()));
+  } else {
+    for (size_t i = 0; i < want.size(); ++i) {
+      const table::FieldDesc& have = wa->fields[i];
+      const table::NewField& w = want[i];
+      if (!SameName(have.name, w.name) || have.type != w.type || have.length != w.length)
+        out.push_back(lead + "field " + std::to_string(i + 1) + " is " +
+                      Describe(have.name, have.type, have.length) + " where a log has " +
+                      Describe(w.name, w.type, w.length));
+    }
+  }
+  if (wa->recordLength != recordLength)
+    out.push_back(lead + "records of " + std::to_string(wa->recordLength) +
+                  " bytes where a log's are " + std::to_string(recordLength));
+  return out;
+}
 
 std::vector<std::string> CheckLog(const std::string& dir) {
   std::vector<std::string> problems;
@@ -74,6 +117,10 @@ std::vector<std::string> CheckLog(const std::string& dir) {
     table::Use(UseText(dbf), nullptr, 0);
     if (errors::ErrorCode != 0) {
       problems.push_back(dbf + ": " + errors::ErrorMessage);
+    } else if (std::vector<std::string> layout = LayoutProblems(dbf); !layout.empty()) {
+      // Keys read at the log's offsets would be garbage: the indexes are
+      // checked on their own.
+      for (std::string& p : layout) problems.push_back(p);
     } else {
       int32_t n = table::RecCount();
       for (int32_t r = 1; r <= n && errors::ErrorCode == 0; ++r) {

@@ -117,6 +117,38 @@ TEST_F(LogToolTest, CheckFindsDamageWithoutChangingTheFiles) {
   EXPECT_TRUE(logtool::CheckLog(dir.string()).empty());
 }
 
+TEST_F(LogToolTest, ATableThatIsNotALogIsReportedAndNotReindexed) {
+  std::vector<table::NewField> wide = app::LogFields();
+  wide[2].length = 12;
+  struct Case {
+    std::vector<table::NewField> fields;
+    std::vector<std::string> want;
+  };
+  const std::string lead = Path("TAVO.DBF") + ": not a log: ";
+  for (const Case& c : {Case{{{"CALL", 'C', 11}, {"NUMBER", 'C', 6}, {"QTH", 'C', 15}},
+                             {lead + "3 fields where a log has 10",
+                              lead + "records of 33 bytes where a log's are 76"}},
+                        Case{wide,
+                             {lead + "field 3 is CALL C 12 where a log has CALL C 11",
+                              lead + "records of 77 bytes where a log's are 76"}}}) {
+    SCOPED_TRACE(c.want[0]);
+    std::filesystem::remove(Path("TAVO.DBF"));
+    ASSERT_EQ(table::CreateDbf(Path("TAVO.DBF"), c.fields, true), 0);
+    table::Use(Path("TAVO.DBF"), nullptr, 0);
+    for (int i = 0; i < 3; ++i) table::Append();
+    ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+    table::CloseDatabases();
+    std::string before = ReadFile(Path("tavo.ind")) + ReadFile(Path("tavc.ind"));
+    EXPECT_EQ(logtool::CheckLog(dir.string()), c.want);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(logtool::RunReindex), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("tavo-log: " + c.want[0] + "\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("the indexes were not rebuilt"), std::string::npos) << err;
+    EXPECT_EQ(ReadFile(Path("tavo.ind")) + ReadFile(Path("tavc.ind")), before);
+  }
+}
+
 TEST_F(LogToolTest, EveryProblemIsReportedInBoundedMemory) {
   // A stale table header, a wrong parent link in tavo.ind (k = 6, node size
   // 27) and a tavc.ind made a 64 GiB sparse file past its sound nodes.
