@@ -1,5 +1,6 @@
-// tavo-log check: verifies the table and both index files without changing
-// anything; one line per problem on stdout, exit 0 when all is sound.
+// tavo-log check: verifies the table, its memo file and both index files
+// without changing anything; one line per problem on stdout, exit 0 when all
+// is sound.
 #include <cstdio>
 
 #include "app/log_keys.h"
@@ -58,6 +59,14 @@ struct Order {
   std::string (*key)();
   int length;
 };
+// Position of INFO, the memo field, in LogFields.
+int InfoField() {
+  const std::vector<table::NewField>& fields = app::LogFields();
+  int i = 0;
+  while (fields[size_t(i)].type != 'M') ++i;
+  return i;
+}
+
 const Order Orders[] = {{"tavo.ind", app::NumberKey, app::NumberKeyLength},
                         {"tavc.ind", app::CallKey, app::CallKeyLength}};
 
@@ -112,6 +121,7 @@ std::vector<std::string> CheckLog(const std::string& dir) {
   // cannot give them, and the indexes are then checked on their own.
   std::vector<std::string> keys[2];
   bool haveKeys = false;
+  std::vector<MemoRef> memoRefs;
   if (CheckTableFile(dbf, problems)) {
     errors::ErrorCode = 0;
     table::Use(UseText(dbf), nullptr, 0);
@@ -122,10 +132,18 @@ std::vector<std::string> CheckLog(const std::string& dir) {
       // checked on their own.
       for (std::string& p : layout) problems.push_back(p);
     } else {
+      const table::WorkArea* wa = table::Current();
+      if (!wa->hasMemo)
+        problems.push_back(dbf + ": version byte " + std::to_string(wa->version) +
+                           " is that of a table without a memo file");
+      const table::FieldDesc& info = wa->fields[InfoField()];
       int32_t n = table::RecCount();
       for (int32_t r = 1; r <= n && errors::ErrorCode == 0; ++r) {
         table::GotoRecord(r);
         for (int i = 0; i < 2; ++i) keys[i].push_back(Orders[i].key());
+        memoRefs.push_back(
+            {r, std::string(reinterpret_cast<const char*>(wa->fileRecord + info.offset),
+                            info.length)});
       }
       if (errors::ErrorCode != 0)
         problems.push_back(dbf + ": " + errors::ErrorMessage);
@@ -134,6 +152,7 @@ std::vector<std::string> CheckLog(const std::string& dir) {
     }
     table::CloseDatabases();
   }
+  CheckMemoFile(platform::ResolvePath(MemoPath(dir)), memoRefs, problems);
   for (int i = 0; i < 2; ++i) {
     const Order& o = Orders[i];
     std::string path = platform::ResolvePath(dir + "/" + o.file);

@@ -10,6 +10,14 @@ namespace {
 
 using LogRec = app::LogRecord;
 
+// A new memo file: next free block 1, then one end-of-memo byte at 512.
+std::string EmptyMemoFile() {
+  std::string m(513, '\0');
+  m[0] = 1;
+  m[512] = 26;
+  return m;
+}
+
 class LogToolTest : public IndexTest {
 protected:
   LogRec rec;
@@ -27,19 +35,8 @@ protected:
   }
   void SetUp() override {
     IndexTest::SetUp();
-    ASSERT_EQ(table::CreateDbf(Path("TAVO.DBF"),
-                               {{"DATE", 'D', 8},
-                                {"TIME", 'C', 5},
-                                {"CALL", 'C', 11},
-                                {"FREQ", 'C', 6},
-                                {"MODE", 'C', 3},
-                                {"NUMBER", 'C', 6},
-                                {"INFO", 'M', 10},
-                                {"SUBD", 'L', 1},
-                                {"NAME", 'C', 10},
-                                {"QTH", 'C', 15}},
-                               false),
-              0);
+    ASSERT_EQ(table::CreateDbf(Path("TAVO.DBF"), app::LogFields(), true), 0);
+    WriteFile(Path("TAVO.DBT"), EmptyMemoFile());
     OpenLog();
     for (auto [c, n] : {std::pair{"k1abc", "12345"}, {"dl1aa", "777"}, {"w2xyz", "12345"}})
       AddContact(c, n);
@@ -147,6 +144,62 @@ TEST_F(LogToolTest, ATableThatIsNotALogIsReportedAndNotReindexed) {
     EXPECT_NE(err.find("the indexes were not rebuilt"), std::string::npos) << err;
     EXPECT_EQ(ReadFile(Path("tavo.ind")) + ReadFile(Path("tavc.ind")), before);
   }
+}
+
+TEST_F(LogToolTest, TheMemoFileAndEveryMemoReferenceAreChecked) {
+  // Record r's INFO field (10 bytes at 40) in the file; a memo at block 1.
+  const std::string sound = ReadFile(Path("TAVO.DBF"));
+  auto withInfo = [&](std::vector<std::pair<int, std::string>> infos) {
+    std::string t = sound;
+    for (auto& [r, text] : infos)
+      t.replace(size_t(353 + (r - 1) * 76 + 40), 10, std::string(10 - text.size(), ' ') + text);
+    return t;
+  };
+  std::string memo = EmptyMemoFile().substr(0, 512) + "73 de K1ABC\r\n\x1a\x1a";
+  memo[0] = 2;
+  const std::string dbt = Path("TAVO.DBT"), dbf = Path("TAVO.DBF");
+  struct Case {
+    std::string table, memo; // the memo file's bytes; "dir" for a directory, "" for none
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {withInfo({{1, "1"}, {2, "0"}, {3, "1"}}), memo, {}},
+      {withInfo({{1, "1"}}), "", {dbt + ": missing"}},
+      {withInfo({{1, "1"}}), "dir", {dbt + ": is a directory, not a memo file"}},
+      {sound, memo.substr(0, 100), {dbt + ": shorter than its 512-byte header"}},
+      {withInfo({{1, "1"}}),
+       std::string(1, '\5') + memo.substr(1),
+       {dbt + ": header next free block 5 where the file's size gives 2"}},
+      {withInfo({{1, "-3"}, {2, "2"}, {3, "1x"}}),
+       memo,
+       {dbt + ": record 1 refers to memo block -3",
+        dbt + ": record 2 refers to memo block 2, past the end of the file",
+        dbt + ": record 3 has \"1x\" in its memo field, not a block number"}},
+      {withInfo({{1, "1"}, {3, "1"}}),
+       memo.substr(0, 522),
+       {dbt + ": record 1 refers to memo block 1, whose text has no end mark before the end of "
+              "the file",
+        dbt + ": record 3 refers to memo block 1, whose text has no end mark before the end of "
+              "the file"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.want));
+    std::filesystem::remove_all(dbt);
+    WriteFile(dbf, c.table);
+    if (c.memo == "dir")
+      std::filesystem::create_directory(dbt);
+    else if (!c.memo.empty())
+      WriteFile(dbt, c.memo);
+    EXPECT_EQ(logtool::CheckLog(dir.string()), c.want);
+  }
+  // A table that does not say it has a memo file is not a log's.
+  std::string three = sound;
+  three[0] = 3;
+  WriteFile(dbf, three);
+  WriteFile(dbt, memo);
+  EXPECT_EQ(
+      logtool::CheckLog(dir.string()),
+      std::vector<std::string>{dbf + ": version byte 3 is that of a table without a memo file"});
 }
 
 TEST_F(LogToolTest, EveryProblemIsReportedInBoundedMemory) {
