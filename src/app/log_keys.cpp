@@ -3,6 +3,10 @@
 // as a buffer the table engine allocated (tavo-log).
 #include "app/log_keys.h"
 
+#include <cstddef>
+
+#include "app/log_layout.h"
+
 #include "screen/strings.h"
 #include "table/workarea.h"
 
@@ -10,8 +14,10 @@ namespace app {
 
 namespace {
 
-constexpr size_t CallOffset = 1 + 11 + 6;
-constexpr size_t NumberOffset = CallOffset + 12 + 7 + 4;
+constexpr size_t CallOffset = offsetof(LogRecord, call);
+constexpr size_t NumberOffset = offsetof(LogRecord, number);
+static_assert(decltype(LogRecord::call)::capacity == CallKeyLength);
+static_assert(decltype(LogRecord::number)::capacity == NumberKeyLength);
 
 // The field's characters blank-padded to its width and upper-cased; the key
 // keeps that width even where upper-casing would lengthen it.

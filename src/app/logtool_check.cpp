@@ -1,8 +1,10 @@
-// tavo-log check: verifies the table and both index files without changing
-// anything; one line per problem on stdout, exit 0 when all is sound.
+// tavo-log check: verifies the table, its memo file and both index files
+// without changing anything; one line per problem on stdout, exit 0 when all
+// is sound.
 #include <cstdio>
 
 #include "app/log_keys.h"
+#include "app/log_layout.h"
 #include "app/logtool_check.h"
 #include "app/logtool_common.h"
 #include "errors/errors.h"
@@ -14,12 +16,14 @@ namespace logtool {
 
 namespace {
 
-// Table header, size and record count, checked on the raw file.
-void CheckTableFile(const std::string& path, std::vector<std::string>& problems) {
+// Table header, size and record count, checked on the raw file. False when
+// the file cannot be read as a table at all; a stale count or a stray tail
+// is reported and the rest of the log is still checked.
+bool CheckTableFile(const std::string& path, std::vector<std::string>& problems) {
   platform::File f;
   if (uint16_t rc = platform::FileOpen(path, f, true); rc != 0) {
     problems.push_back(path + ": cannot be opened (DOS error " + std::to_string(rc) + ")");
-    return;
+    return false;
   }
   uint8_t h[32] = {};
   size_t got = 0;
@@ -29,7 +33,7 @@ void CheckTableFile(const std::string& path, std::vector<std::string>& problems)
   platform::FileClose(f);
   if (got < sizeof h || (h[0] != 3 && h[0] != 131)) {
     problems.push_back(path + ": not a dBASE III table");
-    return;
+    return false;
   }
   uint32_t headerCount =
       uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 24;
@@ -37,7 +41,7 @@ void CheckTableFile(const std::string& path, std::vector<std::string>& problems)
   uint16_t recordLength = uint16_t(h[10] | h[11] << 8);
   if (recordLength == 0 || size < headerLength) {
     problems.push_back(path + ": header length or record length out of range");
-    return;
+    return false;
   }
   uint64_t body = size - headerLength;
   uint64_t count = body / recordLength;
@@ -47,38 +51,115 @@ void CheckTableFile(const std::string& path, std::vector<std::string>& problems)
   if (headerCount != count)
     problems.push_back(path + ": header record count " + std::to_string(headerCount) +
                        " differs from the " + std::to_string(count) + " records in the file");
+  return true;
+}
+
+struct Order {
+  const char* file;
+  std::string (*key)();
+  int length;
+};
+// Position of INFO, the memo field, in LogFields.
+int InfoField() {
+  const std::vector<table::NewField>& fields = app::LogFields();
+  int i = 0;
+  while (fields[size_t(i)].type != 'M') ++i;
+  return i;
+}
+
+const Order Orders[] = {{"tavo.ind", app::NumberKey, app::NumberKeyLength},
+                        {"tavc.ind", app::CallKey, app::CallKeyLength}};
+
+std::string Describe(const std::string& name, char type, int length) {
+  return name + " " + type + " " + std::to_string(length);
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = char(x - 32);
+    if (y >= 'a' && y <= 'z') y = char(y - 32);
+    if (x != y) return false;
+  }
+  return true;
 }
 
 } // namespace
 
+std::vector<std::string> LayoutProblems(const std::string& path) {
+  std::vector<std::string> out;
+  const table::WorkArea* wa = table::Current();
+  if (!wa) return out;
+  const std::vector<table::NewField>& want = app::LogFields();
+  const std::string lead = path + ": not a log: ";
+  int recordLength = 1;
+  for (const table::NewField& f : want) recordLength += f.length;
+  if (wa->fieldCount != int(want.size())) {
+    out.push_back(lead + std::to_string(wa->fieldCount) + " fields where a log has " +
+                  std::to_string(want.size()));
+  } else {
+    for (size_t i = 0; i < want.size(); ++i) {
+      const table::FieldDesc& have = wa->fields[i];
+      const table::NewField& w = want[i];
+      if (!SameName(have.name, w.name) || have.type != w.type || have.length != w.length)
+        out.push_back(lead + "field " + std::to_string(i + 1) + " is " +
+                      Describe(have.name, have.type, have.length) + " where a log has " +
+                      Describe(w.name, w.type, w.length));
+    }
+  }
+  if (wa->recordLength != recordLength)
+    out.push_back(lead + "records of " + std::to_string(wa->recordLength) +
+                  " bytes where a log's are " + std::to_string(recordLength));
+  return out;
+}
+
 std::vector<std::string> CheckLog(const std::string& dir) {
   std::vector<std::string> problems;
   std::string dbf = TablePath(dir);
-  CheckTableFile(dbf, problems);
-  if (!problems.empty()) return problems;
-  errors::ErrorCode = 0;
-  table::Use(UseText(dbf), nullptr, 0);
-  if (errors::ErrorCode != 0) {
-    problems.push_back(dbf + ": " + errors::ErrorMessage);
-    return problems;
-  }
-  struct Order {
-    const char* file;
-    std::string (*key)();
-    int length;
-  } orders[] = {{"tavo.ind", app::NumberKey, app::NumberKeyLength},
-                {"tavc.ind", app::CallKey, app::CallKeyLength}};
-  for (const Order& o : orders) {
-    std::vector<std::string> keys;
-    int32_t n = table::RecCount();
-    for (int32_t r = 1; r <= n; ++r) {
-      table::GotoRecord(r);
-      keys.push_back(o.key());
+  // The keys every record must have in each index; empty when the table
+  // cannot give them, and the indexes are then checked on their own.
+  std::vector<std::string> keys[2];
+  bool haveKeys = false;
+  std::vector<MemoRef> memoRefs;
+  if (CheckTableFile(dbf, problems)) {
+    errors::ErrorCode = 0;
+    table::Use(UseText(dbf), nullptr, 0);
+    if (errors::ErrorCode != 0) {
+      problems.push_back(dbf + ": " + errors::ErrorMessage);
+    } else if (std::vector<std::string> layout = LayoutProblems(dbf); !layout.empty()) {
+      // Keys read at the log's offsets would be garbage: the indexes are
+      // checked on their own.
+      for (std::string& p : layout) problems.push_back(p);
+    } else {
+      const table::WorkArea* wa = table::Current();
+      if (!wa->hasMemo)
+        problems.push_back(dbf + ": version byte " + std::to_string(wa->version) +
+                           " is that of a table without a memo file");
+      const table::FieldDesc& info = wa->fields[InfoField()];
+      int32_t n = table::RecCount();
+      for (int32_t r = 1; r <= n && errors::ErrorCode == 0; ++r) {
+        table::GotoRecord(r);
+        for (int i = 0; i < 2; ++i) keys[i].push_back(Orders[i].key());
+        memoRefs.push_back(
+            {r, std::string(reinterpret_cast<const char*>(wa->fileRecord + info.offset),
+                            info.length)});
+      }
+      if (errors::ErrorCode != 0)
+        problems.push_back(dbf + ": " + errors::ErrorMessage);
+      else
+        haveKeys = true;
     }
-    std::string path = platform::ResolvePath(dir + "/" + o.file);
-    for (std::string& p : ndx::CheckIndexFile(path, o.length, keys)) problems.push_back(p);
+    table::CloseDatabases();
   }
-  table::CloseDatabases();
+  CheckMemoFile(platform::ResolvePath(MemoPath(dir)), memoRefs, problems);
+  for (int i = 0; i < 2; ++i) {
+    const Order& o = Orders[i];
+    std::string path = platform::ResolvePath(dir + "/" + o.file);
+    for (std::string& p : haveKeys ? ndx::CheckIndexFile(path, o.length, keys[i])
+                                   : ndx::CheckIndexShape(path, o.length))
+      problems.push_back(p);
+  }
   return problems;
 }
 

@@ -19,6 +19,14 @@ int RunReindex(const Args& args) {
   errors::ErrorCode = 0;
   table::Use(UseText(TablePath(args.dir)), nullptr, 0);
   if (errors::ErrorCode != 0) return ReportEngineError();
+  // Keys taken at the log's offsets from another table would build indexes
+  // that look sound and answer wrongly.
+  if (std::vector<std::string> layout = LayoutProblems(TablePath(args.dir)); !layout.empty()) {
+    for (const std::string& p : layout) Complain(Cp437ToUtf8(p));
+    Complain("the indexes were not rebuilt");
+    table::CloseDatabases();
+    return 1;
+  }
   ndx::InitIndex();
   ndx::MakeIndex(app::NumberKey, args.dir + "/tavo.ind");
   if (errors::ErrorCode == 0) ndx::MakeIndex(app::CallKey, args.dir + "/tavc.ind");

@@ -14,9 +14,11 @@ namespace logtool {
 // in logtool_common.h and adds its line here.
 const std::vector<Subcommand>& Subcommands() {
   static const std::vector<Subcommand> table = {
-      {"create", "create an empty log (TAVO.DBF and TAVO.DBT) in the directory", RunCreate},
+      {"create", "create an empty log (TAVO.DBF, TAVO.DBT, tavo.ind, tavc.ind) in the directory",
+       RunCreate},
       {"list", "print every record in file order, tab-separated", RunList},
-      {"check", "verify the table and both index files without changing them", RunCheck},
+      {"check", "verify the table, its memo file and both index files without changing them",
+       RunCheck},
       {"reindex", "rebuild tavo.ind and tavc.ind from the table, then check", RunReindex},
   };
   return table;

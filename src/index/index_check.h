@@ -11,5 +11,9 @@ namespace ndx {
 // Returns one line per problem; empty when the file is sound.
 std::vector<std::string> CheckIndexFile(const std::string& path, int keyLength,
                                         const std::vector<std::string>& keys);
+// The same checks where the table cannot be read: the header and the tree
+// (links, parents, key order, the header's record count and node count),
+// without comparing keys with records.
+std::vector<std::string> CheckIndexShape(const std::string& path, int keyLength);
 
 } // namespace ndx

@@ -43,8 +43,8 @@ std::string UpperAscii(const std::string& s);
 // Removes the first occurrence of `word` (looked for in upper case); true
 // when it was there.
 bool TakeOption(std::string& name, const std::string& word);
-// Whether two expanded paths name one file: equal ignoring case, or two
-// names (links) of the same file.
+// Whether two resolved paths name one file: equal, or two names (links) of
+// the same file.
 bool SameFile(const std::string& a, const std::string& b);
 // Appends ".IND" when the name part carries no extension.
 std::string WithIndexExtension(const std::string& name);

@@ -94,7 +94,10 @@ bool TakeOption(std::string& name, const std::string& word) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  if (UpperAscii(a) == UpperAscii(b)) return true;
+  // Both are resolved paths: names that differ only in case are two files
+  // (sibling directories Log and log), unless the file system says they are
+  // one.
+  if (a == b) return true;
   std::error_code ec;
   return std::filesystem::equivalent(a, b, ec) && !ec;
 }

@@ -71,7 +71,9 @@ uint16_t FindFirst(const std::string& mask, uint8_t attr, SearchRec& sr) {
   std::string dir = slash == std::string::npos ? "." : mask.substr(0, slash == 0 ? 1 : slash);
   std::string pattern = slash == std::string::npos ? mask : mask.substr(slash + 1);
   if (pattern.empty()) pattern.assign(1, '*');
-  dir = ResolvePath(dir);
+  bool ambiguous = false;
+  dir = ResolvePath(dir, &ambiguous);
+  if (ambiguous) return 2;
   sr = SearchRec{};
   sr.dir = dir;
   sr.pattern = pattern;

@@ -81,7 +81,9 @@ static bool UserMayWrite(const struct stat& st);
 
 static uint16_t OpenWith(const std::string& path, File& f, int flags, mode_t mode) {
   if (path.empty()) return 2;
-  std::string resolved = ResolvePath(path);
+  bool ambiguous = false;
+  std::string resolved = ResolvePath(path, &ambiguous);
+  if (ambiguous) return 2;
   if ((flags & O_ACCMODE) != O_RDONLY) {
     // The read-only attribute holds for every user (root included), as on
     // DOS; checked before O_TRUNC could cut the file.
@@ -216,7 +218,9 @@ uint16_t FileSync(File& f) {
 
 uint16_t FileDelete(const std::string& path) {
   if (path.empty()) return 2;
-  std::string resolved = ResolvePath(path);
+  bool ambiguous = false;
+  std::string resolved = ResolvePath(path, &ambiguous);
+  if (ambiguous) return 2;
   struct stat st;
   if (::lstat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 5;
   if (::unlink(resolved.c_str()) != 0) return CodeFor(errno, resolved, true);
@@ -226,8 +230,11 @@ uint16_t FileDelete(const std::string& path) {
 uint16_t FileRename(const std::string& from, const std::string& to) {
   if (from.empty()) return 2;
   if (to.empty()) return 3;
-  std::string src = ResolvePath(from);
-  std::string dst = ResolvePath(to);
+  bool srcAmbiguous = false, dstAmbiguous = false;
+  std::string src = ResolvePath(from, &srcAmbiguous);
+  std::string dst = ResolvePath(to, &dstAmbiguous);
+  if (srcAmbiguous) return 2;
+  if (dstAmbiguous) return 5; // entries of that name exist: not replaced
   struct stat st;
   if (::lstat(src.c_str(), &st) != 0) return CodeFor(errno, src);
   // As on DOS, an existing target is not replaced. The same entry under
@@ -269,7 +276,9 @@ uint8_t detail::AttrFromStat(const std::string& name, const struct stat& st) {
 
 uint16_t GetFileAttr(const std::string& path, uint8_t& attr) {
   if (path.empty()) return 2;
-  std::string resolved = ResolvePath(path);
+  bool ambiguous = false;
+  std::string resolved = ResolvePath(path, &ambiguous);
+  if (ambiguous) return 2;
   struct stat st;
   if (::stat(resolved.c_str(), &st) != 0) return CodeFor(errno, resolved);
   attr = detail::AttrFromStat(BaseName(resolved), st);
@@ -278,7 +287,9 @@ uint16_t GetFileAttr(const std::string& path, uint8_t& attr) {
 
 uint16_t SetFileAttr(const std::string& path, uint8_t attr) {
   if (path.empty()) return 2;
-  std::string resolved = ResolvePath(path);
+  bool ambiguous = false;
+  std::string resolved = ResolvePath(path, &ambiguous);
+  if (ambiguous) return 2;
   struct stat st;
   if (::stat(resolved.c_str(), &st) != 0) return DosCodeFromErrno(errno);
   mode_t m = st.st_mode & 07777;

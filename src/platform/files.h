@@ -16,10 +16,13 @@ struct File {
 // Maps an errno to the DOS result code of the error table.
 uint16_t DosCodeFromErrno(int err, bool writing = false);
 
-// Resolves each component of a path case-insensitively against what exists:
-// an exact match first, else the one entry equal ignoring ASCII case. Missing
-// components keep the case they were given (a created file takes that case).
-std::string ResolvePath(const std::string& path);
+// Resolves each component of a path against what exists: an exact match
+// first; only without one, the one entry equal ignoring ASCII case. When two
+// or more entries are equal ignoring case, none is taken and `ambiguous` is
+// set: the file services then answer 2 ("File not found") rather than pick
+// one. Missing components keep the case they were given (a created file
+// takes that case).
+std::string ResolvePath(const std::string& path, bool* ambiguous = nullptr);
 
 uint16_t FileOpen(const std::string& path, File& f, bool readOnly = false);
 uint16_t FileCreate(const std::string& path, File& f); // create or truncate

@@ -35,7 +35,8 @@ static std::vector<std::string> Split(const std::string& path) {
   return parts;
 }
 
-std::string ResolvePath(const std::string& path) {
+std::string ResolvePath(const std::string& path, bool* ambiguous) {
+  if (ambiguous) *ambiguous = false;
   if (path.empty()) return path;
   bool absolute = path[0] == '/';
   std::vector<std::string> parts = Split(path);
@@ -48,20 +49,23 @@ std::string ResolvePath(const std::string& path) {
       struct stat st;
       if (::lstat(candidate.c_str(), &st) != 0) {
         std::string dir = out.empty() ? "." : out;
-        std::string best;
+        std::string match;
+        int matches = 0;
         if (DIR* d = ::opendir(dir.c_str())) {
           while (dirent* e = ::readdir(d)) {
             std::string name = e->d_name;
-            // Several entries equal ignoring case: take the first in byte
-            // order so that the choice does not depend on the directory.
-            if (EqualNoCase(name, comp) && (best.empty() || name < best)) best = name;
+            if (EqualNoCase(name, comp) && ++matches == 1) match = name;
           }
           ::closedir(d);
         }
-        if (best.empty())
+        // Two entries equal ignoring case ("Log" and "log" given as "LOG"):
+        // neither is taken. The component stays as given, so it and every
+        // later resolution of the result find no file.
+        if (matches > 1 && ambiguous) *ambiguous = true;
+        if (matches != 1)
           missing = true;
         else
-          candidate = out + best;
+          candidate = out + match;
       }
     }
     out = candidate;

@@ -74,7 +74,12 @@ void Open() {
     child = pid;
     return;
   }
-  std::string path = ResolvePath(ExpandPath(target));
+  bool ambiguous = false;
+  std::string path = ResolvePath(ExpandPath(target), &ambiguous);
+  if (ambiguous) {
+    status = kPrnNotBusy; // which of the files is meant is unknown: not selected
+    return;
+  }
   fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
   if (fd < 0) status = kPrnNotBusy; // cannot be opened: not selected
 }

@@ -298,14 +298,21 @@ void Use(const std::string& text, void* buffer, uint16_t size) {
   if (errors::ErrorCode != 0) return;
   std::string s = NormaliseUseText(text);
   if (s.empty()) return;
-  // A file name in double quotes may hold blanks (directories on Linux
-  // do): it is taken as it stands, and the words are looked for after it.
-  std::string quoted, words = s;
+  // The file name keeps the letter case it was given: the platform resolves
+  // it against what exists (exact first, then the one entry equal ignoring
+  // case), so TAVO.DBF still opens tavo.dbf while of two sibling directories
+  // Log and log the one named is the one opened. Only the words after it
+  // are capitals. A name in double quotes may hold blanks (directories on
+  // Linux do): it is taken as it stands, and the words are looked for after
+  // it.
+  std::string name, words = s;
   size_t b = text.find_first_not_of(' ');
   size_t q = text[b] == '"' ? text.find('"', b + 1) : std::string::npos;
   if (q != std::string::npos && q > b + 1) {
-    quoted = Upper(text.substr(b + 1, q - b - 1));
+    name = text.substr(b + 1, q - b - 1);
     words = NormaliseUseText("\" " + text.substr(q + 1));
+  } else {
+    name = text.substr(b, text.find(' ', b) - b);
   }
   if (words.find("LINKED LIST") != std::string::npos ||
       words.find("VIRTUAL FILE") != std::string::npos) {
@@ -322,7 +329,7 @@ void Use(const std::string& text, void* buffer, uint16_t size) {
     alias = words.substr(ap + 7, 10);
     alias = alias.substr(0, alias.find(' '));
   }
-  std::string path = platform::ExpandPath(quoted.empty() ? s.substr(0, s.find(' ')) : quoted);
+  std::string path = platform::ExpandPath(name);
   path = errors::DefaultExtension(path, "DBF");
   if (path.size() > MaxPath) {
     // A cut path would open another file: refuse it.
@@ -330,8 +337,11 @@ void Use(const std::string& text, void* buffer, uint16_t size) {
     return;
   }
   if (alias.empty()) alias = Upper(NamePart(path)).substr(0, 10);
+  // The same file named in another letter case is the same table.
+  const std::string resolved = platform::ResolvePath(path);
   for (int i = 1; i <= MaxWorkAreas; ++i)
-    if (i != CurrentArea && WorkAreas[i] && WorkAreas[i]->fileName == path) {
+    if (i != CurrentArea && WorkAreas[i] &&
+        (WorkAreas[i]->fileName == path || WorkAreas[i]->file.path == resolved)) {
       errors::RaiseError(214, "File: " + path + " is already in use. [USE]");
       return;
     }

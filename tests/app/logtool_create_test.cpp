@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 
+#include "app/logtool_check.h"
 #include "app/logtool_common.h"
 #include "errors/errors.h"
 #include "platform/backend.h"
@@ -89,6 +90,21 @@ TEST_F(LogtoolTest, CreateWritesTheEmptyLogExactly) {
   EXPECT_EQ(table::RecCount(), 0);
   table::CloseDatabases();
   EXPECT_EQ(Slurp(where / "TAVO.DBF"), dbf); // only read: unchanged
+
+  // Both indexes, empty: a header node and the placeholder node 1 (the
+  // version word 21553, the key length, record count 0, node 1 naming
+  // itself), and the new log passes the check.
+  for (auto [name, k] : {std::pair{"tavo.ind", 6}, {"tavc.ind", 11}}) {
+    SCOPED_TRACE(name);
+    std::string ind = Slurp(where / name);
+    ASSERT_EQ(ind.size(), size_t(2 * (k + 21)));
+    EXPECT_EQ(ind.substr(0, 2), "\x31\x54");
+    EXPECT_EQ(ind[10], k);
+    EXPECT_EQ(ind.substr(13, 4), std::string(4, '\0'));
+    EXPECT_EQ(ind.substr(size_t(k + 21), 8), std::string("\0\0\0\0\1\0\0\0", 8));
+  }
+  EXPECT_EQ(logtool::CheckLog(where.string()), std::vector<std::string>{});
+  EXPECT_EQ(Run(logtool::RunCheck, where), 0);
 }
 
 TEST_F(LogtoolTest, CreateNeverOverwrites) {
@@ -100,6 +116,8 @@ TEST_F(LogtoolTest, CreateNeverOverwrites) {
       {{{"TAVO.DBT", "old memos"}}},
       {{{"tavo.dbf", "lower-case name from a DOS disk"}}},
       {{{"TAVO.DBF", "a"}, {"TAVO.DBT", "b"}}},
+      {{{"TAVC.IND", "an index left behind"}}},
+      {{{"tavo.ind", "an index left behind"}}},
   };
   for (const Case& c : cases) {
     fs::remove_all(dir);

@@ -110,6 +110,39 @@ TEST_F(ListTest, DirectoryWithBlanks) {
   EXPECT_EQ(out, "");
 }
 
+TEST_F(ListTest, SiblingDirectoriesThatDifferInCase) {
+  testing::internal::CaptureStderr();
+  for (const char* d : {"Log", "log"}) ASSERT_EQ(logtool::RunCreate({(dir / d).string(), {}}), 0);
+  testing::internal::GetCapturedStderr();
+  LogRecord rec;
+  table::Use((dir / "Log" / "TAVO.DBF").string(), &rec, sizeof rec);
+  ASSERT_EQ(errors::ErrorCode, 0);
+  table::ClearRecord();
+  rec.call.set("W1AW");
+  table::Append();
+  table::CloseDatabases();
+  struct Case {
+    const char* given;
+    int status;
+    std::string out;
+  };
+  for (const Case& c : {Case{"log", 0, ""}, Case{"Log", 0, "1\t \t\t\tW1AW\t\t\t\t\tF\t\t\n"},
+                        Case{"LOG", 2, ""}}) {
+    SCOPED_TRACE(c.given);
+    logtool::Args args{(dir / c.given).string(), {}};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(logtool::RunList(args), c.status);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+    std::string err = testing::internal::GetCapturedStderr();
+    if (c.status != 0) {
+      // the path as the user gave it
+      EXPECT_EQ(err, "tavo-log: error 2 (File not found): Failure to open " +
+                         (dir / "LOG" / "TAVO.DBF").string() + " [OpenDbf]\n");
+    }
+  }
+}
+
 TEST_F(ListTest, ErrorsGiveCodeTextMessageAndStatus) {
   fs::remove(dir / "TAVO.DBF");
   std::string out, err;

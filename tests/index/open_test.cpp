@@ -107,6 +107,24 @@ TEST_F(OpenTest, TheSameFileTwiceIsRefused) {
   table::Select(1);
 }
 
+TEST_F(OpenTest, IndexesOfSiblingDirectoriesThatDifferInCaseAreTwoFiles) {
+  std::filesystem::create_directory(dir / "Log");
+  std::filesystem::create_directory(dir / "log");
+  for (int area : {1, 2}) {
+    std::string d = area == 1 ? "Log/" : "log/";
+    table::Select(uint8_t(area));
+    OpenTable(d + (area == 1 ? "A.DBF" : "B.DBF"));
+    Add(area == 1 ? "A" : "B");
+    Build(d + "N.IND", NameKey);
+    Open(d + "N.IND", 1, NameKey);
+  }
+  ndx::FIND("B");
+  EXPECT_TRUE(ndx::Found);
+  table::Select(1);
+  ndx::FIND("B");
+  EXPECT_FALSE(ndx::Found);
+}
+
 TEST_F(OpenTest, OrdersRearrangeAndRestore) {
   ThreeRecords();
   EXPECT_EQ(ndx::CurrentOrder(), 0);

@@ -63,13 +63,8 @@ protected:
   }
 
   std::string Path(const std::string& name) const { return (dir / name).string(); }
-  // A path as the table engine names it in messages: upper case.
-  std::string Named(const std::string& name) const {
-    std::string s = Path(name);
-    for (char& c : s)
-      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-  }
+  // A path as the table engine names it in messages: as it was given.
+  std::string Named(const std::string& name) const { return Path(name); }
 
   // Creates and opens a NAME/INFO table with an empty memo file.
   void OpenNotes(const std::string& dbf = "NOTES.DBF") {

@@ -144,6 +144,52 @@ TEST(Paths, CaseInsensitiveOpenBothWays) {
   EXPECT_EQ(ResolvePath(t / "DATA/missing/X.Y"), t / "Data/missing/X.Y");
 }
 
+TEST(Paths, NamesEqualIgnoringCaseAreNeverGuessedBetween) {
+  TempDir t;
+  std::filesystem::create_directory(t / "Log");
+  std::filesystem::create_directory(t / "log");
+  t.Write("Log/TAVO.DBF", "Log's");
+  t.Write("log/TAVO.DBF", "log's");
+  t.Write("log/tavo.ind", "lower");
+  t.Write("log/TAVO.IND", "upper");
+  File f;
+  // An exact match is taken even beside others equal ignoring case.
+  ASSERT_EQ(FileOpen(t / "log/TAVO.DBF", f), 0);
+  EXPECT_EQ(f.path, t / "log/TAVO.DBF");
+  FileClose(f);
+  ASSERT_EQ(FileOpen(t / "Log/tavo.dbf", f), 0); // the only one in Log
+  EXPECT_EQ(f.path, t / "Log/TAVO.DBF");
+  FileClose(f);
+  // Without one, two candidates are no file at all, for every service.
+  bool ambiguous = false;
+  EXPECT_EQ(ResolvePath(t / "LOG/TAVO.DBF", &ambiguous), t / "LOG/TAVO.DBF");
+  EXPECT_TRUE(ambiguous);
+  ResolvePath(t / "log/TAVO.DBF", &ambiguous);
+  EXPECT_FALSE(ambiguous);
+  uint8_t attr = 0;
+  SearchRec sr;
+  for (const std::string p : {"LOG/TAVO.DBF", "log/Tavo.Ind"}) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(FileOpen(t / p, f, true), 2);
+    EXPECT_EQ(FileCreate(t / p, f), 2);
+    EXPECT_EQ(GetFileAttr(t / p, attr), 2);
+    EXPECT_EQ(SetFileAttr(t / p, faReadOnly), 2);
+    EXPECT_EQ(FileDelete(t / p), 2);
+    EXPECT_EQ(FileRename(t / p, t / "moved"), 2);
+  }
+  EXPECT_EQ(FileRename(t / "Log/TAVO.DBF", t / "log/Tavo.Ind"), 5);
+  EXPECT_EQ(FindFirst(t / "LOG/*.*", faAnyFile, sr), 2);
+  // nothing was created, removed, renamed or changed
+  EXPECT_EQ(t.Read("Log/TAVO.DBF"), "Log's");
+  EXPECT_EQ(t.Read("log/TAVO.DBF"), "log's");
+  EXPECT_EQ(t.Read("log/tavo.ind"), "lower");
+  EXPECT_EQ(t.Read("log/TAVO.IND"), "upper");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.path), {}), 2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t / "log"), {}), 3);
+  ASSERT_EQ(GetFileAttr(t / "log/TAVO.IND", attr), 0);
+  EXPECT_FALSE(attr & faReadOnly);
+}
+
 TEST(Files, PrivateCreateIs0600AndFollowsNoLink) {
   TempDir t;
   t.Write("SWAP1.SWP", "old");

@@ -44,8 +44,8 @@ TEST_F(TableTest, EmptyTableOpensBlankAtBofAndEof) {
   EXPECT_EQ(rec.info.get(), 0);
   EXPECT_EQ(rec.subd.value, 0);
   EXPECT_EQ(table::CurrentAlias(), "TAVO");
-  // The name is the expanded path in capitals; the platform still finds it.
-  EXPECT_EQ(name.substr(name.size() - 9), "/TAVO.DBF");
+  // The name is the expanded path in the case it was given.
+  EXPECT_EQ(name, Path("TAVO.DBF"));
   EXPECT_EQ(table::CurrentWorkArea(), 1);
 }
 
@@ -92,7 +92,7 @@ TEST_F(TableTest, QuotedFileNameKeepsItsBlanks) {
     ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
     EXPECT_EQ(table::RecCount(), 0); // not the decoy's record
     std::string name = table::CurrentDbfName();
-    EXPECT_EQ(name.substr(name.size() - 26), "/MY  LOGS ALIAS X/TAVO.DBF");
+    EXPECT_EQ(name, p);
     EXPECT_EQ(table::CurrentAlias(), c.alias);
   }
 }
@@ -108,20 +108,23 @@ TEST_F(TableTest, UseRefusals) {
     uint16_t code;
     std::string message; // empty: only the code is checked
   };
-  std::string upDir = first.substr(0, first.size() - 9);
+  const std::string d = dir.string();
   std::vector<Case> cases = {
-      {dir.string() + "/tavo", true, 80, 214, "File: " + first + " is already in use. [USE]"},
+      {dir.string() + "/tavo", true, 80, 214, "File: " + d + "/tavo.DBF is already in use. [USE]"},
       {dir.string() + "/other alias tavo", true, 80, 220,
        "Alias name \"TAVO\" already in use. [USE]"},
       {dir.string() + "/other", true, 0, 220, ""},
       {dir.string() + "/other", false, 80, 220, ""},
       {dir.string() + "/other", true, 79, 216,
-       "Database record/buffer size mismatch: " + upDir +
-           "/OTHER.DBF [USE]\n\rRecord Size=80, "
+       "Database record/buffer size mismatch: " + d +
+           "/other.DBF [USE]\n\rRecord Size=80, "
            "Buffer Size=79"},
       {dir.string() + "/other linked list", true, 80, 1101, ""},
-      {dir.string() + "/missing", true, 80, 2,
-       "Failure to open " + upDir + "/MISSING.DBF [OpenDbf]"},
+      // the path as it was given, not in capitals
+      {dir.string() + "/Missing", true, 80, 2, "Failure to open " + d + "/Missing.DBF [OpenDbf]"},
+      // the same table named in other letters is in use too
+      {dir.string() + "/Tavo.Dbf", true, 80, 214,
+       "File: " + d + "/Tavo.Dbf is already in use. [USE]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -143,6 +146,39 @@ TEST_F(TableTest, UseRefusals) {
   // The table of area 1 is untouched by all this.
   table::Select(1);
   EXPECT_EQ(table::CurrentDbfName(), first);
+}
+
+TEST_F(TableTest, UseOpensTheDirectoryNamedNotOneLikeIt) {
+  // Sibling directories that differ only in case each hold a table; a log
+  // copied from a DOS disk has upper-case names.
+  std::filesystem::create_directory(dir / "Log");
+  std::filesystem::create_directory(dir / "log");
+  ASSERT_EQ(table::CreateDbf(Path("Log/TAVO.DBF"), LogFields(), false), 0);
+  ASSERT_EQ(table::CreateDbf(Path("log/TAVO.DBF"), LogFields(), false), 0);
+  LogRecord rec;
+  table::Use(Path("Log/TAVO.DBF"), &rec, sizeof rec);
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  AppendLog(rec, "W1AW", "1");
+  table::CloseDatabases();
+  struct Case {
+    std::string given;
+    uint16_t code;
+    int32_t records;
+  };
+  for (const Case& c :
+       {Case{"log/TAVO.DBF", 0, 0}, Case{"Log/TAVO.DBF", 0, 1}, Case{"log/tavo.dbf", 0, 0},
+        Case{"log/tavo", 0, 0}, Case{"LOG/TAVO.DBF", 2, 0}}) {
+    SCOPED_TRACE(c.given);
+    table::Use(Path(c.given), &rec, sizeof rec);
+    EXPECT_EQ(errors::ErrorCode, c.code) << errors::ErrorMessage;
+    if (c.code == 0) {
+      EXPECT_EQ(table::RecCount(), c.records);
+    } else {
+      // neither directory is taken for "LOG"
+      EXPECT_EQ(errors::ErrorMessage, "Failure to open " + Path(c.given) + " [OpenDbf]");
+    }
+    table::CloseDatabases();
+  }
 }
 
 TEST_F(TableTest, EngineAllocatedBuffer) {
@@ -344,7 +380,7 @@ TEST_F(TableTest, MemoFileBaseKeepsDotsOfDirectories) {
   ASSERT_EQ(opened.size(), 1u);
   std::string name = table::CurrentDbfName();
   EXPECT_EQ(opened[0], name.substr(0, name.size() - 4));
-  EXPECT_NE(opened[0].find("/HOME.D/X.LOCAL/TAVO"), std::string::npos) << opened[0];
+  EXPECT_NE(opened[0].find("/home.d/x.local/TAVO"), std::string::npos) << opened[0];
   table::CloseWorkArea();
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(table::PathWithoutExtension("/a.b/c.d/NAME"), "/a.b/c.d/NAME");
