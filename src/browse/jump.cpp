@@ -59,7 +59,8 @@ void SearchText() {
   OpenMessageRow();
   forms::SayGet(Geo.messageRow, Geo.left, "Search for: ", forms::StringVar{&text, 100}, width);
   forms::ReadGets();
-  text = text.substr(0, 100);
+  // the field's padding is not part of the text looked for
+  text = screen::TrimRight(text.substr(0, 100));
   if (text.empty()) {
     CloseMessageRow();
     return;
