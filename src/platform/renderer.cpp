@@ -93,15 +93,23 @@ namespace {
 
 constexpr size_t kRowBytes = kColumns * 2;
 
+// An estimate of the bytes that bring row b to row a: each differing cell,
+// and a cursor move for each run of them.
 int RowDiff(const uint8_t* a, const uint8_t* b) {
+  constexpr int kMoveCost = 8;
   int n = 0;
-  for (int c = 0; c < kColumns; ++c) n += a[c * 2] != b[c * 2] || a[c * 2 + 1] != b[c * 2 + 1];
+  bool inRun = false;
+  for (int c = 0; c < kColumns; ++c) {
+    const bool differs = a[c * 2] != b[c * 2] || a[c * 2 + 1] != b[c * 2 + 1];
+    if (differs) n += inRun ? 1 : 1 + kMoveCost;
+    inRun = differs;
+  }
   return n;
 }
 
-// What a scroll costs beyond the cells it saves: the region, the index, the
+// What a scroll costs beyond the bytes it saves: the region, the index, the
 // reset, and the exposed row sent whole.
-constexpr int kScrollOverhead = 24 + kColumns;
+constexpr int kScrollOverhead = 24 + kColumns + 8;
 
 // Finds the block of rows that display memory shows moved by one line
 // against what the terminal shows, where scrolling it saves the most cells.
