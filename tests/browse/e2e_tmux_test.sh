@@ -59,6 +59,11 @@ send() { T send-keys -t e2e "$@"; }
 
 wait_row 11 " Browse " || fail "no main menu"
 send B
+if ! wait_row 1 "F5=GoTo"; then
+  fail "Browse from the main menu shows no grid"
+  capture | sed 's/^/  | /'
+  exit 1
+fi
 expect_row 1 "^U=Delete  Enter/ESC=Quit  F2=Edit  F3=Append  F4=Pack  F5=GoTo  F6=Find"
 expect_row 2 "DATE"
 expect_row 3 "Q0A01"
