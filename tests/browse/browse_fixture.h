@@ -106,6 +106,7 @@ protected:
   void SetUp() override { Start(25); }
 
   void Start(int rows, bool color = true) {
+    if (!dir.empty()) CloseAll(); // a restart within a test
     platform::HeadlessOptions o;
     o.rows = rows;
     o.color = color;
@@ -141,9 +142,13 @@ protected:
     }
   }
 
-  void TearDown() override {
+  static void CloseAll() {
     for (int a = 1; a <= table::MaxWorkAreas; ++a) ndx::CloseIndexes(a);
     table::CloseDatabases();
+  }
+
+  void TearDown() override {
+    CloseAll();
     table::ClearSlots();
     forms::MemoEditor = nullptr;
     screen::RowColMode = 0;
