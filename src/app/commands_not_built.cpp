@@ -11,6 +11,5 @@ void FindByCall() {}
 void PackLog() {}
 void SubmitList() {}
 void PrintLog() {}
-void BrowseLog() {}
 
 } // namespace app

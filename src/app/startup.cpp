@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "browse/browse.h"
 #include "editor/editor.h"
 #include "editor/pick.h"
 #include "errors/dates.h"
@@ -24,7 +25,7 @@ void Startup() {
   forms::InitForms();             // form engine
   screen::InitScreen();           // screen primitives
   // print: not built yet
-  table::InitTable();  // table engine
+  table::InitTable(); // table engine
   // Pack and Search read the form engine's shared settings and letters.
   table::Settings.EscapeEnabled = [] { return forms::EscapeEnabled; };
   table::Settings.MessageRow = [] { return int(forms::MessageRow); };
@@ -32,9 +33,9 @@ void Startup() {
     const std::string& pair = forms::Classes.displayPair;
     return pair.size() == 2 ? pair[value ? 1 : 0] : (value ? 'Y' : 'N');
   };
-  ndx::InitIndex();    // index engine
-  screen::InitMenus(); // menus and the window stack, display detection
-  // browse: not built yet
+  ndx::InitIndex();     // index engine
+  screen::InitMenus();  // menus and the window stack, display detection
+  browse::InitBrowse(); // browse
   screen::InitPrompt(); // prompt box
   // resident install layer: not built yet
   memo::InitMemo();        // memo store

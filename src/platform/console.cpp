@@ -92,6 +92,16 @@ void GotoXY(int col, int row) {
   SetCursorPos(c, r);
 }
 
+void InsLine() {
+  EnsureWindow();
+  int col, row;
+  GetCursorPos(col, row);
+  if (row < winTop || row > winBottom) return;
+  for (int r = winBottom; r > row; --r)
+    std::memmove(Cell(winLeft, r), Cell(winLeft, r - 1), size_t(winRight - winLeft + 1) * 2);
+  FillRow(row, winLeft, winRight, TextAttr);
+}
+
 int WhereX() {
   EnsureWindow();
   int col, row;

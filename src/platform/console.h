@@ -16,6 +16,9 @@ void GetConsoleWindow(int& left, int& top, int& right, int& bottom);
 void ClrScr();                 // clears the window in TextAttr, cursor to 1,1
 void ClrEol();                 // clears to the end of the window line
 void GotoXY(int col, int row); // relative to the window; ignored outside it
+// Inserts a blank line (TextAttr) at the cursor's row; the lines below move
+// down inside the window and its bottom line is lost.
+void InsLine();
 int WhereX();
 int WhereY();
 // Teletype: CR, LF, BS and BEL (7) act; other bytes are CP437 glyphs. Past the

@@ -69,6 +69,9 @@ void StopRendering();
 // terminfo: number of colours, whether the cursor shape can be set, and
 // whether erasing uses the current background.
 bool TerminfoQuery(int fd, int& colors, bool& cursorShapes, bool& bce);
+// After TerminfoQuery: whether the terminal has a settable scroll region with
+// forward and reverse index (csr, ind, ri).
+bool TerminfoScrollRegion();
 
 // Printer (headless).
 void ResetHeadlessPrinter();

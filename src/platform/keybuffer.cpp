@@ -121,6 +121,22 @@ KeyEvent ReadKeyEvent() {
   }
 }
 
+void WaitForKeyEvent() {
+  FlushScreen();
+  idleMs = 0;
+  for (;;) {
+    detail::CheckTerminationSignal();
+    if (!buffer.empty()) return;
+    if (detail::backend == detail::Backend::Terminal) {
+      detail::TerminalPoll(-1);
+    } else if (detail::DeliverScripted()) {
+      pollIdleMs = 0;
+    } else {
+      IdleStep(true);
+    }
+  }
+}
+
 uint16_t BiosReadKey() { return ReadKeyEvent().Pair(); }
 
 uint8_t ReadKey() {

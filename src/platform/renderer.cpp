@@ -89,6 +89,105 @@ static void MoveTo(Screen& s, int col, int row, std::string& out) {
   s.termRow = row;
 }
 
+namespace {
+
+constexpr size_t kRowBytes = kColumns * 2;
+
+// An estimate of the bytes that bring row b to row a: each differing cell,
+// and a cursor move for each run of them.
+int RowDiff(const uint8_t* a, const uint8_t* b) {
+  constexpr int kMoveCost = 8;
+  int n = 0;
+  bool inRun = false;
+  for (int c = 0; c < kColumns; ++c) {
+    const bool differs = a[c * 2] != b[c * 2] || a[c * 2 + 1] != b[c * 2 + 1];
+    if (differs) n += inRun ? 1 : 1 + kMoveCost;
+    inRun = differs;
+  }
+  return n;
+}
+
+// What a scroll costs beyond the bytes it saves: the region, the index, the
+// reset, and the exposed row sent whole.
+constexpr int kScrollOverhead = 24 + kColumns + 8;
+
+// Finds the block of rows that display memory shows moved by one line
+// against what the terminal shows, where scrolling it saves the most cells.
+// Returns the exposed row (the new bottom row for a move up, the new top row
+// for a move down) or -1 when no scroll pays.
+int ScrollIfItPays(Screen& s, const uint8_t* cells, int rows, std::string& out) {
+  std::vector<int> same(static_cast<size_t>(rows), 0);
+  int changed = 0;
+  for (int r = 0; r < rows; ++r) {
+    same[size_t(r)] = RowDiff(cells + r * kRowBytes, s.cells.data() + r * kRowBytes);
+    changed += same[size_t(r)];
+  }
+  if (changed <= kScrollOverhead) return -1;
+  int bestGain = 0, bestTop = -1, bestBottom = -1;
+  bool bestUp = true;
+  for (int dir = 0; dir < 2; ++dir) {
+    const bool up = dir == 0;
+    // gain[r]: cells saved on row r when it shows the shown row next to it
+    std::vector<int> gain(static_cast<size_t>(rows), 0);
+    for (int r = 0; r < rows; ++r) {
+      const int from = up ? r + 1 : r - 1;
+      if (from < 0 || from >= rows) continue;
+      gain[size_t(r)] = same[size_t(r)] -
+                        RowDiff(cells + r * kRowBytes, s.cells.data() + size_t(from) * kRowBytes);
+    }
+    // up: region [a, b] moves rows a..b-1, exposes b; down: moves a+1..b, exposes a
+    for (int a = 0; a < rows; ++a) {
+      int sum = 0;
+      for (int b = a + 1; b < rows; ++b) {
+        const int exposed = up ? b : a;
+        if (up)
+          sum += gain[size_t(b - 1)];
+        else
+          sum += gain[size_t(b)];
+        const int total = sum + same[size_t(exposed)] - kScrollOverhead;
+        if (total > bestGain) {
+          bestGain = total;
+          bestTop = a;
+          bestBottom = b;
+          bestUp = up;
+        }
+      }
+    }
+  }
+  if (bestTop < 0) return -1;
+
+  if (s.cursorVisible != 0) {
+    out += "\x1b[?25l";
+    s.cursorVisible = 0;
+  }
+  // the exposed line is erased in the default colours
+  out += "\x1b[0m\x1b[";
+  AppendNum(out, bestTop + 1);
+  out += ';';
+  AppendNum(out, bestBottom + 1);
+  out += "r\x1b[";
+  AppendNum(out, (bestUp ? bestBottom : bestTop) + 1);
+  out += ";1H";
+  out += bestUp ? "\x1b"
+                  "D"
+                : "\x1b"
+                  "M";
+  out += "\x1b[r";
+  s.attr = -1;
+  s.termCol = s.termRow = 0; // resetting the region homes the cursor
+  uint8_t* shown = s.cells.data();
+  const int exposed = bestUp ? bestBottom : bestTop;
+  if (bestUp)
+    std::memmove(shown + bestTop * kRowBytes, shown + (bestTop + 1) * kRowBytes,
+                 size_t(bestBottom - bestTop) * kRowBytes);
+  else
+    std::memmove(shown + (bestTop + 1) * kRowBytes, shown + bestTop * kRowBytes,
+                 size_t(bestBottom - bestTop) * kRowBytes);
+  return exposed;
+}
+
+} // namespace
+
 void Render(Screen& s, const uint8_t* cells, int rows, int col, int row, uint16_t shape,
             std::string& out) {
   size_t n = size_t(rows) * kColumns * 2;
@@ -116,14 +215,17 @@ void Render(Screen& s, const uint8_t* cells, int rows, int col, int row, uint16_
     }
     s.termCol = s.termRow = 0;
   }
+  int exposed = -1;
+  if (!full && s.scrollRegion) exposed = ScrollIfItPays(s, cells, rows, out);
   bool hidCursor = false;
   for (int r = 0; r < rows; ++r) {
     const uint8_t* src = cells + size_t(r) * kColumns * 2;
     uint8_t* shown = s.cells.data() + size_t(r) * kColumns * 2;
-    if (!full && std::memcmp(src, shown, kColumns * 2) == 0) continue;
+    const bool all = full || r == exposed;
+    if (!all && std::memcmp(src, shown, kColumns * 2) == 0) continue;
     for (int c = 0; c < kColumns; ++c) {
       uint8_t ch = src[c * 2], at = src[c * 2 + 1];
-      if (!full && shown[c * 2] == ch && shown[c * 2 + 1] == at) continue;
+      if (!all && shown[c * 2] == ch && shown[c * 2 + 1] == at) continue;
       if (!hidCursor && s.cursorVisible != 0) {
         out += "\x1b[?25l"; // no cursor flying over the picture
         s.cursorVisible = 0;

@@ -28,6 +28,9 @@ struct Screen {
   bool cursorShapes = true; // DECSCUSR understood
   bool linuxCursor = false; // the linux console's own cursor sizes instead
   bool bce = false;         // erasing fills with the current background
+  // A scroll region can be set (DECSTBM) and scrolled by one line (IND, RI):
+  // rows moved by one line are then sent as a scroll plus the new row.
+  bool scrollRegion = false;
 };
 
 void Invalidate(Screen& s);

@@ -244,6 +244,7 @@ static bool StartIn(bool alternate) {
   screen.cursorShapes = shapes;
   screen.linuxCursor = linuxConsole;
   screen.bce = bce;
+  screen.scrollRegion = !linuxConsole && detail::TerminfoScrollRegion();
   passThrough = !alternate;
   rendering = alternate;
   if (alternate) {

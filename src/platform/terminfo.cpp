@@ -22,4 +22,14 @@ bool TerminfoQuery(int fd, int& colors, bool& cursorShapes, bool& bce) {
   return true;
 }
 
+static bool HasString(const char* cap) {
+  char* s = tigetstr(const_cast<char*>(cap));
+  return s != nullptr && s != reinterpret_cast<char*>(-1);
+}
+
+bool TerminfoScrollRegion() {
+  if (cur_term == nullptr) return false;
+  return HasString("csr") && HasString("ind") && HasString("ri");
+}
+
 } // namespace platform::detail

@@ -1,0 +1,15 @@
+// Browse: the log's table as a full-screen grid, over a saved screen.
+#include "app/commands.h"
+#include "browse/browse.h"
+#include "screen/draw.h"
+#include "screen/windows.h"
+
+namespace app {
+
+void BrowseLog() {
+  screen::PushWindow(1, 1, 80, screen::ViewRows());
+  browse::Browse(" ");
+  screen::PopWindow();
+}
+
+} // namespace app

@@ -1,0 +1,252 @@
+// The main loop: one key at a time, looked at before it is taken so that a
+// typed character stays for the field editor; the navigation commands.
+#include <algorithm>
+
+#include "browse/internal.h"
+#include "errors/errors.h"
+#include "platform/keyboard.h"
+#include "table/fields.h"
+#include "table/navigate.h"
+
+namespace browse {
+
+void EndEnterMoveOverride() {
+  if (!EnterMove.overridden) return;
+  EnterMove.value = EnterMove.saved;
+  EnterMove.overridden = false;
+}
+
+void RowUp() {
+  table::Skip(-1);
+  if (table::dBOF()) return;
+  --G.CurrentOrdinal;
+  EndEnterMoveOverride();
+  ScrollAfterUp();
+}
+
+void RowDown() {
+  table::Skip(1);
+  if (!table::dEOF()) {
+    ++G.CurrentOrdinal;
+    ScrollAfterDown();
+    EndEnterMoveOverride();
+  } else {
+    table::Skip(-1);
+  }
+}
+
+void PageUp() {
+  const int32_t before = table::RecNo();
+  table::Skip(-(RowOffset() + Geo.dataRows - 1));
+  if (table::RecNo() == before) return;
+  DrawPage();
+  EndEnterMoveOverride();
+}
+
+void PageDown() {
+  const int32_t before = table::RecNo();
+  table::Skip(Geo.dataRows - RowOffset() - 1);
+  if (table::dEOF()) {
+    table::Go(before);
+    return;
+  }
+  DrawPage();
+  EndEnterMoveOverride();
+}
+
+void FirstRecord() {
+  table::GoTop();
+  DrawPage();
+  EndEnterMoveOverride();
+}
+
+void LastRecord() {
+  table::GoBottom();
+  DrawPage();
+  EndEnterMoveOverride();
+}
+
+void ColumnRight() {
+  G.CurrentColumn = int16_t(std::min<int>(G.CurrentColumn + 1, G.columnCount));
+  if (G.CurrentColumn <= G.LastShown) return;
+  G.FirstScrolled = int16_t(std::min<int>(G.FirstScrolled + 1, G.columnCount));
+  int total = -1;
+  for (int c = G.FirstScrolled; c <= G.CurrentColumn; ++c) total += G.columns[c].width + 1;
+  if (G.LockCount > 0) total += G.columns[G.LockCount + 1].left - Geo.left;
+  if (total > Geo.width) --G.CurrentColumn;
+  RedrawKeepingPage();
+}
+
+void ColumnLeft() {
+  G.CurrentColumn = int16_t(std::max(G.CurrentColumn - 1, 1));
+  if (G.LockCount == 0) {
+    if (G.CurrentColumn < G.FirstScrolled) {
+      --G.FirstScrolled;
+      RedrawKeepingPage();
+    }
+  } else if (G.CurrentColumn > G.LockCount && G.CurrentColumn < G.FirstScrolled) {
+    --G.FirstScrolled;
+    RedrawKeepingPage();
+  }
+}
+
+void PageRight() {
+  if (G.LastShown >= G.columnCount) return;
+  G.FirstScrolled = int16_t(G.LastShown + 1);
+  G.CurrentColumn = G.FirstScrolled;
+  RedrawKeepingPage();
+}
+
+void PageLeft() {
+  if (G.FirstScrolled == G.LockCount + 1) return;
+  int total = 0, leftmost = G.FirstScrolled;
+  for (int c = G.FirstScrolled - 1; c >= G.LockCount + 1; --c) {
+    total += G.columns[c].width + 1;
+    if (total > Geo.width) break;
+    leftmost = c;
+  }
+  G.FirstScrolled = int16_t(leftmost);
+  G.CurrentColumn = G.FirstScrolled;
+  RedrawKeepingPage();
+}
+
+namespace {
+
+struct KeyCommand {
+  uint8_t ch = 0, code = 0;
+};
+
+bool TypingCandidate(uint8_t c) {
+  if (IsExitKey(c)) return false;
+  switch (c) {
+  case 5:
+  case 7:
+  case 9:
+  case 13:
+  case 21:
+  case 22:
+  case 24:
+    return false;
+  case 129:
+  case 132:
+  case 142:
+  case 148:
+  case 153:
+  case 154:
+    return true;
+  default:
+    return (c >= 32 && c <= 126) || (c >= 1 && c <= 26);
+  }
+}
+
+KeyCommand ReadKeyCommand() {
+  platform::KeyEvent head;
+  while (!platform::PeekKeyEvent(head)) platform::WaitForKeyEvent();
+  if (head.ch != 0 && IsExitKey(head.ch)) {
+    while (errors::KeyWaiting()) errors::WaitKey();
+    return {head.ch, 0};
+  }
+  if (head.ch == 0 && head.scan == 15) {
+    platform::ReadKeyEvent();
+    return {0, 75};
+  }
+  if (table::FieldType(G.columns[G.CurrentColumn].field) != 'M' && TypingCandidate(head.ch))
+    return {0, 188};
+  const platform::KeyEvent ev = platform::ReadKeyEvent();
+  switch (ev.ch) {
+  case 21:
+    return {0, 21};
+  case 9:
+    return {0, 77};
+  case 5:
+    return {0, 72};
+  case 24:
+    return {0, 80};
+  case 0:
+    if (Opt.plain && ev.scan >= 59 && ev.scan <= 68) return {0, 0};
+    return {0, ev.scan};
+  default:
+    return {ev.ch, 0};
+  }
+}
+
+void Carry(uint8_t code) {
+  switch (code) {
+  case 72:
+    RowUp();
+    break;
+  case 80:
+    RowDown();
+    break;
+  case 75:
+    ColumnLeft();
+    break;
+  case 77:
+    ColumnRight();
+    break;
+  case 115:
+    PageLeft();
+    break;
+  case 116:
+    PageRight();
+    break;
+  case 73:
+    PageUp();
+    break;
+  case 81:
+    PageDown();
+    break;
+  case 71:
+    FirstRecord();
+    break;
+  case 79:
+    LastRecord();
+    break;
+  case 21:
+    DeleteOrRecall();
+    break;
+  case 60:
+    Edit(true);
+    break;
+  case 188:
+    Edit(false);
+    break;
+  case 61:
+    AppendRecord();
+    break;
+  case 62:
+    PackTable();
+    if (table::RecCount() == 0) G.quit = true;
+    break;
+  case 63:
+    GoToRecord();
+    break;
+  case 64:
+    FindByKey();
+    break;
+  case 65:
+    ChangeOptions();
+    break;
+  case 66:
+    SearchText();
+    break;
+  default:
+    break;
+  }
+}
+
+} // namespace
+
+void MainLoop() {
+  G.quit = false;
+  for (;;) {
+    const KeyCommand k = ReadKeyCommand();
+    HideCursorCell();
+    if (k.ch == 0) Carry(k.code);
+    WriteStatusTexts();
+    ShowCursorCell();
+    if ((k.ch != 0 && IsExitKey(k.ch)) || G.quit) break;
+  }
+}
+
+} // namespace browse

@@ -1,0 +1,229 @@
+// The option text: quoting, the FIELDS list with read-only marks and
+// headings, and the option words that shape the view.
+#include <cstring>
+
+#include "browse/internal.h"
+#include "errors/errors.h"
+#include "platform/heap.h"
+#include "screen/draw.h"
+#include "screen/numbers.h"
+#include "screen/strings.h"
+#include "table/fields.h"
+#include "table/workarea.h"
+
+namespace browse {
+
+void ResetGeometry() {
+  Geo = Geometry{};
+  Geo.messageRow = int16_t(screen::ViewRows() - 1);
+  Geo.statusRow = int16_t(Geo.messageRow - 1);
+  Geo.lastDataRow = int16_t(Geo.statusRow - 1);
+  Geo.dataRows = int16_t(Geo.lastDataRow - Geo.firstDataRow + 1);
+}
+
+void FreeHeadings() {
+  while (G.headings) {
+    BrowseHeading* next = G.headings->next;
+    platform::FreeMem(G.headings);
+    G.headings = next;
+  }
+}
+
+std::string HeadingOf(int column) {
+  for (BrowseHeading* h = G.headings; h; h = h->next)
+    if (h->column == column) return std::string(h->Text(), h->length);
+  return table::Field(G.columns[column].field);
+}
+
+namespace {
+
+void AddHeading(int column, uint8_t field, const std::string& text) {
+  const std::string t = text.substr(0, 255);
+  const size_t size = sizeof(BrowseHeading) + t.size();
+  if (platform::MaxAvail() < size) {
+    errors::RaiseError(217, "For heading " + t + " [Browse]");
+    return;
+  }
+  auto* h = static_cast<BrowseHeading*>(platform::GetMem(size));
+  h->next = nullptr;
+  h->column = uint8_t(column);
+  h->area = uint8_t(table::CurrentWorkArea());
+  h->field = field;
+  h->length = uint8_t(t.size());
+  std::memcpy(h->Text(), t.data(), t.size());
+  // kept in the order the columns were named
+  BrowseHeading** tail = &G.headings;
+  while (*tail) tail = &(*tail)->next;
+  *tail = h;
+}
+
+// The text after `word`, up to the next blank.
+std::string WordAfter(const std::string& text, size_t at) {
+  size_t end = text.find(' ', at);
+  return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// The list text: commas and runs of blanks to one blank, one blank at the
+// end, the blanks of quoted headings given back.
+std::string NormaliseList(const std::string& raw) {
+  std::string s;
+  for (char c : raw) {
+    if (c == ',') c = ' ';
+    if (c == ' ' && (s.empty() || s.back() == ' ')) continue;
+    s += c;
+  }
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  s += ' ';
+  for (char& c : s)
+    if (c == '\0') c = ' ';
+  return s;
+}
+
+void ReadFieldList(std::string list) {
+  int count = 0;
+  while (!list.empty() && count < kMaxColumns) {
+    size_t blank = list.find(' ');
+    std::string word = list.substr(0, blank);
+    list.erase(0, blank == std::string::npos ? list.size() : blank + 1);
+    if (word.empty()) continue;
+    bool readOnly = false;
+    if (word[0] == '-') {
+      readOnly = true;
+      word.erase(0, 1);
+    }
+    std::string heading;
+    bool hasHeading = false;
+    if (!list.empty() && list[0] == '"') {
+      size_t close = list.find('"', 1);
+      if (close != std::string::npos) {
+        heading = list.substr(1, close - 1);
+        hasHeading = true;
+        list.erase(0, close + 1);
+        if (!list.empty() && list[0] == ' ') list.erase(0, 1);
+      }
+    }
+    const uint8_t field = word.empty() ? 0 : table::FieldNo(word);
+    if (field == 0) continue;
+    bool shown = false;
+    for (int c = 1; c <= count; ++c) shown |= G.columns[c].field == field;
+    if (shown) continue;
+    ++count;
+    G.columns[count].field = field;
+    G.columns[count].editable = readOnly ? 0 : 1;
+    if (hasHeading) AddHeading(count, field, heading);
+  }
+  G.columnCount = int16_t(count);
+}
+
+// "FIELDS " without its bracket: the list is the run of words after it that
+// name fields (each maybe read-only, maybe followed by a quoted heading).
+size_t BareListEnd(const std::string& text, size_t at) {
+  size_t pos = at;
+  for (;;) {
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == ',')) ++pos;
+    size_t end = pos;
+    while (end < text.size() && text[end] != ' ' && text[end] != ',') ++end;
+    std::string word = text.substr(pos, end - pos);
+    if (!word.empty() && word[0] == '-') word.erase(0, 1);
+    if (word.empty() || table::FieldNo(word) == 0) return pos;
+    pos = end;
+    size_t q = pos;
+    while (q < text.size() && text[q] == ' ') ++q;
+    if (q < text.size() && text[q] == '"') {
+      size_t close = text.find('"', q + 1);
+      if (close != std::string::npos) pos = close + 1;
+    }
+  }
+}
+
+} // namespace
+
+void ReadOptions() {
+  // Quoting: a double quote switches the quoted state and stays; outside it
+  // letters go to upper case, inside it blanks become 0 so that a heading is
+  // one word.
+  std::string text;
+  bool quoted = false;
+  for (char ch : G.optionText) {
+    auto c = uint8_t(ch);
+    if (c == '"')
+      quoted = !quoted;
+    else if (!quoted)
+      c = screen::UpCaseChar(c);
+    else if (c == ' ')
+      c = 0;
+    text += char(c);
+  }
+  FreeHeadings();
+
+  size_t fields = text.find("FIELDS ");
+  if (fields != std::string::npos) {
+    size_t open = text.find("FIELDS [");
+    if (open != std::string::npos) {
+      size_t from = open + 8;
+      size_t close = text.find(']', from);
+      std::string list =
+          text.substr(from, close == std::string::npos ? std::string::npos : close - from);
+      text.erase(open, close == std::string::npos ? std::string::npos : close + 1 - open);
+      ReadFieldList(NormaliseList(list));
+    } else {
+      size_t from = fields + 7;
+      size_t end = BareListEnd(text, from);
+      std::string list = text.substr(from, end - from);
+      text.erase(fields, end - fields);
+      ReadFieldList(NormaliseList(list));
+    }
+  }
+
+  auto has = [&](const char* w) { return text.find(w) != std::string::npos; };
+  Opt.plain = has("PLAIN");
+  Opt.noMenu = has("NOMENU") || Opt.plain;
+  if (Opt.noMenu) {
+    Geo.headingRow = Geo.keyHelpRow;
+    Geo.firstDataRow = int16_t(Geo.headingRow + 1);
+  }
+  Opt.noStatus = has("NOSTATUS") || Opt.plain;
+  if (Opt.noStatus) Geo.lastDataRow = int16_t(Geo.messageRow - 1);
+  size_t at = text.find("FREEZE ");
+  if (at != std::string::npos) Opt.freezeField = table::FieldNo(WordAfter(text, at + 7));
+  Opt.noModify = has("NOMODIFY") || Opt.plain;
+  Opt.noAppend = has("NOAPPEND");
+  Opt.noPack = has("NOPACK");
+  Opt.noDelete = has("NODELETE");
+  Opt.noFollow = has("NOFOLLOW");
+  Opt.noPrompt = has("NOPROMPT") || Opt.plain;
+  if (Opt.noPrompt) {
+    Geo.lastDataRow = int16_t(Geo.lastDataRow + 1);
+    Geo.statusRow = int16_t(Geo.lastDataRow + 1);
+  }
+  Geo.dataRows = int16_t(Geo.lastDataRow - Geo.firstDataRow + 1);
+  if (Geo.dataRows > kMaxDataRows) {
+    Geo.dataRows = kMaxDataRows;
+    Geo.lastDataRow = int16_t(Geo.firstDataRow + kMaxDataRows - 1);
+  }
+  Opt.command = has("COMMAND");
+
+  const int columns = G.columnCount ? G.columnCount : table::FieldCount();
+  G.LockCount = 0;
+  at = text.find("LOCK ");
+  if (at != std::string::npos) {
+    const int n = screen::StrToInt(WordAfter(text, at + 5));
+    if (n >= 0 && n <= table::FieldCount()) G.LockCount = int16_t(n);
+    // Locking every column shown would leave nothing to scroll: no lock.
+    if (G.LockCount >= columns) G.LockCount = 0;
+  }
+  at = text.find("FIRSTFIELD=");
+  if (at != std::string::npos) {
+    const uint8_t field = table::FieldNo(WordAfter(text, at + 11));
+    for (int c = 1; field != 0 && c <= columns; ++c) {
+      const uint8_t shows = G.columnCount ? G.columns[c].field : uint8_t(c);
+      if (shows == field && c > G.LockCount) {
+        G.FirstScrolled = int16_t(c);
+        Opt.firstFieldSet = true;
+        break;
+      }
+    }
+  }
+}
+
+} // namespace browse

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# End-to-end browse of the real log in a detached tmux pane of 80x25: the
+# grid from the main menu, a scroll, a deletion, an edit, a jump and the way
+# back to the menu; the table is read afterwards with dbfread.
+# Usage: e2e_tmux_test.sh TAVO TAVO_LOG
+set -u
+
+TAVO=$1
+TAVO_LOG=$2
+PY=/usr/bin/python3
+command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
+
+export LC_ALL=C.UTF-8
+unset TMUX
+WORK=$(mktemp -d)
+export TMUX_TMPDIR=$WORK
+SOCK=tavo-browse-e2e-$$-$RANDOM
+T() { tmux -u -L "$SOCK" -f /dev/null "$@"; }
+cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+capture() { T capture-pane -p -t e2e 2>/dev/null; }
+row() { capture | sed -n "$1p"; }
+# Waits (at most ~10 s) until row $1 holds the text.
+wait_row() {
+  local i
+  for i in $(seq 1 200); do
+    row "$1" | grep -qF -- "$2" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+expect_row() { wait_row "$1" "$2" || { fail "row $1 lacks '$2'"; capture | sed 's/^/  | /'; }; }
+
+# The log: 30 contacts, numbers rising with the record number.
+LOG=$WORK/log
+mkdir -p "$LOG"
+"$TAVO_LOG" --dir "$LOG" create >/dev/null || { echo "FAIL: tavo-log create"; exit 1; }
+DBF=$(ls "$LOG"/*.DBF "$LOG"/*.dbf 2>/dev/null | head -1)
+"$PY" - "$DBF" <<'PYEOF' || { echo "FAIL: writing records"; exit 1; }
+import datetime, sys, dbf
+t = dbf.Table(sys.argv[1], codepage='cp437')
+t.open(dbf.READ_WRITE)
+for i in range(1, 31):
+    t.append((datetime.date(2026, 12, 1), '1200', 'Q0A%02d' % i, '28.400', 'SSB',
+              '%06d' % i, '', False, 'Op%d' % i, 'Town'))
+t.close()
+PYEOF
+"$TAVO_LOG" --dir "$LOG" reindex >/dev/null || { echo "FAIL: tavo-log reindex"; exit 1; }
+
+STATUS=$WORK/status
+printf '#!/bin/sh\nTERM=xterm-256color TAVO_DIR="%s" "%s" NOTSR\necho $? > %s\nexec sleep 600\n' \
+  "$LOG" "$TAVO" "$STATUS" > "$WORK/run.sh"
+chmod +x "$WORK/run.sh"
+T new-session -d -s e2e -x 80 -y 25 "$WORK/run.sh" || { echo "FAIL: tmux new-session"; exit 1; }
+send() { T send-keys -t e2e "$@"; }
+
+wait_row 11 " Browse " || fail "no main menu"
+send B
+if ! wait_row 1 "F5=GoTo"; then
+  fail "Browse from the main menu shows no grid"
+  capture | sed 's/^/  | /'
+  exit 1
+fi
+expect_row 1 "^U=Delete  Enter/ESC=Quit  F2=Edit  F3=Append  F4=Pack  F5=GoTo  F6=Find"
+expect_row 2 "DATE"
+expect_row 3 "Q0A01"
+expect_row 23 "Q0A21"
+expect_row 24 "1/30"
+
+# Down at the last data row scrolls by one line
+for i in $(seq 1 20); do send Down; done
+expect_row 24 "21/30"
+send Down
+expect_row 23 "Q0A22"
+expect_row 3 "Q0A02"
+expect_row 24 "22/30"
+
+# ^U marks the current record (22)
+send C-u
+expect_row 24 "Del"
+
+# F2 on the CALL cell of record 2 (top row): the text gets an X
+send Home
+expect_row 3 "Q0A01"
+send Right Right F2
+sleep 0.3
+send X Enter
+expect_row 3 "Q0A01X"
+
+# F5 17: record 17 on the first data row
+send F5
+sleep 0.3
+send BSpace 1 7 Enter
+expect_row 3 "Q0A17"
+expect_row 24 "17/30"
+
+# Esc: back to the menu with the screen as it was
+send Escape
+expect_row 11 " Browse "
+row 1 | grep -qF "F5=GoTo" && fail "the key help is still on row 1 after Esc"
+row 3 | grep -qF "Q0A17" && fail "the grid is still on row 3 after Esc"
+
+send Down Enter
+for i in $(seq 1 200); do [ -s "$STATUS" ] && break; sleep 0.05; done
+[ -s "$STATUS" ] || fail "the program did not end after Exit"
+
+"$PY" - "$DBF" <<'PYEOF' || fail "the table does not hold the browse's changes"
+import sys, dbfread
+t = dbfread.DBF(sys.argv[1], load=True, encoding='cp437')
+deleted = [r['CALL'] for r in t.deleted]
+live = {r['NUMBER']: r for r in t.records}
+ok = deleted == ['Q0A22'] and live['000001']['CALL'] == 'Q0A01X' and len(live) == 29
+if not ok:
+    print('deleted', deleted, 'record 1', live.get('000001'))
+sys.exit(0 if ok else 1)
+PYEOF
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "PASS"
