@@ -75,7 +75,9 @@ TEST_F(BrowseTest, RowsFollowTheOptionsAndTheScreenHeight) {
       EXPECT_EQ(Text(c.status, 60, 5), "1/60 ");
     }
     for (int r = 0; r < c.rows; ++r) {
-      if (r != c.status) EXPECT_NE(Text(r, 0, 6), "BROWSE") << r;
+      if (r != c.status) {
+        EXPECT_NE(Text(r, 0, 6), "BROWSE") << r;
+      }
     }
     table::CloseDatabases();
   }
