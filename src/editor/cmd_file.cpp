@@ -4,10 +4,10 @@
 
 #include "editor/internal.h"
 #include "editor/pick.h"
+#include "errors/errors.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/textfiles.h"
-#include "errors/errors.h"
 #include "screen/strings.h"
 
 namespace editor::detail {

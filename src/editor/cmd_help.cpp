@@ -80,8 +80,8 @@ static void ShowTopic(const Topic& t, int tallest) {
       screen::WriteCells(top + 1 + i, left + 1, l.substr(0, w), attr);
     }
     if (count > page) { // where the page stands, on the bottom frame line
-      std::string mark = std::string(first > 0 ? "\x18" : "\xC4") +
-                         (first + page < count ? "\x19" : "\xC4");
+      std::string mark =
+          std::string(first > 0 ? "\x18" : "\xC4") + (first + page < count ? "\x19" : "\xC4");
       uint8_t fattr = screen::MakeAttr(frame.fg, frame.bg);
       screen::WriteCells(bottom, right - 3, mark, fattr);
     }

@@ -481,7 +481,8 @@ void EditText(const std::string& options) {
   R = Run();
   B = Block();
   int wrap = -1;
-  std::string name = ParseOptions(options.substr(0, 79), wrap);
+  // a counted string: a file name among the options is never cut at 79
+  std::string name = ParseOptions(options.substr(0, kMaxPath), wrap);
   SelectWindow();
   if (wrap >= 0) {
     WordWrap = true;

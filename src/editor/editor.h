@@ -41,8 +41,8 @@ void ClearLines();
 bool StoreLine(int n, const std::string& text);
 extern bool LinesOutOfMemory;
 
-// Runs one editing run (options of at most 79 characters: option words and,
-// in file mode, the file name) and sets EditorStatus.
+// Runs one editing run (options of at most 255 characters: option words
+// and, in file mode, the file name) and sets EditorStatus.
 void EditText(const std::string& options);
 
 // tavo-edit: one editing run on the named file (file-system form, up to 255

@@ -17,7 +17,10 @@ bool NextChar(const std::string& data, size_t& i, char32_t& u) {
     ++i;
     return true;
   }
-  int more = b >= 0xF0 && b <= 0xF4 ? 3 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : -1;
+  int more = b >= 0xF0 && b <= 0xF4  ? 3
+             : b >= 0xE0 && b < 0xF0 ? 2
+             : b >= 0xC2 && b < 0xE0 ? 1
+                                     : -1;
   if (more < 0 || i + size_t(more) >= data.size()) return false;
   char32_t v = b & (0x3F >> more);
   for (int k = 1; k <= more; ++k) {
