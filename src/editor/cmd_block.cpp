@@ -217,7 +217,15 @@ void CmdReadBlock() {
   std::vector<std::string> lines;
   bool truncated = false;
   int room = std::max(0, EditorCapacity - LineCount - 1);
-  if (!ReadFileLines(path, room, lines, truncated) || lines.empty()) return;
+  ReadFacts facts;
+  if (!ReadFileLines(path, room, lines, truncated, &facts) || lines.empty()) return;
+  std::string shown = ShownName(ShortName(path));
+  if (facts.lossy) { // its "?" would stand in the text for the characters
+    Message(shown + " holds characters that code page 437 lacks;it is not read.");
+    return;
+  }
+  if (facts.split)
+    Message(shown + " has lines longer than 254 characters;they are split in pieces.");
   // the cursor line is split; the file's lines go between the halves
   std::string& l = Line(R.line);
   int c = std::min(R.col, int(l.size()) + 1);

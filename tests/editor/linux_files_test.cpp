@@ -175,6 +175,12 @@ TEST_F(EditorTest, Utf8CharactersCodePage437LacksOpenReadOnly) {
     EXPECT_EQ(ReadFile("u.txt"), text);
     EXPECT_FALSE(Exists("u.BAK"));
   }
+  // nor is such a file read into a block
+  Keys({Ctrl('K'), 'R'});
+  Keys("u.txt\r");
+  Keys({' ', Ctrl('K'), 'D'});
+  EXPECT_EQ(EditMemo({"memo"}), "memo\n");
+  EXPECT_EQ(editor::EditorStatus, 1);
 }
 
 TEST_F(EditorTest, FileNamesReachTheFileSystemInUtf8) {
