@@ -98,12 +98,17 @@ bool ReadFileLines(const std::string& path, int room, std::vector<std::string>& 
   std::string data;
   uint16_t rc = platform::FileOpen(path, f, true);
   if (rc == 0) rc = platform::FileSize(f, size);
-  bool cut = false;
+  bool cut = false, heapCut = false;
   if (rc == 0) {
     // enough for `room` lines even when every line is a full piece of
     // three-byte characters; a larger file cannot fit anyway, so the rest
     // is never read into memory
     uint64_t want = std::min<uint64_t>(size, uint64_t(std::max(room, 0)) * 256 * 3 + 1024);
+    // nor more than the heap could hold as lines
+    if (want > platform::MaxAvail()) {
+      want = platform::MaxAvail();
+      heapCut = true;
+    }
     cut = want < size;
     data.resize(want);
     size_t moved = 0;
@@ -144,6 +149,7 @@ bool ReadFileLines(const std::string& path, int room, std::vector<std::string>& 
     if (truncated) break;
   }
   if (cut) truncated = true;
+  if (cut && heapCut) outOfMemory = true;
   if (outOfMemory) {
     LinesOutOfMemory = true;
     Message("Insufficient memory to read file. ");

@@ -2,6 +2,7 @@
 // owners, links, UTF-8 text and names, names as the file system has them,
 // long paths, and failures that say why.
 #include "editor_fixture.h"
+#include "platform/heap.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +55,26 @@ TEST_F(EditorTest, FileLargerThanTheDefaultTableLoadsWholeInTheFileEditor) {
   EXPECT_EQ(ReadFile("big.txt"), text.substr(0, text.size() - 1) + "!\n");
   EXPECT_EQ(ReadFile("big.BAK"), text);
   editor::detail::DropLineTable(); // the other tests keep the default table
+}
+
+TEST_F(EditorTest, AFileLargerThanTheHeapIsNeitherReadWholeNorWrittenOver) {
+  std::string text;
+  for (int i = 1; i <= 5000; ++i) text += "line " + std::to_string(i) + "\n";
+  WriteFile("big.txt", text);
+  editor::detail::DropLineTable();
+  void* ballast = platform::GetMem(platform::MaxAvail() - 40 * 1024); // 40 KiB stay free
+  ASSERT_NE(ballast, nullptr);
+  editor::SizeLinesToHeap();
+  EditUntilIdle("big.txt");
+  EXPECT_TRUE(ScreenHas("Insufficient memory to read file."));
+  platform::ClearKeyBuffer();
+  Keys({' ', '#', Ctrl('K'), 'D'});
+  Keys("big.txt\r");
+  Keys({' ', 27, Ctrl('K'), 'Q', 'y'}); // refused; Esc cancels the name question
+  Edit("big.txt");
+  EXPECT_EQ(ReadFile("big.txt"), text);
+  platform::FreeMem(ballast);
+  editor::detail::DropLineTable();
 }
 
 TEST_F(EditorTest, AReadOnlyFileIsRefusedAndKeepsItsMode) {
