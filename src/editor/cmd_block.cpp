@@ -192,21 +192,22 @@ void CmdWriteBlock() {
   BlockFileName = ShortName(name);
   std::vector<std::string> segs = BlockLines();
   if (WriteLines(name, 1, int(segs.size()), false, &segs) == 1)
-    Message("Error writing current file.");
+    ReportWriteError("Error writing current file.");
 }
 
 void CmdReadBlock() {
   if (!EditingAllowed()) return;
   if (!InsertMode) return;
-  std::string name = EditorAsk("Load Block:", BlockFileName);
+  std::string name = AskName("Load Block:", BlockFileName);
   if (name.empty()) return;
   BlockFileName = name;
-  std::string path = WithDefaultDir(name);
-  if (HasWildcard(path)) {
-    path = PickFile(path);
+  std::string path;
+  if (HasWildcard(name)) {
+    path = PickFile(WithDefaultDir(name));
   } else {
-    uint8_t attr = 0;
-    if (platform::GetFileAttr(path, attr) != 0 || (attr & platform::faDirectory)) {
+    // the same naming rule as writing a block
+    path = FileForName(name);
+    if (!FileThere(path)) {
       size_t slash = path.rfind('/');
       std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
       path = PickFile(dir + "*.*");
@@ -216,7 +217,15 @@ void CmdReadBlock() {
   std::vector<std::string> lines;
   bool truncated = false;
   int room = std::max(0, EditorCapacity - LineCount - 1);
-  if (!ReadFileLines(path, room, lines, truncated) || lines.empty()) return;
+  ReadFacts facts;
+  if (!ReadFileLines(path, room, lines, truncated, &facts) || lines.empty()) return;
+  std::string shown = ShownName(ShortName(path));
+  if (facts.lossy) { // its "?" would stand in the text for the characters
+    Message(shown + " holds characters that code page 437 lacks;it is not read.");
+    return;
+  }
+  if (facts.split)
+    Message(shown + " has lines longer than 254 characters;they are split in pieces.");
   // the cursor line is split; the file's lines go between the halves
   std::string& l = Line(R.line);
   int c = std::min(R.col, int(l.size()) + 1);

@@ -310,6 +310,37 @@ void CmdTab() {
   R.col = target;
 }
 
+// A key inside a paste is text: a line end starts a new line without
+// indenting it, a tab is a character, other control keys are dropped.
+void PasteKey(uint8_t c) {
+  static bool afterCr = false; // CR LF in a paste is one line end
+  bool cr = c == 13;
+  if (c == 10 && afterCr) {
+    afterCr = false;
+    return;
+  }
+  afterCr = cr;
+  if (c == 13 || c == 10) {
+    if (LineCount >= EditorCapacity) {
+      RefuseTone();
+      return;
+    }
+    std::string& l = Line(R.line);
+    int col = std::min(R.col, int(l.size()) + 1);
+    std::string right = l.substr(col - 1);
+    l = StripRight(l.substr(0, col - 1));
+    if (WordWrap) l.push_back(char(kParagraphMark));
+    InsertLine(R.line + 1, right);
+    MarksSplit(R.line, col, 1);
+    FixMarked();
+    MarkChanged();
+    ++R.line;
+    R.col = 1;
+    return;
+  }
+  if (c == 9 || c >= 32) TypeChar(c);
+}
+
 void CmdLiteral() {
   if (!EditingAllowed()) return;
   platform::KeyEvent ev = platform::ReadKeyEvent();
@@ -325,6 +356,8 @@ void CmdDeleteAll() {
   FileName = kNoName;
   R.modified = false;
   R.truncatedLoad = false;
+  R.source.clear();
+  R.form = TextForm();
   EditorStatus = 2;
   B = Block();
   R.line = R.col = R.topLine = R.firstCol = 1;

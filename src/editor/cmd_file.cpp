@@ -4,8 +4,10 @@
 
 #include "editor/internal.h"
 #include "editor/pick.h"
+#include "errors/errors.h"
 #include "platform/files.h"
 #include "platform/heap.h"
+#include "platform/textfiles.h"
 #include "screen/strings.h"
 
 namespace editor::detail {
@@ -41,14 +43,38 @@ std::string ShortName(const std::string& path) {
   return path;
 }
 
-bool CanCreate(const std::string& path) {
-  if (path.empty() || path[0] == ' ' || IsDirectory(path)) return false;
-  platform::File f;
-  if (platform::FileCreate(path, f) != 0) return false;
-  platform::FileClose(f);
-  platform::FileDelete(path);
-  return true;
+std::string FileForName(const std::string& name) {
+  if (name.empty()) return name;
+  std::string path = platform::ExpandPath(WithDefaultDir(name));
+  if (FileThere(path)) return path;
+  std::string base = BaseName(path);
+  if (base.size() > 1 && base.back() == '.' && base != "..") return path.substr(0, path.size() - 1);
+  if (base.find('.') == std::string::npos) return path + "." + DefaultExt;
+  return path;
 }
+
+std::string AskName(const std::string& prompt, const std::string& offered) {
+  std::string shown = ShownName(offered);
+  std::string v = screen::TrimRight(screen::TrimLeft(EditorAsk(prompt, shown)));
+  if (v.empty()) return "";
+  if (v == screen::TrimRight(screen::TrimLeft(shown))) return offered;
+  return FsName(v);
+}
+
+// 0 when a file of that name can be made (tried by making and removing it).
+static uint16_t CreateCheck(const std::string& path) {
+  if (path.empty() || path[0] == ' ' || path.size() > kMaxPath) return 3;
+  if (IsDirectory(path)) return 5;
+  std::string target = platform::LinkTarget(path); // a dangling link stays a link
+  platform::File f;
+  uint16_t rc = platform::FileCreate(target, f);
+  if (rc != 0) return rc;
+  platform::FileClose(f);
+  platform::FileDelete(target);
+  return 0;
+}
+
+bool CanCreate(const std::string& path) { return CreateCheck(path) == 0; }
 
 static void StatusNote(const std::string& text) {
   R.statusMessage = text;
@@ -56,19 +82,34 @@ static void StatusNote(const std::string& text) {
   R.statusMessage.clear();
 }
 
+uint16_t WriteErrorCode = 0;
+static std::string writeErrorNote; // what could not be written, when not the file
+
+void ReportWriteError(const std::string& failure) {
+  Message(failure + ";" + writeErrorNote + errors::ErrorText(WriteErrorCode));
+}
+
 bool ReadFileLines(const std::string& path, int room, std::vector<std::string>& out,
-                   bool& truncated) {
-  StatusNote("Reading  " + ShortName(path));
+                   bool& truncated, ReadFacts* facts) {
+  StatusNote("Reading  " + ShownName(ShortName(path)));
   truncated = false;
   platform::File f;
   uint64_t size = 0;
   std::string data;
   uint16_t rc = platform::FileOpen(path, f, true);
   if (rc == 0) rc = platform::FileSize(f, size);
+  bool cut = false, heapCut = false;
   if (rc == 0) {
-    // enough for `room` lines even when every line is a full piece; a larger
-    // file cannot fit anyway, so the rest is never read into memory
-    uint64_t want = std::min<uint64_t>(size, uint64_t(std::max(room, 0)) * 256 + 1024);
+    // enough for `room` lines even when every line is a full piece of
+    // three-byte characters; a larger file cannot fit anyway, so the rest
+    // is never read into memory
+    uint64_t want = std::min<uint64_t>(size, uint64_t(std::max(room, 0)) * 256 * 3 + 1024);
+    // nor more than the heap could hold as lines
+    if (want > platform::MaxAvail()) {
+      want = platform::MaxAvail();
+      heapCut = true;
+    }
+    cut = want < size;
     data.resize(want);
     size_t moved = 0;
     rc = want ? platform::FileRead(f, data.data(), want, &moved) : 0;
@@ -78,12 +119,21 @@ bool ReadFileLines(const std::string& path, int room, std::vector<std::string>& 
     Ask("Disk read error reading file", "\x1b");
     return false;
   }
+  if (cut) { // the part read ends with a whole line, not inside a character
+    size_t nl = data.rfind('\n');
+    if (nl != std::string::npos) data.resize(nl + 1);
+  }
   while (!data.empty() && data.back() == 0x1A) data.pop_back(); // end-of-text marks
+  ReadFacts local;
+  ReadFacts& rf = facts ? *facts : local;
+  rf = ReadFacts();
+  data = DecodeText(data, rf.form, rf.lossy);
   bool outOfMemory = false;
   size_t pos = 0;
   std::string line;
   while (NextTextLine(data, pos, line)) {
     // a line too long for the editor goes on in the next line; nothing is lost
+    if (line.size() > size_t(kMaxLineLength)) rf.split = true;
     do {
       if (int(out.size()) >= room) {
         truncated = true;
@@ -98,6 +148,8 @@ bool ReadFileLines(const std::string& path, int room, std::vector<std::string>& 
     } while (!line.empty());
     if (truncated) break;
   }
+  if (cut) truncated = true;
+  if (cut && heapCut) outOfMemory = true;
   if (outOfMemory) {
     LinesOutOfMemory = true;
     Message("Insufficient memory to read file. ");
@@ -110,60 +162,101 @@ bool ReadFileLines(const std::string& path, int room, std::vector<std::string>& 
   return true;
 }
 
+// A text that starts over: a new file, or one just loaded.
+static void StartText(const std::string& path) {
+  FileName = path;
+  R.modified = false;
+  R.truncatedLoad = false;
+  R.source.clear();
+  R.form = TextForm(); // a new file: UTF-8 with LF line ends
+  R.opt.noEdit = R.askedNoEdit;
+  B = Block();
+  R.line = R.col = R.topLine = R.firstCol = 1;
+}
+
 bool LoadFile(const std::string& path) {
   std::vector<std::string> lines;
   bool truncated = false;
-  if (!ReadFileLines(path, EditorCapacity, lines, truncated)) return false;
+  ReadFacts facts;
+  if (!ReadFileLines(path, EditorCapacity, lines, truncated, &facts)) return false;
   ClearLines();
   if (!lines.empty()) {
     EditorLines = std::move(lines);
     LineCount = int(EditorLines.size());
   }
-  FileName = path;
-  R.modified = false;
+  StartText(platform::ResolvePath(path)); // the name as the file system has it
+  R.source = FileName;
+  R.form = facts.form;
   R.truncatedLoad = truncated;
-  B = Block();
-  R.line = R.col = R.topLine = R.firstCol = 1;
+  std::string shown = ShownName(ShortName(FileName));
+  if (facts.lossy) {
+    // written back, the "?" would replace the characters
+    R.opt.noEdit = true;
+    R.truncatedLoad = true;
+    Message(shown + " holds characters that code page 437 lacks;it is opened read-only.");
+  } else if (facts.split && !R.opt.noEdit &&
+             Ask(shown + " has lines longer than 254 characters;they are split in pieces." +
+                     ";Edit the file split? [Y/N] CENTERTEXT",
+                 "YN") != 'Y') {
+    R.opt.noEdit = true;
+    R.truncatedLoad = true;
+  } else if (facts.split && R.opt.noEdit) {
+    R.truncatedLoad = true;
+  }
   return true;
 }
 
 static std::string BackupName(const std::string& path) {
   size_t slash = path.rfind('/');
   size_t dot = path.rfind('.');
+  std::string bak;
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
       dot == (slash == std::string::npos ? 0 : slash + 1))
-    return path + ".BAK";
-  return path.substr(0, dot) + ".BAK";
+    bak = path + ".BAK";
+  else
+    bak = path.substr(0, dot) + ".BAK";
+  // a file named *.BAK is its own backup name: the copy gets a name of its own
+  if (platform::SameFile(bak, path)) bak = path + ".BAK";
+  return platform::SameFile(bak, path) ? std::string() : bak;
 }
 
 int WriteLines(const std::string& path, int firstLine, int lastLine, bool backup,
                const std::vector<std::string>* lines) {
   auto lineAt = [&](int n) -> const std::string& { return lines ? (*lines)[n - 1] : Line(n); };
   std::string data;
-  for (int n = firstLine; n <= lastLine; ++n) data += StripRight(lineAt(n)) + "\r\n";
+  if (!lines && firstLine == 1 && R.form.bom) data = "\xEF\xBB\xBF";
+  for (int n = firstLine; n <= lastLine; ++n) EncodeLine(StripRight(lineAt(n)), R.form, data);
+  WriteErrorCode = 0;
+  writeErrorNote.clear();
   // a name given with the options (or kept from a load) may not exist yet
-  if (R.opt.noCreate && !FileThere(path)) {
+  bool exists = FileThere(path);
+  if (R.opt.noCreate && !exists) {
     Message("File creation not permitted.");
     return 2;
+  }
+  uint8_t attr = 0;
+  if (exists && platform::GetFileAttr(path, attr) == 0 && (attr & platform::faReadOnly)) {
+    WriteErrorCode = 5; // refused before a backup is made
+    return 1;
   }
   uint64_t free = 0;
   if (platform::FreeSpace(path, free) == 0 && free <= data.size()) {
     Message("Insufficient disk space.");
     return 2;
   }
-  StatusNote("Writing " + ShortName(path));
-  if (backup && FileThere(path)) {
+  StatusNote("Writing " + ShownName(ShortName(path)));
+  if (backup && exists) {
     std::string bak = BackupName(path);
-    if (FileThere(bak)) platform::FileDelete(bak);
-    // the old text must survive until the new one is written
-    if (platform::FileRename(path, bak) != 0) return 1;
+    // the old text is copied: the file itself keeps its mode, owner and links
+    uint16_t rc = bak.empty() ? 0 : platform::FileCopy(path, bak);
+    if (rc != 0) {
+      WriteErrorCode = rc;
+      writeErrorNote = ShownName(ShortName(platform::ResolvePath(bak))) + ": ";
+      return 1;
+    }
   }
-  platform::File f;
-  if (platform::FileCreate(path, f) != 0) return 1;
-  size_t moved = 0;
-  uint16_t rc = data.empty() ? 0 : platform::FileWrite(f, data.data(), data.size(), &moved);
-  uint16_t rcClose = platform::FileClose(f);
-  return (rc == 0 && rcClose == 0) ? 0 : 1;
+  WriteErrorCode = platform::FileReplace(path, data);
+  return WriteErrorCode == 0 ? 0 : 1;
 }
 
 std::string AskFileName(const std::string& prompt, const std::string& initial) {
@@ -173,21 +266,28 @@ std::string AskFileName(const std::string& prompt, const std::string& initial) {
   }
   std::string text = initial == kNoName ? std::string() : ShortName(initial);
   for (;;) {
-    std::string name = screen::TrimRight(screen::TrimLeft(EditorAsk(prompt, text)));
+    std::string name = AskName(prompt, text);
     if (name.empty()) return "";
     text = name;
-    name = WithDefaultExt(name);
-    std::string path = platform::ExpandPath(WithDefaultDir(name));
-    if (screen::UpperCase(BaseName(name)) == kNoName) {
-      Message(name + ";is a reserved name.");
+    std::string path = FileForName(name);
+    std::string shown = ShownName(name);
+    if (screen::UpperCase(BaseName(path)) == kNoName) {
+      Message(shown + ";is a reserved name.");
       continue;
     }
     bool exists = FileThere(path);
-    if (!exists && !CanCreate(path)) {
-      Message(name + ";not a valid DOS filename, or conflicts with a directory.");
+    uint16_t rc = exists && path.size() <= kMaxPath ? 0 : CreateCheck(path);
+    if (rc != 0) {
+      std::string why = rc == 5 ? ";" + errors::ErrorText(rc) : std::string();
+      Message(shown + ";not a valid DOS filename, or conflicts with a directory." + why);
       continue;
     }
-    if (exists && Ask("File " + screen::UpperCase(name) + " exists" + ". " + "Overwrite [Y/N] ?",
+    // the file of a text that was not loaded whole is never written over
+    if (exists && R.truncatedLoad && !R.source.empty() && platform::SameFile(path, R.source)) {
+      Message(shown + ";was not loaded whole: choose another name.");
+      continue;
+    }
+    if (exists && Ask("File " + screen::UpperCase(shown) + " exists" + ". " + "Overwrite [Y/N] ?",
                       "YN\x1b") != 'Y')
       continue;
     return path;
@@ -203,11 +303,12 @@ bool SaveFile(bool askName, const std::string& failure) {
     if (path.empty()) return false;
   }
   int rc = WriteLines(path, 1, LineCount, !R.opt.noBackup);
-  if (rc == 1) Message(failure);
+  if (rc == 1) ReportWriteError(failure);
   if (rc != 0) return false;
   R.modified = false;
   R.truncatedLoad = false;
-  FileName = path;
+  FileName = platform::ResolvePath(path);
+  R.source = FileName;
   return true;
 }
 
@@ -216,29 +317,35 @@ void CmdLoadFile() {
     ErrorTone();
     return;
   }
-  std::string name = screen::TrimRight(
-      screen::TrimLeft(EditorAsk("Load File:", FileName == kNoName ? "" : ShortName(FileName))));
+  std::string name = AskName("Load File:", FileName == kNoName ? "" : ShortName(FileName));
   if (name.empty()) return;
-  std::string path = WithDefaultDir(WithDefaultExt(name));
-  if (HasWildcard(path)) {
-    path = PickFile(path);
+  std::string path;
+  if (HasWildcard(name)) {
+    path = PickFile(WithDefaultDir(WithDefaultExt(name)));
     if (path.empty()) return;
+    path = platform::ExpandPath(path);
+  } else {
+    path = FileForName(name);
   }
-  path = platform::ExpandPath(path);
-  if (R.opt.noCreate && path != FileName) {
-    Message("Cannot create file other than " + ShortName(FileName));
+  std::string shown = ShownName(ShortName(path));
+  if (path.size() > kMaxPath) {
+    Message(shown + " is an Invalid filename. ");
+    return;
+  }
+  if (R.opt.noCreate && platform::ResolvePath(path) != FileName) {
+    Message("Cannot create file other than " + ShownName(ShortName(FileName)));
     return;
   }
   if (R.modified) {
-    uint8_t k = Ask("Save File:" + ShortName(FileName) + "? [Y/N]", "YN\x1b");
+    std::string current = ShownName(ShortName(FileName));
+    uint8_t k = Ask("Save File:" + current + "? [Y/N]", "YN\x1b");
     if (k != 'Y' && k != 'N') return;
-    if (k == 'Y' && !SaveFile(false, "Error writing " + ShortName(FileName))) return;
+    if (k == 'Y' && !SaveFile(false, "Error writing " + current)) return;
   }
   if (FileThere(path)) {
     LoadFile(path);
     return;
   }
-  std::string shown = ShortName(path);
   if (Ask(shown + " not found" + ";" + "Create a new file? [Y/N]" + " CENTERTEXT", "YN") != 'Y')
     return;
   if (!CanCreate(path)) {
@@ -246,19 +353,15 @@ void CmdLoadFile() {
     return;
   }
   ClearLines();
-  FileName = path;
-  R.modified = false;
-  R.truncatedLoad = false;
-  B = Block();
-  R.line = R.col = R.topLine = R.firstCol = 1;
+  StartText(path);
 }
 
 void CmdDefaultDir() {
-  std::string v = screen::TrimRight(screen::TrimLeft(EditorAsk("Default Directory:", DefaultDir)));
+  std::string v = AskName("Default Directory:", DefaultDir);
   if (v.empty() || v == DefaultDir) return;
   std::string dir = platform::ExpandPath(v);
   if (!IsDirectory(dir)) {
-    Ask("Invalid Directory:;" + v + " CENTERTEXT", "");
+    Ask("Invalid Directory:;" + ShownName(v) + " CENTERTEXT", "");
     return;
   }
   if (dir.empty() || dir.back() != '/') dir += '/';
@@ -276,7 +379,7 @@ void CmdDefaultExt() {
 }
 
 void CmdHelpFileName() {
-  std::string v = screen::TrimRight(screen::TrimLeft(EditorAsk("Help File:", HelpFile)));
+  std::string v = AskName("Help File:", HelpFile);
   if (!v.empty()) HelpFile = v;
 }
 

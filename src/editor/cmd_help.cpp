@@ -51,12 +51,16 @@ static std::string Centered(const std::string& s, int width) {
   return out;
 }
 
+// A topic taller than the box pages with PgDn and PgUp; any other key
+// returns to the menu.
 static void ShowTopic(const Topic& t, int tallest) {
   int rows = screen::ViewRows();
   int w = 18;
   for (const std::string& l : t.lines) w = std::max(w, int(l.size()));
   w = std::min(w, 76);
   int h = std::min(tallest + 3, rows - 2); // text, a blank row, "Press any key..."
+  int page = h - 2;
+  int count = int(t.lines.size());
   int left = (80 - (w + 2)) / 2 + 1, top = (rows - (h + 2)) / 2 + 1;
   int right = left + w + 1, bottom = top + h + 1;
   screen::PushWindow(left, top, right, bottom);
@@ -66,13 +70,30 @@ static void ShowTopic(const Topic& t, int tallest) {
   screen::SetColors(frame.fg, frame.bg, frame.fg, frame.bg);
   screen::DrawBox(left, top, right, bottom, 1, t.title.substr(0, w));
   uint8_t attr = screen::MakeAttr(text.fg, text.bg);
-  for (int i = 0; i < h; ++i) {
-    std::string l = i < int(t.lines.size()) && i < h - 2 ? t.lines[i] : std::string();
-    if (i == h - 1) l = Centered("Press any key...", w);
-    l.resize(w, ' ');
-    screen::WriteCells(top + 1 + i, left + 1, l.substr(0, w), attr);
+  int first = 0;
+  for (;;) {
+    for (int i = 0; i < h; ++i) {
+      int n = first + i;
+      std::string l = i < page && n < count ? t.lines[n] : std::string();
+      if (i == h - 1) l = Centered("Press any key...", w);
+      l.resize(w, ' ');
+      screen::WriteCells(top + 1 + i, left + 1, l.substr(0, w), attr);
+    }
+    if (count > page) { // where the page stands, on the bottom frame line
+      std::string mark =
+          std::string(first > 0 ? "\x18" : "\xC4") + (first + page < count ? "\x19" : "\xC4");
+      uint8_t fattr = screen::MakeAttr(frame.fg, frame.bg);
+      screen::WriteCells(bottom, right - 3, mark, fattr);
+    }
+    platform::KeyEvent ev = platform::ReadKeyEvent(); // an extended key whole
+    bool down = ev.ch == 0 && ev.scan == 81, up = ev.ch == 0 && ev.scan == 73;
+    if (down && first + page < count)
+      first = std::min(first + page, count - page);
+    else if (up && first > 0)
+      first = std::max(0, first - page);
+    else if (!down && !up)
+      break;
   }
-  platform::ReadKeyEvent(); // any key, an extended one whole
   screen::PopColors();
   screen::PopWindow();
 }

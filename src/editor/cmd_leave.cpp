@@ -6,9 +6,9 @@ namespace editor::detail {
 
 void CmdQuit() {
   if (R.modified) {
-    std::string q =
-        MemoMode ? std::string("Abandon changes to memo? [Y/N]")
-                 : "Abandon changes to " + screen::UpperCase(ShortName(FileName)) + "? [Y/N]";
+    std::string q = MemoMode ? std::string("Abandon changes to memo? [Y/N]")
+                             : "Abandon changes to " +
+                                   screen::UpperCase(ShownName(ShortName(FileName))) + "? [Y/N]";
     if (Ask(q, "YN") != 'Y') return;
   }
   EditorStatus = 1;

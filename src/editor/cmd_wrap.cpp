@@ -33,7 +33,8 @@ void CmdWrapWidth() {
 void CmdReformat() {
   if (!WordWrap || !EditingAllowed()) return;
   if (R.opt.autoSave && !MemoMode && FileName != kNoName && !R.truncatedLoad)
-    WriteLines(FileName, 1, LineCount, !R.opt.noBackup);
+    if (WriteLines(FileName, 1, LineCount, !R.opt.noBackup) == 1)
+      ReportWriteError("Error writing current file.");
   int width = std::max(2, WrapWidth);
   int n = R.line;
   int stop = B.marked ? std::min(B.eLine, LineCount) : LineCount;

@@ -46,7 +46,7 @@ std::string DisplayName() {
   if (R.blockState == 2) return "Shrink Mode ";
   if (R.blockState == 3) return "Move Mode   ";
   if (MemoMode) return " >> MEMO << ";
-  std::string name = FileName;
+  std::string name = ShownName(FileName);
   size_t slash = name.rfind('/');
   if (slash != std::string::npos) name = name.substr(slash + 1);
   name = screen::UpperCase(name).substr(0, 12);

@@ -118,6 +118,7 @@ static std::string ParseOptions(const std::string& options, int& wrap) {
   o.ruler = TakeWord(up, orig, "RULER");
   o.show = TakeWord(up, orig, "SHOW");
   if (TakeWord(up, orig, "PLAIN")) o.noEdit = o.noCreate = true;
+  R.askedNoEdit = o.noEdit;
   wrap = TakeWrap(up, orig);
   return screen::TrimRight(screen::TrimLeft(orig));
 }
@@ -132,13 +133,30 @@ static void SelectWindow() {
 
 bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
-// Opens the file of the options; false ends the editing run.
+// tavo-edit's file: a name only, in file-system form; null when the name
+// comes with the options.
+static const std::string* givenName = nullptr;
+
+// Opens the file of the options (or the given name); false ends the editing run.
 static bool OpenStartFile(std::string name) {
-  name = screen::TrimRight(screen::TrimLeft(name));
-  if (HasWildcard(name)) name = PickFile(WithDefaultDir(name));
+  if (givenName) {
+    name = *givenName;
+  } else {
+    name = FsName(screen::TrimRight(screen::TrimLeft(name)));
+  }
+  std::string path;
+  if (!name.empty() && HasWildcard(name) && !(givenName && FileThere(FileForName(name)))) {
+    name = PickFile(WithDefaultDir(name));
+    path = name.empty() ? std::string() : platform::ExpandPath(name);
+  }
   if (name.empty()) name = kNoName;
-  name = WithDefaultExt(name);
-  std::string path = platform::ExpandPath(WithDefaultDir(name));
+  if (path.empty()) path = FileForName(name);
+  std::string shown = ShownName(name);
+  if (path.size() > kMaxPath) { // refused, never cut
+    Message(shown + " is an Invalid filename. ");
+    return false;
+  }
+  R.form = TextForm(); // a new file: UTF-8 with LF line ends
   FileName = path;
   if (FileThere(path)) {
     LoadFile(path);
@@ -146,7 +164,7 @@ static bool OpenStartFile(std::string name) {
   }
   bool noname = screen::UpperCase(name) == kNoName;
   if (IsDirectory(path) || (noname && !CanCreate(path))) {
-    Message(name + " is an Invalid filename. ");
+    Message(shown + " is an Invalid filename. ");
     return false;
   }
   if (noname) FileName = kNoName;
@@ -160,7 +178,7 @@ static void AutoSave() {
   if (FileName == kNoName || R.truncatedLoad) return; // would need a name dialog
   bool keep = R.modified;
   if (WriteLines(FileName, 1, LineCount, !R.opt.noBackup) == 1)
-    Message("Error writing current file.");
+    ReportWriteError("Error writing current file.");
   R.modified = keep;
 }
 
@@ -352,7 +370,9 @@ static void EditLoop(const std::string& name) {
   while (!R.done) {
     uint64_t before = changeCounter;
     int key = ReadEditorKey();
-    if (key == 127) {
+    if (KeyPasted) {
+      if (!R.opt.noEdit && key < 256) PasteKey(uint8_t(key));
+    } else if (key == 127) {
       if (!R.opt.noEdit) CmdDeleteLeft(); // DEL acts as Backspace
     } else if ((key >= 1 && key <= 27) || key >= 256) {
       int code = TranslateCommand(key);
@@ -436,6 +456,12 @@ void InitEditor() {
   InitPick();
 }
 
+void EditFile(const std::string& name) {
+  givenName = &name;
+  EditText("");
+  givenName = nullptr;
+}
+
 void EditText(const std::string& options) {
   uint8_t rowCol = screen::RowColMode;
   screen::RowColMode = 0;
@@ -455,7 +481,8 @@ void EditText(const std::string& options) {
   R = Run();
   B = Block();
   int wrap = -1;
-  std::string name = ParseOptions(options.substr(0, 79), wrap);
+  // a counted string: a file name among the options is never cut at 79
+  std::string name = ParseOptions(options.substr(0, kMaxPath), wrap);
   SelectWindow();
   if (wrap >= 0) {
     WordWrap = true;

@@ -30,6 +30,9 @@ extern int WrapWidth;
 // Makes sure the line table exists (shrinking EditorCapacity on a small
 // heap). False when even 25 lines do not fit; the table is then absent.
 bool PrepareLines();
+// Before the first run: a line table as large as the heap holds, so that
+// ordinary files load whole (the memo editor keeps its 1024 lines).
+void SizeLinesToHeap();
 // Empties every slot and leaves one empty line.
 void ClearLines();
 // Stores line n (1-based, 1..EditorCapacity) when more than 1000 bytes of
@@ -38,9 +41,13 @@ void ClearLines();
 bool StoreLine(int n, const std::string& text);
 extern bool LinesOutOfMemory;
 
-// Runs one editing run (options of at most 79 characters: option words and,
-// in file mode, the file name) and sets EditorStatus.
+// Runs one editing run (options of at most 255 characters: option words
+// and, in file mode, the file name) and sets EditorStatus.
 void EditText(const std::string& options);
+
+// tavo-edit: one editing run on the named file (file-system form, up to 255
+// characters). The name is a name only: no option words are read from it.
+void EditFile(const std::string& name);
 
 // The memo window record; invalid coordinates keep their defaults.
 void SetEditorWindow(int left, int top, int right, int bottom, uint8_t style,

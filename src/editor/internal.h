@@ -36,6 +36,11 @@ struct Block {
   bool marked = false;
 };
 
+// How a text file stores its text: UTF-8 or bytes, CR LF or LF, a BOM.
+struct TextForm {
+  bool utf8 = true, crlf = false, bom = false;
+};
+
 // State of one editing run.
 struct Run {
   Options opt;
@@ -53,7 +58,10 @@ struct Run {
   bool modified = false;
   int autoSaveCount = 0;
   bool done = false;
-  bool truncatedLoad = false; // the file did not fit: Save asks for a name
+  bool truncatedLoad = false; // the text is not the whole file: never written over it
+  std::string source;         // the file the text was loaded from
+  TextForm form;              // how the text is written back
+  bool askedNoEdit = false;   // NOEDIT of the options (a load may add its own)
   std::vector<uint8_t> savedScreen;
   bool haveScreen = false;
   int blockState = 0;        // 0 none, 1 Grow, 2 Shrink, 3 Move
@@ -123,6 +131,8 @@ int ReadEditorKey();
 // Waits for a key (true) or a change of Scroll Lock away from lockState.
 bool NextKeyEvent(platform::KeyEvent& ev, bool lockState);
 int TranslateCommand(int key);
+extern bool KeyPasted; // the key ReadEditorKey returned came inside a paste
+void PasteKey(uint8_t c);
 void InitKeyTables();
 void RunCommand(int code);
 void WindowMode();
@@ -179,9 +189,32 @@ void CmdDefaultExt();
 void CmdHelpFileName();
 // Loads a file into the line table (replacing the text); false on a read error.
 bool LoadFile(const std::string& path);
+// What reading a file found besides its lines.
+struct ReadFacts {
+  TextForm form;
+  bool split = false; // lines longer than 254 characters went on in pieces
+  bool lossy = false; // characters that code page 437 lacks (shown as "?")
+};
 // Reads a file's lines (up to `room` lines); reports like LoadFile.
 bool ReadFileLines(const std::string& path, int room, std::vector<std::string>& out,
-                   bool& truncated);
+                   bool& truncated, ReadFacts* facts = nullptr);
+// Tells why a write failed: `failure`, then the error text of the code.
+void ReportWriteError(const std::string& failure);
+extern uint16_t WriteErrorCode; // DOS code of the last failed write
+// The file a typed name (file-system form) means: the name as given when such
+// a file exists, "NAME." is NAME, a name part without a point gets the
+// default extension; relative names are in the default directory.
+std::string FileForName(const std::string& name);
+constexpr size_t kMaxPath = 255; // a longer path is refused, never cut
+// The name question: the typed answer in file-system form, trimmed ("" when
+// cancelled); `offered` (file-system form) comes back unchanged when accepted.
+std::string AskName(const std::string& prompt, const std::string& offered);
+// Text files: UTF-8 or bytes; names: UTF-8 on disk, code page 437 on screen.
+bool IsUtf8(const std::string& data);
+std::string DecodeText(const std::string& data, TextForm& form, bool& lossy);
+void EncodeLine(const std::string& line, const TextForm& form, std::string& out);
+std::string FsName(const std::string& typed);
+std::string ShownName(const std::string& name);
 std::string WithDefaultExt(const std::string& name);
 std::string WithDefaultDir(const std::string& name);
 bool HasWildcard(const std::string& s);

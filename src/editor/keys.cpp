@@ -63,7 +63,10 @@ bool NextKeyEvent(platform::KeyEvent& ev, bool lockState) {
   }
 }
 
+bool KeyPasted = false;
+
 int ReadEditorKey() {
+  KeyPasted = false;
   for (;;) {
     bool lock = ScrollLockOn();
     if (lock && WindowModeAllowed()) {
@@ -73,6 +76,7 @@ int ReadEditorKey() {
     }
     platform::KeyEvent ev;
     if (!NextKeyEvent(ev, lock)) continue;
+    KeyPasted = ev.pasted;
     if (ev.ch == 0) {
       if (ev.scan == kF12) continue;
       return 256 + ev.scan; // extended keys live above the characters

@@ -1,6 +1,7 @@
 // The line table: EditorLines with its capacity and the memory rules for
 // storing a line.
 #include <algorithm>
+#include <limits>
 
 #include "editor/internal.h"
 #include "errors/errors.h"
@@ -26,6 +27,12 @@ bool PrepareLines() {
   LineCount = 1;
   tableReady = true;
   return true;
+}
+
+void SizeLinesToHeap() {
+  if (tableReady) return;
+  // PrepareLines cuts the capacity to the table slots the heap holds
+  EditorCapacity = std::numeric_limits<int>::max() / 8;
 }
 
 void ClearLines() {

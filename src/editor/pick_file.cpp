@@ -2,6 +2,9 @@
 // sorted, chosen from the pick list.
 #include <algorithm>
 
+#include <cstring>
+
+#include "editor/internal.h"
 #include "editor/pick.h"
 #include "errors/errors.h"
 #include "platform/display.h"
@@ -52,10 +55,29 @@ static void NoFiles() {
   if (saved) screen::PopWindow();
 }
 
+// Where the options start: the first blank followed by an option word, so
+// that a mask whose directories have blanks in their names stays whole.
+static size_t OptionsStart(const std::string& req) {
+  static const char* kWords[] = {"NOEXTENSION", "READONLY", "HIDDEN", "DIRECTORY",
+                                 "SYSTEM",      "ANYFILE",  "NORMAL", "SEED="};
+  std::string up = UpperAscii(req);
+  for (size_t p = up.find(' '); p != std::string::npos; p = up.find(' ', p + 1)) {
+    size_t w = up.find_first_not_of(' ', p);
+    if (w == std::string::npos) return p;
+    for (const char* word : kWords) {
+      size_t n = std::strlen(word);
+      if (up.compare(w, n, word) == 0 &&
+          (word[n - 1] == '=' || w + n == up.size() || up[w + n] == ' '))
+        return p;
+    }
+  }
+  return std::string::npos;
+}
+
 std::string PickFile(const std::string& request) {
   std::string req = screen::TrimRight(screen::TrimLeft(request));
   std::string mask = req, opts;
-  size_t blank = req.find(' ');
+  size_t blank = OptionsStart(req);
   if (blank != std::string::npos) {
     mask = req.substr(0, blank);
     opts = " " + UpperAscii(req.substr(blank + 1));
@@ -125,7 +147,7 @@ std::string PickFile(const std::string& request) {
     // Names here may be longer than 8.3: the window widens to the longest.
     size_t longest = 0;
     for (const std::string& n : names)
-      longest = std::max(longest, (noExt ? WithoutExtension(n) : n).size());
+      longest = std::max(longest, detail::ShownName(noExt ? WithoutExtension(n) : n).size());
     int inner = std::max(noExt ? 10 : 14, int(longest) + 2);
     Pick.right = std::min(79, Pick.left + inner + 1);
     if (int(Pick.title.size()) > Pick.right - Pick.left - 1 && configured.right > Pick.right)
@@ -133,7 +155,8 @@ std::string PickFile(const std::string& request) {
     int width = Pick.right - Pick.left - 1;
     int32_t choice = PickList(
         [&](int32_t n) {
-          std::string line = " " + (noExt ? WithoutExtension(names[n - 1]) : names[n - 1]);
+          std::string name = noExt ? WithoutExtension(names[n - 1]) : names[n - 1];
+          std::string line = " " + detail::ShownName(name); // names on disk are UTF-8
           line.resize(std::max<int>(width - 1, int(line.size())), ' ');
           return line + " ";
         },

@@ -22,6 +22,11 @@ int main(int argc, char** argv) {
                  "F1 help, Ctrl-K D save and leave, Ctrl-K Q quit.\n");
     return argc > 2 ? 2 : 0;
   }
+  std::string name = argc == 2 ? argv[1] : "";
+  if (name.size() > 255) { // a longer path is refused, never cut
+    std::fprintf(stderr, "tavo-edit: file name longer than 255 characters\n");
+    return 2;
+  }
   if (!platform::StartTerminal()) {
     std::fprintf(stderr, "tavo-edit: standard input and output must be a terminal\n");
     return 1;
@@ -32,6 +37,7 @@ int main(int argc, char** argv) {
   screen::InitMenus();
   screen::InitPrompt();
   editor::InitEditor();
-  editor::EditText(argc == 2 ? argv[1] : "");
+  editor::SizeLinesToHeap();
+  editor::EditFile(name);
   platform::Halt(0);
 }

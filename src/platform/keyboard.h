@@ -19,6 +19,7 @@ struct KeyEvent {
   uint8_t scan = 0;  // PC scan code
   uint8_t shift = 0; // Alt/Ctrl/Shift mask of this event
   uint8_t hw = 0;    // hardware scan code of the key (hot keys compare it)
+  bool pasted = false; // decoded inside a bracketed paste
   uint16_t Pair() const { return uint16_t(scan << 8 | ch); }
 };
 

@@ -30,6 +30,19 @@ wait_for() {
   fail "the screen never showed: $1"
 }
 
+# waits for the program's exit status, which must be 0
+wait_status() {
+  i=0
+  status=""
+  while [ $i -lt 100 ]; do
+    [ -s "$work/status" ] && status=$(cat "$work/status") && break
+    sleep 0.1
+    i=$((i + 1))
+  done
+  [ -n "$status" ] || fail "tavo-edit did not end"
+  [ "$status" = 0 ] || fail "exit status $status"
+}
+
 printf 'first line\r\nsecond line\r\n' >"$work/notes.txt"
 t new-session -d -s e2e -x 80 -y 25 "sleep 60" || fail "tmux did not start"
 t set-option -g status off
@@ -52,15 +65,7 @@ wait_for "Line 2"
 # Ctrl-K D saves (keeping a .BAK) and leaves
 t send-keys -t e2e C-k d
 
-i=0
-status=""
-while [ $i -lt 100 ]; do
-  [ -s "$work/status" ] && status=$(cat "$work/status") && break
-  sleep 0.1
-  i=$((i + 1))
-done
-[ -n "$status" ] || fail "tavo-edit did not end"
-[ "$status" = 0 ] || fail "exit status $status"
+wait_status
 
 expected=$(printf 'Hello first line\r\nHello first line\r\nsecond line\r\n')
 [ "$(cat "$work/notes.txt")" = "$expected" ] || {
@@ -68,4 +73,30 @@ expected=$(printf 'Hello first line\r\nHello first line\r\nsecond line\r\n')
   fail "saved text differs"
 }
 [ "$(cat "$work/notes.BAK")" = "$(printf 'first line\r\nsecond line\r\n')" ] || fail "backup differs"
+
+# A Linux script through a link whose name has a blank: the name is a name
+# (not the SHOW option), the target gets the text, and the script keeps its
+# LF line ends and its mode; the backup is a copy beside the link.
+mkdir "$work/bin"
+printf '#!/bin/sh\necho hi\n' >"$work/bin/hello.sh"
+chmod 755 "$work/bin/hello.sh"
+ln -s bin/hello.sh "$work/show me.sh"
+rm -f "$work/status"
+t respawn-pane -k -t e2e "cd '$work' && '$bin' 'show me.sh'; echo \$? >'$work/status'" || fail "no pane"
+wait_for "SHOW ME.SH"
+wait_for "echo hi"
+t send-keys -t e2e C-q c End " there"
+wait_for "echo hi there"
+t send-keys -t e2e C-k d
+wait_status
+[ "$(readlink "$work/show me.sh")" = "bin/hello.sh" ] || fail "the link was replaced"
+[ "$(stat -c %a "$work/bin/hello.sh")" = 755 ] || fail "mode $(stat -c %a "$work/bin/hello.sh")"
+printf '#!/bin/sh\necho hi there\n' >"$work/expected"
+cmp -s "$work/bin/hello.sh" "$work/expected" || {
+  od -c "$work/bin/hello.sh"
+  fail "script bytes differ"
+}
+[ -L "$work/show me.BAK" ] && fail "the backup is a link"
+printf '#!/bin/sh\necho hi\n' >"$work/expected"
+cmp -s "$work/show me.BAK" "$work/expected" || fail "script backup differs"
 echo "PASS"

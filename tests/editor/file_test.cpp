@@ -27,11 +27,24 @@ TEST_F(EditorTest, SaveKeepsABackupUnlessNoBackup) {
   EXPECT_FALSE(Exists("N.BAK"));
 }
 
-TEST_F(EditorTest, SavedLinesLoseTrailingBlanksAndEndInCrLf) {
-  WriteFile("a.txt", "one   \ntwo\r\n\r\nlast");
-  Keys({'>', Ctrl('K'), 'D'});
-  Edit("a.txt");
-  EXPECT_EQ(ReadFile("a.txt"), ">one\r\ntwo\r\n\r\nlast\r\n");
+TEST_F(EditorTest, SavedLinesLoseTrailingBlanksAndKeepTheirLineEnds) {
+  // the first line end of the file decides; a last line gets one too
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"one   \r\ntwo\n\r\nlast", ">one\r\ntwo\r\n\r\nlast\r\n"},
+      {"one   \ntwo\r\n\nlast", ">one\ntwo\n\nlast\n"},
+      {"#!/bin/sh\necho hi\n", ">#!/bin/sh\necho hi\n"},
+      {"single", ">single\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    WriteFile("a.txt", c.in);
+    Keys({'>', Ctrl('K'), 'D'});
+    Edit("a.txt NOBACKUP");
+    EXPECT_EQ(ReadFile("a.txt"), c.out);
+  }
 }
 
 TEST_F(EditorTest, NameGetsTheDefaultExtension) {
@@ -47,7 +60,7 @@ TEST_F(EditorTest, NewFileIsCreatedOnlyWhenSaved) {
   EXPECT_FALSE(Exists("fresh.txt"));
   Keys({'b', Ctrl('K'), 'D'});
   Edit("fresh.txt");
-  EXPECT_EQ(ReadFile("fresh.txt"), "b\r\n");
+  EXPECT_EQ(ReadFile("fresh.txt"), "b\n"); // a new file gets LF line ends
   EXPECT_FALSE(Exists("fresh.BAK"));
 }
 
@@ -59,7 +72,7 @@ TEST_F(EditorTest, NonameAsksForANameAndRefusesReservedOnes) {
   Keys("named.txt\r");
   Keys({Ctrl('K'), 'D'});
   Edit("");
-  EXPECT_EQ(ReadFile("named.txt"), "z\r\n");
+  EXPECT_EQ(ReadFile("named.txt"), "z\n");
   EXPECT_FALSE(Exists("NONAME.TXT"));
 }
 
@@ -73,7 +86,7 @@ TEST_F(EditorTest, SaveOverAnExistingFileAsks) {
   Keys({Ctrl('K'), 'Q'});
   Edit("");
   EXPECT_EQ(ReadFile("taken.txt"), "keep\r\n");
-  EXPECT_EQ(ReadFile("other.txt"), "q\r\n");
+  EXPECT_EQ(ReadFile("other.txt"), "q\n");
 }
 
 TEST_F(EditorTest, NoCreateRefusesTheNameDialog) {
@@ -164,7 +177,7 @@ TEST_F(EditorTest, LoadFileOfAMissingNameOffersANewFile) {
   Keys("y");
   Keys({'n', 'e', 'w', Ctrl('K'), 'D'});
   Edit("one.txt");
-  EXPECT_EQ(ReadFile("brand.TXT"), "new\r\n");
+  EXPECT_EQ(ReadFile("brand.TXT"), "new\n");
   EXPECT_EQ(ReadFile("one.txt"), "1\r\n");
 }
 
@@ -201,25 +214,32 @@ TEST_F(EditorTest, BinaryFileLoadsAndSavesWithoutCrash) {
   std::string bytes;
   for (int i = 0; i < 4096; ++i) bytes.push_back(char((i * 37) & 0xFF));
   WriteFile("bin.dat", bytes);
+  Keys("n");              // long lines: not to be edited split
   Keys({Ctrl('Q'), 'C'}); // over the whole text and back
   Ext(kPgUp);
   Ext(kEnd);
   Keys({Ctrl('K'), 'D'});
   Edit("bin.dat");
   EXPECT_FALSE(Exists("bin.BAK")); // unchanged: not written
-  Keys({'x', Ctrl('K'), 'D'});
+  Keys({'y', 'x', Ctrl('K'), 'D'});
   Edit("bin.dat");
   EXPECT_TRUE(Exists("bin.BAK"));
   EXPECT_EQ(ReadFile("bin.BAK"), bytes);
 }
 
-TEST_F(EditorTest, LongLinesAreKeptInPieces) {
+TEST_F(EditorTest, LongLinesOpenReadOnlyUnlessEditedSplit) {
   std::string line(600, 'L');
   WriteFile("long.txt", line + "\r\nend\r\n");
-  Keys({Ctrl('K'), 'Q'});
+  // the load says so; N (or any key but Y) keeps the file read-only
+  EditUntilIdle("long.txt");
+  EXPECT_TRUE(ScreenHas("has lines longer than 254 characters"));
+  platform::ClearKeyBuffer();
+  Keys({'n', 'x', Ctrl('K'), 'D'});
   Edit("long.txt");
-  // nothing is cut: 254 + 254 + 92 characters, then "end"
-  Keys({Ctrl('Q'), 'C', 'x', '\b', 'y', Ctrl('K'), 'D'});
+  EXPECT_EQ(ReadFile("long.txt"), line + "\r\nend\r\n");
+  EXPECT_FALSE(Exists("long.BAK"));
+  // Y edits it in pieces: 254 + 254 + 92 characters, then "end"
+  Keys({'y', Ctrl('Q'), 'C', 'x', '\b', 'y', Ctrl('K'), 'D'});
   Edit("long.txt");
   EXPECT_EQ(ReadFile("long.txt"), std::string(254, 'L') + "\r\n" + std::string(254, 'L') + "\r\n" +
                                       std::string(92, 'L') + "\r\nyend\r\n");
@@ -232,9 +252,10 @@ TEST_F(EditorTest, FileLargerThanTheCapacity) {
   Keys(" "); // "Maximum of 1024 lines allowed" box
   Keys({Ctrl('Q'), 'C', '#'});
   Keys({Ctrl('K'), 'D'});
-  // the save must not cut the file unasked: it asks for a name
+  // the save must not cut the file: it asks for a name and refuses the
+  // file the text came from, even when overwriting is confirmed
   Keys("big.txt\r");
-  Keys("n");
+  Keys("y"); // closes the refusal
   Keys("part.txt\r");
   Edit("big.txt");
   EXPECT_EQ(ReadFile("big.txt"), text);
@@ -306,6 +327,7 @@ namespace {
 TEST_F(EditorTest, HugeFileWithoutLineBreaks) {
   WriteFile("huge.bin", std::string(5 << 20, 'h'));
   Keys(" "); // "Entire file not loaded."
+  Keys("n"); // and a line too long: read-only
   Keys({Ctrl('K'), 'Q'});
   Edit("huge.bin");
   EXPECT_EQ(ReadFile("huge.bin").size(), size_t(5 << 20)); // untouched

@@ -125,3 +125,45 @@ TEST_F(HelpTest, ShippedHelpFileHasATopicForEveryCommandGroup) {
 
 } // namespace
 } // namespace edtest
+
+namespace edtest {
+namespace {
+
+TEST_F(HelpTest, ATallTopicPages) {
+  std::string help = "*Long topic\r\n";
+  for (int i = 1; i <= 60; ++i) help += "help line " + std::to_string(i) + "\r\n";
+  help += "#\r\n";
+  WriteFile("EDITOR.HLP", help);
+  OpenMemo();
+  Ext(kF1);
+  Keys("\r");
+  EditUntilIdle("");
+  EXPECT_TRUE(ScreenHas("help line 1 "));
+  EXPECT_FALSE(ScreenHas("help line 30"));
+  platform::ClearKeyBuffer();
+  Ext(kF1);
+  Keys("\r");
+  Ext(kPgDn);
+  Ext(kPgDn);
+  EditUntilIdle("");
+  EXPECT_TRUE(ScreenHas("help line 60"));
+  EXPECT_FALSE(ScreenHas("help line 1 "));
+  platform::ClearKeyBuffer();
+  Ext(kF1);
+  Keys("\r");
+  Ext(kPgDn);
+  Ext(kPgUp);
+  EditUntilIdle("");
+  EXPECT_TRUE(ScreenHas("help line 1 "));
+  // any other key goes back to the menu
+  platform::ClearKeyBuffer();
+  Ext(kF1);
+  Keys("\r ");
+  EditUntilIdle("");
+  EXPECT_TRUE(ScreenHas("EDITOR HELP MENU"));
+  EXPECT_FALSE(ScreenHas("help line"));
+  editor::MemoMode = false;
+}
+
+} // namespace
+} // namespace edtest

@@ -214,3 +214,30 @@ TEST_F(EditorTest, DocumentLimitMessage) {
 
 } // namespace
 } // namespace edtest
+
+namespace edtest {
+namespace {
+
+// Keys of a bracketed paste, straight into the key buffer.
+void Paste(const std::string& text) {
+  for (unsigned char c : text) {
+    platform::KeyEvent ev = platform::KeyEventFromChar(c);
+    ev.ch = c;
+    ev.pasted = true;
+    platform::PutKeyEvent(ev);
+  }
+}
+
+TEST_F(EditorTest, PasteIsInsertedAsTypedText) {
+  // no staircase from auto-indent, a tab is a character, CR LF one line end
+  Paste("  if x:\r    go\tnow\r\n  done");
+  Keys({Ctrl('K'), 'D'});
+  EXPECT_EQ(EditMemo({"[]"}), "  if x:\n    go\tnow\n  done[]\n");
+  // a paste into a read-only text changes nothing
+  Paste("zz\r");
+  Keys({Ctrl('K'), 'Q'});
+  EXPECT_EQ(EditMemo({"ro"}, "NOEDIT"), "ro\n");
+}
+
+} // namespace
+} // namespace edtest

@@ -1,0 +1,137 @@
+// How a text file keeps its characters and line ends. The line table holds
+// code page 437; a file that is valid UTF-8 is read and written back as
+// UTF-8, any other file byte for byte. File names live in the form the file
+// system uses (UTF-8) and are shown and typed in code page 437.
+#include "editor/internal.h"
+#include "platform/keyboard.h"
+
+namespace editor::detail {
+
+namespace {
+
+// One UTF-8 character at data[i]; false when the bytes are not UTF-8.
+bool NextChar(const std::string& data, size_t& i, char32_t& u) {
+  uint8_t b = uint8_t(data[i]);
+  if (b < 0x80) {
+    u = b;
+    ++i;
+    return true;
+  }
+  int more = b >= 0xF0 && b <= 0xF4  ? 3
+             : b >= 0xE0 && b < 0xF0 ? 2
+             : b >= 0xC2 && b < 0xE0 ? 1
+                                     : -1;
+  if (more < 0 || i + size_t(more) >= data.size()) return false;
+  char32_t v = b & (0x3F >> more);
+  for (int k = 1; k <= more; ++k) {
+    uint8_t c = uint8_t(data[i + k]);
+    if ((c & 0xC0) != 0x80) return false;
+    v = v << 6 | (c & 0x3F);
+  }
+  // overlong forms, surrogates and code points past U+10FFFF are not UTF-8
+  static const char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+  if (v < kMin[more] || (v >= 0xD800 && v <= 0xDFFF) || v > 0x10FFFF) return false;
+  u = v;
+  i += size_t(more) + 1;
+  return true;
+}
+
+void PutUtf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out.push_back(char(u));
+  } else if (u < 0x800) {
+    out.push_back(char(0xC0 | (u >> 6)));
+    out.push_back(char(0x80 | (u & 0x3F)));
+  } else if (u < 0x10000) {
+    out.push_back(char(0xE0 | (u >> 12)));
+    out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (u & 0x3F)));
+  } else {
+    out.push_back(char(0xF0 | (u >> 18)));
+    out.push_back(char(0x80 | ((u >> 12) & 0x3F)));
+    out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (u & 0x3F)));
+  }
+}
+
+// The code-page-437 byte that writes back as exactly this character, or 0.
+// ASCII stands for itself; the pictures of the control codes and the
+// look-alikes the keyboard accepts would come back as other characters.
+uint8_t ByteFor(char32_t u) {
+  if (u < 0x80) return uint8_t(u);
+  uint8_t b = platform::Cp437FromUnicode(u);
+  return b >= 0x80 && platform::UnicodeFromCp437(b) == u ? b : 0;
+}
+
+} // namespace
+
+bool IsUtf8(const std::string& data) {
+  char32_t u;
+  for (size_t i = 0; i < data.size();)
+    if (!NextChar(data, i, u)) return false;
+  return true;
+}
+
+std::string DecodeText(const std::string& data, TextForm& form, bool& lossy) {
+  lossy = false;
+  form.bom = false;
+  form.utf8 = IsUtf8(data);
+  size_t nl = data.find('\n');
+  form.crlf = nl != std::string::npos && nl > 0 && data[nl - 1] == '\r';
+  if (!form.utf8) return data;
+  size_t i = 0;
+  if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    form.bom = true;
+    i = 3;
+  }
+  std::string out;
+  out.reserve(data.size());
+  char32_t u;
+  while (i < data.size()) {
+    NextChar(data, i, u);
+    uint8_t b = ByteFor(u);
+    if (b == 0 && u != 0) {
+      lossy = true;
+      b = '?';
+    }
+    out.push_back(char(b));
+  }
+  return out;
+}
+
+void EncodeLine(const std::string& line, const TextForm& form, std::string& out) {
+  if (!form.utf8) {
+    out += line;
+  } else {
+    for (unsigned char c : line)
+      if (c < 0x80)
+        out.push_back(char(c));
+      else
+        PutUtf8(out, platform::UnicodeFromCp437(c));
+  }
+  out += form.crlf ? "\r\n" : "\n";
+}
+
+std::string FsName(const std::string& typed) {
+  std::string out;
+  for (unsigned char c : typed)
+    if (c < 0x80)
+      out.push_back(char(c));
+    else
+      PutUtf8(out, platform::UnicodeFromCp437(c));
+  return out;
+}
+
+std::string ShownName(const std::string& name) {
+  if (!IsUtf8(name)) return name;
+  std::string out;
+  char32_t u;
+  for (size_t i = 0; i < name.size();) {
+    NextChar(name, i, u);
+    uint8_t b = ByteFor(u);
+    out.push_back(b ? char(b) : '?');
+  }
+  return out;
+}
+
+} // namespace editor::detail
