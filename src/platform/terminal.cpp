@@ -220,7 +220,7 @@ static bool StartIn(bool alternate) {
     });
     atexitSet = true;
   }
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
     struct sigaction cr {};
     cr.sa_handler = OnCrash;
     sigemptyset(&cr.sa_mask);

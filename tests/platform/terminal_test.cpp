@@ -2,6 +2,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/printer.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "temp_dir.h"
@@ -166,24 +168,31 @@ TEST(Terminal, TooSmallWaitsForEnlarging) {
   EXPECT_LT(ask, drawn);
 }
 
-TEST(Terminal, HangUpAndTermSignalRunTheHandlersAndRestore) {
-  const struct {
-    const char* what;
+// Every signal whose default action ends a process ends the program through
+// the termination handlers, with the terminal restored, and the program dies
+// of that signal.
+TEST(Terminal, EndingSignalsRunTheHandlersAndRestore) {
+  struct Case {
+    std::string what;
     std::function<void(int, pid_t)> action;
     int signal;
     bool restoreSeen;
-  } cases[] = {
-      {"SIGTERM", [](int, pid_t child) { kill(child, SIGTERM); }, SIGTERM, true},
-      {"SIGHUP", [](int, pid_t child) { kill(child, SIGHUP); }, SIGHUP, true},
+  };
+  std::vector<Case> cases = {
       // the terminal window closed: no output can be seen any more
       {"terminal gone", [](int master, pid_t) { close(master); }, SIGHUP, false},
   };
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ,
+                  SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX})
+    cases.push_back({strsignal(sig), [sig](int, pid_t child) { kill(child, sig); }, sig, true});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir t;
     std::string marker = t / "closed";
     PtyRun r = RunInPty(80, 25, {},
-                        [marker] {
+                        [marker, sig = c.signal] {
+                          // as an interactive shell starts us, whatever the test runner ignores
+                          signal(sig, SIG_DFL);
                           if (!StartTerminal()) _exit(98);
                           AddExitProc([marker] { TempDir::Touch(marker); });
                           ConsoleWrite("waiting");
@@ -193,11 +202,37 @@ TEST(Terminal, HangUpAndTermSignalRunTheHandlersAndRestore) {
                         {{"waiting", c.action}});
     ASSERT_TRUE(WIFSIGNALED(r.status)) << r.status;
     EXPECT_EQ(WTERMSIG(r.status), c.signal);
+    EXPECT_FALSE(WCOREDUMP(r.status));
     if (c.restoreSeen) {
       EXPECT_NE(r.out.find("\x1b[?1049l"), std::string::npos);
+      EXPECT_TRUE(r.after.c_lflag & ICANON);
     }
     EXPECT_EQ(access(marker.c_str(), F_OK), 0) << "termination handler did not run";
   }
+}
+
+// SIGPIPE never ends the program: a printer command that has ended is a
+// printer error.
+TEST(Terminal, SigpipeIsAPrinterErrorNotAnEnd) {
+  PtyRun r = RunInPty(80, 25, {"TAVO_PRINTER=|true"},
+                      [] {
+                        signal(SIGPIPE, SIG_DFL);
+                        if (!StartTerminal()) _exit(98);
+                        ConsoleWrite("waiting");
+                        ReadKeyEvent();
+                        PrinterInit();
+                        uint8_t st = kPrnSelected;
+                        for (int i = 0; i < 300000 && !(st & kPrnIoError); ++i)
+                          st = PrinterWrite('x');
+                        Halt(st & kPrnIoError ? 42 : 1);
+                      },
+                      {{"waiting", [](int m, pid_t child) {
+                          kill(child, SIGPIPE);
+                          Send(m, "x");
+                        }}});
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.status;
+  EXPECT_EQ(WEXITSTATUS(r.status), 42);
+  EXPECT_NE(r.out.find("\x1b[?1049l"), std::string::npos);
 }
 
 TEST(Terminal, NotATerminal) {
