@@ -16,6 +16,10 @@ void StopTerminal(); // restores the terminal; idempotent
 // The next flush repaints every cell (after something else drew on the
 // terminal).
 void InvalidateScreen();
+// Bracketed paste: the terminal marks pasted text, whose key events then
+// carry `pasted` (keyboard.h). Off unless asked for; turned off again when
+// the terminal is restored (and while the program is stopped).
+void EnableBracketedPaste(bool on);
 // Bytes straight to the terminal (the resident run repainting a shell's
 // screen); the next flush repaints everything.
 void TerminalWrite(const std::string& bytes);

@@ -40,6 +40,7 @@ void ResetKeyBuffer();
 // Input from the terminal or the script: F12 toggles Scroll Lock, anything
 // else is queued and sets the shift mask.
 void AcceptKey(const KeyEvent& ev);
+size_t KeyBufferRoom(); // events the key buffer can still take
 extern KeyDecoder inputDecoder;
 void ResetHeadlessScript();
 // Headless: moves due scripted keys into the buffer; false when nothing came.

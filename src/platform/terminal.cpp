@@ -31,10 +31,17 @@ constexpr int kIn = 0, kOut = 1;
 constexpr char kLeave[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 constexpr char kLeaveLinux[] = "\x1b[0m\x1b[?0c\x1b[?25h\x1b[?7h\x1b[?1049l";
 bool linuxConsole = false;
+constexpr char kPasteOn[] = "\x1b[?2004h", kPasteOff[] = "\x1b[?2004l";
+volatile sig_atomic_t bracketedPaste = 0;
 
 void WriteLeave() {
   const char* seq = linuxConsole ? kLeaveLinux : kLeave;
   ssize_t r = ::write(1, seq, std::strlen(seq)); // async-signal-safe
+  (void)r;
+}
+void WritePasteOff() {
+  if (!bracketedPaste) return;
+  ssize_t r = ::write(1, kPasteOff, sizeof kPasteOff - 1); // async-signal-safe
   (void)r;
 }
 // Entering: the alternate screen, no line wrap (the last cell of the screen
@@ -114,6 +121,8 @@ void FeedEmit(const KeyEvent& ev, void*) { detail::AcceptKey(ev); }
 void ReadInput() {
   char buf[4096];
   for (;;) {
+    // a byte gives about one event: read only what the buffer can take
+    if (detail::KeyBufferRoom() < sizeof buf) return;
     struct pollfd pf {
       kIn, POLLIN, 0
     };
@@ -142,10 +151,11 @@ void WaitForSize() {
     if (int(msg.size()) > termCols) msg.resize(size_t(std::max(termCols, 1)));
     WriteAll("\x1b[0m\x1b[?25l\x1b[H\x1b[2J" + msg);
     render::Invalidate(screen);
-    struct pollfd pf[2] = {{kIn, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-    int r = ::poll(pf, 2, -1);
-    if (r > 0 && (pf[1].revents & POLLIN)) DrainWake();
-    if (r > 0 && (pf[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
+    // input is read only while the key buffer has room for it
+    struct pollfd pf[2] = {{wakeRead, POLLIN, 0}, {kIn, POLLIN, 0}};
+    int r = ::poll(pf, detail::KeyBufferRoom() >= 4096 ? 2 : 1, -1);
+    if (r > 0 && (pf[0].revents & POLLIN)) DrainWake();
+    if (r > 0 && (pf[1].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
     detail::CheckTerminationSignal();
     if (resized) {
       resized = 0;
@@ -160,6 +170,7 @@ void HandleEvents() {
     detail::continued = 0;
     SetRaw();
     if (!passThrough) WriteAll(kEnter, sizeof kEnter - 1);
+    if (bracketedPaste) WriteAll(kPasteOn, sizeof kPasteOn - 1);
     render::Invalidate(screen);
   }
   if (resized) {
@@ -173,6 +184,7 @@ void HandleEvents() {
 
 void detail::EmergencyRestore() {
   if (!active) return;
+  WritePasteOff();
   if (!passThrough) WriteLeave();
   ::tcsetattr(kIn, TCSANOW, &saved);
 }
@@ -330,6 +342,8 @@ int WaitTerminalOrShell(Shell& sh, int timeoutMs) {
 
 void StopTerminal() {
   if (!active) return;
+  WritePasteOff();
+  bracketedPaste = 0;
   if (passThrough)
     WriteAll("\x1b[0m\x1b[?25h\r\n");
   else
@@ -389,6 +403,15 @@ void detail::TerminalPoll(int timeoutMs) {
 void detail::TerminalBell() { ++bellsPending; }
 
 void InvalidateScreen() { render::Invalidate(screen); }
+
+void EnableBracketedPaste(bool on) {
+  if (!active || bool(bracketedPaste) == on) return;
+  // set before the request goes out, so that a signal in between still
+  // turns it off
+  if (on) bracketedPaste = 1;
+  WriteAll(on ? kPasteOn : kPasteOff);
+  if (!on) bracketedPaste = 0;
+}
 
 void TerminalWrite(const std::string& bytes) {
   if (active) {

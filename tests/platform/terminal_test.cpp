@@ -235,6 +235,34 @@ TEST(Terminal, SigpipeIsAPrinterErrorNotAnEnd) {
   EXPECT_NE(r.out.find("\x1b[?1049l"), std::string::npos);
 }
 
+// Bracketed paste is asked of the terminal only when turned on, and turned
+// off again when the terminal is restored; pasted keys carry the mark.
+TEST(Terminal, BracketedPasteOnRequestOffAtTheEnd) {
+  PtyRun r = RunInPty(80, 25, {},
+                      [] {
+                        if (!StartTerminal()) _exit(98);
+                        ConsoleWrite("first");
+                        KeyEvent plain = ReadKeyEvent();
+                        EnableBracketedPaste(true);
+                        ConsoleWrite(" pasting");
+                        KeyEvent a = ReadKeyEvent(), b = ReadKeyEvent(), c = ReadKeyEvent();
+                        bool ok = plain.ch == 'p' && !plain.pasted && a.ch == 'h' && a.pasted &&
+                                  b.ch == 13 && b.pasted && c.ch == 'x' && !c.pasted;
+                        Halt(ok ? 42 : 1);
+                      },
+                      {{"first", [](int m, pid_t) { Send(m, "p"); }},
+                       {"pasting", [](int m, pid_t) { Send(m, "\x1b[200~h\n\x1b[201~x"); }}});
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+  EXPECT_EQ(WEXITSTATUS(r.status), 42);
+  size_t first = r.out.find("first"), on = r.out.find("\x1b[?2004h");
+  size_t off = r.out.find("\x1b[?2004l"), leave = r.out.find("\x1b[?1049l");
+  ASSERT_NE(on, std::string::npos);
+  ASSERT_NE(off, std::string::npos);
+  EXPECT_LT(first, on); // not on by default
+  EXPECT_LT(on, off);
+  EXPECT_LT(off, leave);
+}
+
 TEST(Terminal, NotATerminal) {
   pid_t pid = fork();
   if (pid == 0) {
