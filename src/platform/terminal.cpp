@@ -139,15 +139,14 @@ void ReadInput() {
   }
 }
 
-bool LargeEnough() { return termCols >= kColumns && termRows >= detail::videoRows; }
+bool LargeEnough() { return termCols >= kColumns && termRows >= 25; }
 
 // While the terminal is too small: one line asking for more room, until a
 // resize makes it large enough. Keys typed meanwhile are kept.
 void WaitForSize() {
   while (active && !LargeEnough()) {
-    std::string msg = "Please enlarge the terminal to " + std::to_string(kColumns) + " x " +
-                      std::to_string(detail::videoRows) + " (now " + std::to_string(termCols) +
-                      " x " + std::to_string(termRows) + ")";
+    std::string msg = "Please enlarge the terminal to " + std::to_string(kColumns) + " x 25 (now " +
+                      std::to_string(termCols) + " x " + std::to_string(termRows) + ")";
     if (int(msg.size()) > termCols) msg.resize(size_t(std::max(termCols, 1)));
     WriteAll("\x1b[0m\x1b[?25l\x1b[H\x1b[2J" + msg);
     render::Invalidate(screen);
@@ -162,6 +161,7 @@ void WaitForSize() {
       QuerySize();
     }
   }
+  detail::FollowTerminalSize(termCols, termRows);
 }
 
 void HandleEvents() {
@@ -178,7 +178,8 @@ void HandleEvents() {
     QuerySize();
     render::Invalidate(screen);
   }
-  if (!LargeEnough()) WaitForSize();
+  // the display's rows follow the terminal; only below 80 x 25 we wait
+  if (!detail::FollowTerminalSize(termCols, termRows)) WaitForSize();
 }
 } // namespace
 
@@ -331,6 +332,7 @@ int WaitTerminalOrShell(Shell& sh, int timeoutMs) {
   if (resized) {
     resized = 0;
     QuerySize();
+    detail::FollowTerminalSize(termCols, termRows); // for the next pop-up
     render::Invalidate(screen);
     what |= kTerminalResized;
   }
@@ -390,11 +392,11 @@ void detail::TerminalPoll(int timeoutMs) {
   }
   struct pollfd pf[2] = {{kIn, POLLIN, 0}, {wakeRead, POLLIN, 0}};
   int r = ::poll(pf, 2, wait);
-  if (r > 0 && (pf[1].revents & POLLIN)) {
-    DrainWake();
-    CheckTerminationSignal();
-    if (resized || continued) TerminalFlush();
-  }
+  if (r > 0 && (pf[1].revents & POLLIN)) DrainWake();
+  CheckTerminationSignal();
+  // A resize that came with the input (its handler ran as poll returned,
+  // after the wake-up pipe was looked at) is shown before the keys are read.
+  if (resized || continued) TerminalFlush();
   if (r > 0 && (pf[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
   DecodeTimeout(d, MonotonicMs(), FeedEmit, nullptr);
   CheckTerminationSignal();

@@ -168,6 +168,48 @@ TEST(Terminal, TooSmallWaitsForEnlarging) {
   EXPECT_LT(ask, drawn);
 }
 
+// The display's rows follow the terminal: started at 100 x 40, shrunk to
+// 80 x 25 and grown to 90 x 50, the program goes on at each size, the screen
+// repainted; no request to enlarge.
+TEST(Terminal, RowsFollowAShrinkingAndGrowingTerminal) {
+  auto resize = [](int m, int cols, int rows) {
+    struct winsize ws {};
+    ws.ws_col = uint16_t(cols);
+    ws.ws_row = uint16_t(rows);
+    ioctl(m, TIOCSWINSZ, &ws);
+  };
+  PtyRun r = RunInPty(100, 40, {},
+                      [] {
+                        if (!StartTerminal()) _exit(98);
+                        ConsoleWrite("start=" + std::to_string(VideoRows()));
+                        ReadKeyEvent();
+                        ConsoleWrite("/shrunk=" + std::to_string(VideoRows()));
+                        ReadKeyEvent();
+                        ConsoleWrite("/grown=" + std::to_string(VideoRows()));
+                        FlushScreen();
+                        Halt(BiosRowsMinusOne());
+                      },
+                      {{"start=40",
+                        [&](int m, pid_t) {
+                          resize(m, 80, 25);
+                          Send(m, "a");
+                        }},
+                       {"shrunk=25", [&](int m, pid_t) {
+                          resize(m, 90, 50);
+                          Send(m, "b");
+                        }}});
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+  EXPECT_EQ(WEXITSTATUS(r.status), 49);
+  EXPECT_EQ(r.out.find("Please enlarge"), std::string::npos);
+  // each size is painted whole: cleared, then the text from the top
+  size_t shrunk = r.out.find("shrunk=25");
+  ASSERT_NE(shrunk, std::string::npos);
+  size_t clear = r.out.rfind("\x1b[2J", shrunk);
+  ASSERT_NE(clear, std::string::npos);
+  EXPECT_NE(r.out.find("start=40", clear), std::string::npos);
+  EXPECT_NE(r.out.find("grown=50", shrunk), std::string::npos) << r.out;
+}
+
 // Every signal whose default action ends a process ends the program through
 // the termination handlers, with the terminal restored, and the program dies
 // of that signal.
