@@ -35,7 +35,7 @@ void ReadDialogGets(const std::function<void()>& declare) {
 std::string EditorAsk(const std::string& prompt, const std::string& text) {
   std::string line = prompt;
   if (line.size() < 60) line.resize(60, ' ');
-  screen::AskKey(line, "1");
+  screen::AskKey(line, screen::kLeaveOpenHidden);
   int c = screen::PromptLeft + 2;
   int row = screen::PromptTop + 1;
   int width = 59 - int(prompt.size());

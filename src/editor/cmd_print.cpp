@@ -35,7 +35,7 @@ static const char* kEscBox = "Press ESCape to stop printing.";
 static bool SendWithRetry(const std::string& bytes) {
   while (!Send(bytes)) {
     if (Ask("Printer not ready.;Retry or Abort?", "RA") == 'A') return false;
-    Ask(kEscBox, "1");
+    Ask(kEscBox, screen::kLeaveOpenHidden);
   }
   return true;
 }
@@ -58,7 +58,7 @@ void CmdPrint(bool blockAllowed) {
     Message("Printer not ready.");
     return;
   }
-  Ask(kEscBox, "1");
+  Ask(kEscBox, screen::kLeaveOpenHidden);
   std::string margin;
   for (int i = 0; i < Printer.topMargin; ++i) margin += "\r\n";
   std::string indent(std::max<int>(0, Printer.leftMargin), ' ');
@@ -89,7 +89,7 @@ void CmdPrinterSettings() {
   for (int i = 0; i < 4; ++i) msg += std::string(labels[i]) + "     " + (i < 3 ? ";" : "");
   std::string title = screen::PromptTitle;
   screen::PromptTitle = "Printer Settings";
-  screen::AskKey(msg, "0");
+  screen::AskKey(msg, screen::kLeaveOpen);
   screen::PromptTitle = title;
   std::string port = Printer.port;
   int16_t top = Printer.topMargin, left = Printer.leftMargin, page = Printer.pageLength;

@@ -8,14 +8,19 @@
 
 namespace platform {
 
-// Real terminal: raw mode, alternate screen, terminfo capabilities. Waits
-// with a one-line request while the terminal is smaller than 80 x 25.
+// Real terminal: raw mode, alternate screen, terminfo capabilities. The
+// display's rows follow the terminal's at any time; while it is smaller than
+// 80 x 25 the program waits, showing a one-line request.
 // Returns false when standard input/output is not a terminal.
 bool StartTerminal();
 void StopTerminal(); // restores the terminal; idempotent
 // The next flush repaints every cell (after something else drew on the
 // terminal).
 void InvalidateScreen();
+// Bracketed paste: the terminal marks pasted text, whose key events then
+// carry `pasted` (keyboard.h). Off unless asked for; turned off again when
+// the terminal is restored (and while the program is stopped).
+void EnableBracketedPaste(bool on);
 // Bytes straight to the terminal (the resident run repainting a shell's
 // screen); the next flush repaints everything.
 void TerminalWrite(const std::string& bytes);
@@ -39,6 +44,9 @@ void ScriptExtended(uint8_t scan, uint8_t shift = 0); // (0, scan)
 // A pause of ms on the test clock before the next scripted key arrives,
 // counted from the delivery of the key before it.
 void ScriptPause(unsigned ms);
+// The terminal resized to cols x rows before the next scripted key: the
+// rows follow from 80 x 25 up; a smaller size changes nothing.
+void ScriptResize(int cols, int rows);
 size_t ScriptedKeysLeft();
 // When the program waits for a key or polls and the script is empty, the test
 // clock runs on by one tick (55 ms) per poll; a blocking read that waits this

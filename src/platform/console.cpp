@@ -43,6 +43,14 @@ void ScrollUp() {
 }
 } // namespace
 
+// The window that reached the last row still does; any other is cut to the
+// rows there are.
+void detail::ConsoleRowsChanged(int oldRows, int newRows) {
+  if (!winSet) return;
+  if (winBottom == oldRows - 1 || winBottom > newRows - 1) winBottom = newRows - 1;
+  if (winTop > winBottom) winTop = 0;
+}
+
 void ConsoleInit() {
   TextAttr = 0x07;
   winSet = false;

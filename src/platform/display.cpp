@@ -39,9 +39,35 @@ void ResizeVideo(int rows) {
   }
   cursorCol = cursorRow = 0;
 }
+unsigned resizeCount = 0;
+
+void SetVideoRows(int rows) {
+  rows = std::clamp(rows, 25, 255);
+  if (videoRows == 0) ResizeVideo(25);
+  if (rows == videoRows) return;
+  int old = videoRows;
+  // Rows that come into view are blank; rows that go out of view keep
+  // their cells but nothing shows or reads them (drawing clips to the rows).
+  for (size_t i = size_t(old) * kColumns * 2; i < size_t(rows) * kColumns * 2; i += 2) {
+    video[i] = ' ';
+    video[i + 1] = 0x07;
+  }
+  videoRows = rows;
+  cursorRow = std::min(cursorRow, rows - 1);
+  ConsoleRowsChanged(old, rows);
+  ++resizeCount;
+}
+
+bool FollowTerminalSize(int cols, int rows) {
+  if (cols < kColumns || rows < 25) return false;
+  SetVideoRows(rows);
+  return true;
+}
 } // namespace detail
 
 using namespace detail;
+
+unsigned ScreenResizeCount() { return resizeCount; }
 
 static void Ensure() {
   if (videoRows == 0) ResizeVideo(25);

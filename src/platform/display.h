@@ -12,10 +12,17 @@ constexpr int kColumns = 80;
 // Pointer to cell (col, row), both 0-based; byte 0 is the character, byte 1
 // the attribute. Offset of a cell = (row * 80 + col) * 2.
 uint8_t* VideoMemory();
-int VideoRows();            // rows of display memory (at least 25)
+// Rows of display memory: the terminal's rows (25 to 255), followed at any
+// time: a resize takes effect when the program next waits for a key or
+// pauses. Rows that come into view are blank; drawing clips to the rows, so
+// a window saved at another size comes back clipped.
+int VideoRows();
 uint8_t BiosRowsMinusOne(); // BIOS data area 0x84
-uint8_t VideoMode();        // 3 on a colour display, 7 monochrome
-bool TerminalHasColor();    // the terminal has colours and NO_COLOR is unset
+// Counts the changes of VideoRows: a full-screen view compares it to redraw
+// itself at the new size.
+unsigned ScreenResizeCount();
+uint8_t VideoMode();     // 3 on a colour display, 7 monochrome
+bool TerminalHasColor(); // the terminal has colours and NO_COLOR is unset
 
 // The hardware cursor, 0-based.
 void SetCursorPos(int col, int row);

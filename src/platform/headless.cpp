@@ -1,5 +1,6 @@
 // The headless back end: display memory only, scripted keys, the test clock
 // and a scripted printer.
+#include <algorithm>
 #include <deque>
 
 #include "platform/backend.h"
@@ -15,6 +16,7 @@ struct ScriptItem {
   bool pause = false;
   unsigned ms = 0;
   KeyEvent ev;
+  int cols = 0, rows = 0; // a resize of the terminal, when cols > 0
 };
 std::deque<ScriptItem> script;
 size_t keysInScript = 0;
@@ -50,7 +52,7 @@ void StartHeadPause(uint64_t from) {
 
 void Push(const ScriptItem& it) {
   script.push_back(it);
-  if (!it.pause) ++keysInScript;
+  if (!it.pause && it.cols == 0) ++keysInScript;
   if (script.size() == 1) StartHeadPause(detail::testClockMs);
 }
 } // namespace
@@ -95,6 +97,12 @@ bool detail::DeliverScripted() {
       StartHeadPause(ended);
       continue;
     }
+    if (it.cols > 0) { // noticed at once, as a terminal's resize while waiting
+      FollowTerminalSize(it.cols, it.rows);
+      script.pop_front();
+      StartHeadPause(testClockMs);
+      continue;
+    }
     KeyEvent ev = it.ev;
     script.pop_front();
     --keysInScript;
@@ -135,6 +143,13 @@ void ScriptPause(unsigned ms) {
   ScriptItem it;
   it.pause = true;
   it.ms = ms;
+  Push(it);
+}
+
+void ScriptResize(int cols, int rows) {
+  ScriptItem it;
+  it.cols = std::max(cols, 1);
+  it.rows = std::max(rows, 1);
   Push(it);
 }
 

@@ -27,7 +27,12 @@ void ResetClockState();
 extern std::vector<uint8_t> video;
 extern int videoRows;
 extern bool colorDisplay;
-void ResizeVideo(int rows);
+void ResizeVideo(int rows); // a new screen of that many rows, blank
+// A terminal of cols x rows: from 80 x 25 up the rows follow it (SetVideoRows)
+// and true comes back; a smaller one changes nothing and gives false.
+bool FollowTerminalSize(int cols, int rows);
+void SetVideoRows(int rows); // keeps the cells of the rows that stay
+void ConsoleRowsChanged(int oldRows, int newRows);
 extern int cursorCol, cursorRow;
 extern uint16_t cursorShape;
 extern int bellsPending;
@@ -40,6 +45,7 @@ void ResetKeyBuffer();
 // Input from the terminal or the script: F12 toggles Scroll Lock, anything
 // else is queued and sets the shift mask.
 void AcceptKey(const KeyEvent& ev);
+size_t KeyBufferRoom(); // events the key buffer can still take
 extern KeyDecoder inputDecoder;
 void ResetHeadlessScript();
 // Headless: moves due scripted keys into the buffer; false when nothing came.

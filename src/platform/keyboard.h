@@ -15,27 +15,37 @@ constexpr uint8_t kScrollLock = 0x10;
 constexpr uint8_t kNumLock = 0x20;
 
 struct KeyEvent {
-  uint8_t ch = 0;    // character (CP437); 0 for an extended key
-  uint8_t scan = 0;  // PC scan code
-  uint8_t shift = 0; // Alt/Ctrl/Shift mask of this event
-  uint8_t hw = 0;    // hardware scan code of the key (hot keys compare it)
+  uint8_t ch = 0;      // character (CP437); 0 for an extended key
+  uint8_t scan = 0;    // PC scan code
+  uint8_t shift = 0;   // Alt/Ctrl/Shift mask of this event
+  uint8_t hw = 0;      // hardware scan code of the key (hot keys compare it)
   bool pasted = false; // decoded inside a bracketed paste
   uint16_t Pair() const { return uint16_t(scan << 8 | ch); }
 };
 
 // The decoder: a byte stream of xterm-family sequences to key events. It is
 // plain data so that the resident kernel can run its own over pty traffic.
+// Escape sequences are taken to their end by the ECMA-48 rules, however long:
+// CSI and SS3 to their final byte, DCS, OSC, SOS, PM and APC strings to ST
+// (ESC \) or BEL; what is not a key is dropped whole. Memory stays bounded:
+// a string, or a sequence longer than any key, is dropped as it comes.
 struct KeyDecoder {
   std::string pending; // bytes of an unfinished sequence or UTF-8 character
   uint64_t pendingSinceMs = 0;
   std::string lastBytes;    // the bytes of the event being emitted
-  std::string droppedBytes; // bytes not understood; a pass-through takes them
+  std::string droppedBytes; // bytes not understood (at most 4096 kept); a pass-through takes them
+  uint8_t skipping = 0;     // 1: inside a control string; 2: in the rest of an overlong sequence
+  bool pasting = false;     // between ESC [200~ and ESC [201~
+  bool pastedCr = false;    // the last pasted byte was CR (a CR LF pair is one Enter)
 };
 // Feeds bytes; complete events are handed to `emit`. Unknown or cut-off
-// sequences are dropped.
+// sequences are dropped. Inside a bracketed paste every byte is a character
+// (CR and LF are Enter 13, Tab 9, ESC 27) with `pasted` set; the markers
+// themselves give no event.
 void DecodeFeed(KeyDecoder& d, const char* bytes, size_t n, uint64_t nowMs,
                 void (*emit)(const KeyEvent&, void*), void* ctx);
-// A lone ESC (or an unfinished sequence) becomes Esc after 25 ms.
+// A lone ESC becomes Esc after 25 ms, ESC with the first byte of a sequence
+// the Alt key of that byte, an unfinished sequence is dropped.
 void DecodeTimeout(KeyDecoder& d, uint64_t nowMs, void (*emit)(const KeyEvent&, void*), void* ctx);
 constexpr unsigned kEscDelayMs = 25;
 
@@ -43,7 +53,6 @@ constexpr unsigned kEscDelayMs = 25;
 bool KeyPressed();               // polls input; flushes the screen first
 bool PeekKeyEvent(KeyEvent& ev); // the head, without taking it
 KeyEvent ReadKeyEvent();         // waits, takes the head
-void WaitForKeyEvent();          // waits until a key is in the buffer; takes none
 uint16_t BiosReadKey();          // waits; (scan << 8) | char
 // Run-time style: returns the character; for an extended key 0, and the next
 // call returns its scan code.

@@ -1,5 +1,6 @@
 // The key buffer and the BIOS shift flags. Keys come from the terminal's
 // decoder or, headless, from the script; the same buffer serves both.
+#include <algorithm>
 #include <deque>
 
 #include "platform/backend.h"
@@ -11,7 +12,9 @@
 namespace platform {
 
 namespace {
-constexpr size_t kBufferLimit = 4096;
+// Room for a long paste; the terminal is read only while a whole read fits
+// (ReadInput), so typed keys are never lost, only held back in the terminal.
+constexpr size_t kBufferLimit = 16384;
 constexpr unsigned kPollStepMs = 55; // one tick of the test clock per idle poll
 
 std::deque<KeyEvent> buffer;
@@ -85,6 +88,8 @@ void detail::AcceptKey(const KeyEvent& ev) {
   lastMask = ev.shift & 0x0F;
   if (buffer.size() < kBufferLimit) buffer.push_back(ev);
 }
+
+size_t detail::KeyBufferRoom() { return kBufferLimit - std::min(kBufferLimit, buffer.size()); }
 
 void SetIdleLimitMs(uint64_t ms) { idleLimitMs = ms; }
 

@@ -1,5 +1,6 @@
 // Terminal bytes (xterm family, with the rxvt, linux-console and screen/tmux
 // variants) to BIOS key events carrying the PC scan code and shift mask.
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -10,7 +11,6 @@ namespace platform {
 namespace {
 
 constexpr uint8_t ESC = 0x1B;
-constexpr size_t kMaxSequence = 32;
 
 enum class Named { None, Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, Begin, F1 };
 // F1..F12 are Named::F1 + 0..11
@@ -88,6 +88,11 @@ constexpr uint8_t kAsciiScan[95] = {
     43,     27,     7 | S,  12 | S, 41,     30,     48,     46,     32,     18,     33,     34,
     35,     23,     36,     37,     38,     50,     49,     24,     25,     16,     19,     31,
     20,     22,     47,     17,     45,     21,     44,     26 | S, 43 | S, 27 | S, 41 | S};
+
+// ESC P (DCS), ESC ] (OSC), ESC X (SOS), ESC ^ (PM), ESC _ (APC).
+bool IsStringIntroducer(uint8_t b) {
+  return b == 'P' || b == ']' || b == 'X' || b == '^' || b == '_';
+}
 
 uint8_t LetterScan(uint8_t letter) { return kAsciiScan[(letter | 0x20) - 0x20] & 0x7F; }
 
@@ -182,7 +187,14 @@ bool CharWithMask(long cp, uint8_t mask, KeyEvent& ev) {
   return true;
 }
 
-enum class Status { Incomplete, Done, Drop };
+enum class Status {
+  Incomplete,
+  Done,
+  Drop,
+  String,     // the introducer of a control string; its content follows
+  PasteStart, // ESC [200~
+  PasteEnd,   // ESC [201~
+};
 struct Parsed {
   Status status = Status::Incomplete;
   size_t used = 0;
@@ -198,9 +210,9 @@ Parsed Emit(size_t used, const KeyEvent& ev) {
   p.ev = ev;
   return p;
 }
-Parsed Drop(size_t used) {
+Parsed Drop(size_t used, Status status = Status::Drop) {
   Parsed p;
-  p.status = Status::Drop;
+  p.status = status;
   p.used = used;
   return p;
 }
@@ -309,12 +321,17 @@ Parsed ParseCsi(const std::string& s, size_t from, uint8_t alt) {
     if (c >= 'A' && c <= 'E') return Emit(i + 2, Extended(Named::F1, c - 'A' + 1, alt));
     return Drop(i + 2);
   }
+  // parameter bytes 0x30-0x3F and intermediate bytes 0x20-0x2F up to the
+  // final byte 0x40-0x7E; controls inside are taken out before (DecodeFeed)
+  bool number = true; // only digits so far
   for (; i < s.size(); ++i) {
     unsigned char c = s[i];
-    if (c == '$') break; // rxvt's shift marker ends a sequence
+    // rxvt's shift marker after a single number ends its key ("ESC [3$");
+    // elsewhere '$' is an intermediate byte, as in "CSI 2;1 $ y"
+    if (c == '$' && number && i > from) break;
     if (c >= 0x40 && c <= 0x7E) break;
-    if (c < 0x20 || c > 0x7E) return Drop(i); // cut off by another key
-    if (i - from > kMaxSequence) return Drop(i + 1);
+    if (c < 0x20 || c > 0x7E) return Drop(i);
+    number = number && c >= '0' && c <= '9';
   }
   if (i >= s.size()) return Parsed{};
   char fin = s[i];
@@ -323,7 +340,12 @@ Parsed ParseCsi(const std::string& s, size_t from, uint8_t alt) {
   if (first == '<' || first == '=' || first == '>' || first == '?') return Drop(used);
   for (size_t k = from; k < i; ++k)
     if (!(s[k] >= '0' && s[k] <= '9') && s[k] != ';' && s[k] != ':') return Drop(used);
+  if (fin == '~' && !alt && i - from == 3 && s.compare(from, 3, "200") == 0)
+    return Drop(used, Status::PasteStart);
+  if (fin == '~' && !alt && i - from == 3 && s.compare(from, 3, "201") == 0)
+    return Drop(used, Status::PasteEnd);
   std::vector<long> p = Params(s, from, i);
+  if (p.size() > 3) return Drop(used); // no key has more
   Named k = Letter(fin);
   if (k != Named::None) return Emit(used, Extended(k, 0, MaskFromParam(P(p, 1, 1)) | alt));
   switch (fin) {
@@ -376,14 +398,18 @@ Parsed ParseCsi(const std::string& s, size_t from, uint8_t alt) {
 // s[from] is the byte after "ESC O".
 Parsed ParseSs3(const std::string& s, size_t from, uint8_t alt) {
   size_t i = from;
-  while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) {
-    if (i - from > 8) return Drop(i + 1);
-    ++i;
+  for (; i < s.size(); ++i) {
+    unsigned char c = s[i];
+    if (c >= 0x40 && c <= 0x7E) break;
+    if (c < 0x20 || c > 0x7E) return Drop(i);
   }
   if (i >= s.size()) return Parsed{};
   char fin = s[i];
   size_t used = i + 1;
+  for (size_t k = from; k < i; ++k)
+    if (!(s[k] >= '0' && s[k] <= '9') && s[k] != ';') return Drop(used);
   std::vector<long> p = Params(s, from, i);
+  if (p.size() > 2) return Drop(used);
   // "ESC O 5 P" and "ESC O 1;5 P" both carry the modifier last
   uint8_t mask = uint8_t(alt | MaskFromParam(p.empty() ? 1 : P(p, p.size() - 1, 1)));
   Named k = Letter(fin);
@@ -449,6 +475,12 @@ Parsed ParseOne(const std::string& s) {
   unsigned char b1 = s[1];
   if (b1 == '[') return ParseCsi(s, 2, 0);
   if (b1 == 'O') return ParseSs3(s, 2, 0);
+  if (IsStringIntroducer(b1)) {
+    // alone, it is the Alt key of its byte (DecodeTimeout); with more
+    // bytes at once, a string up to ST or BEL
+    if (s.size() < 3) return Parsed{};
+    return Drop(2, Status::String);
+  }
   if (b1 == ESC) {
     if (s.size() < 3) return Parsed{};
     if (s[2] == '[') return ParseCsi(s, 3, kAlt);
@@ -459,22 +491,169 @@ Parsed ParseOne(const std::string& s) {
   return Emit(2, AltByte(b1));
 }
 
-void Process(KeyDecoder& d, uint64_t nowMs, void (*emit)(const KeyEvent&, void*), void* ctx) {
-  while (!d.pending.empty()) {
-    Parsed p = ParseOne(d.pending);
+constexpr size_t kDroppedLimit = 4096;
+// Longer than any key: the rest of such a sequence is dropped as it comes.
+constexpr size_t kMaxKept = 64;
+constexpr uint8_t kSkipString = 1, kSkipSequence = 2;
+constexpr uint8_t BEL = 0x07, CAN = 0x18, SUB = 0x1A;
+
+struct Sink {
+  uint64_t nowMs;
+  void (*emit)(const KeyEvent&, void*);
+  void* ctx;
+};
+
+void Dropped(KeyDecoder& d, const char* p, size_t n) {
+  size_t room = kDroppedLimit - std::min(kDroppedLimit, d.droppedBytes.size());
+  d.droppedBytes.append(p, std::min(n, room));
+}
+void Dropped(KeyDecoder& d, char b) { Dropped(d, &b, 1); }
+
+void Give(KeyDecoder& d, const Sink& k, KeyEvent ev, const std::string& bytes) {
+  ev.pasted = d.pasting;
+  d.lastBytes = bytes;
+  if (k.emit) k.emit(ev, k.ctx);
+}
+
+// The pending bytes are a CSI or SS3 past its introducer.
+bool InControlSequence(const std::string& s) {
+  if (s.size() >= 2 && s[0] == ESC && (s[1] == '[' || s[1] == 'O')) return true;
+  return s.size() >= 3 && s[0] == ESC && s[1] == ESC && (s[2] == '[' || s[2] == 'O');
+}
+
+void FeedByte(KeyDecoder& d, const Sink& k, uint8_t b);
+
+// Bytes taken back out of pending, fed again in the state just entered.
+void Refeed(KeyDecoder& d, const Sink& k, std::string bytes) {
+  for (unsigned char c : bytes) FeedByte(d, k, c);
+}
+
+// A pasted byte without ESC: a character; CR, LF and a CR LF pair are Enter.
+void GivePasted(KeyDecoder& d, const Sink& k, uint8_t b) {
+  bool afterCr = d.pastedCr;
+  d.pastedCr = b == 13;
+  if (b == 10 && afterCr) return;
+  if (b == 10) b = 13;
+  Give(d, k, PlainByte(b), std::string(1, char(b)));
+}
+
+// Inside a paste only the end marker is a sequence; ESC is otherwise a
+// character and what follows it characters too.
+void ProcessPasted(KeyDecoder& d, const Sink& k) {
+  static const std::string kEnd = "\x1b[201~";
+  while (!d.pending.empty() && d.pasting) {
+    unsigned char b0 = d.pending[0];
+    if (b0 == ESC) {
+      if (d.pending.size() >= kEnd.size() && d.pending.compare(0, kEnd.size(), kEnd) == 0) {
+        d.pasting = d.pastedCr = false;
+        std::string rest = d.pending.substr(kEnd.size());
+        d.pending.clear();
+        Refeed(d, k, rest);
+        return;
+      }
+      if (kEnd.compare(0, d.pending.size(), d.pending) == 0) return; // maybe the marker
+      std::string rest = d.pending.substr(1);
+      d.pending.clear();
+      d.pastedCr = false;
+      Give(d, k, PlainByte(ESC), "\x1b");
+      Refeed(d, k, rest);
+      return;
+    }
+    if (b0 < 0x80) {
+      d.pending.erase(0, 1);
+      GivePasted(d, k, b0);
+      continue;
+    }
+    Parsed p = ParseUtf8(d.pending, 0, 0);
     if (p.status == Status::Incomplete) return;
+    d.pastedCr = false;
+    if (p.has)
+      Give(d, k, p.ev, d.pending.substr(0, p.used));
+    else
+      Dropped(d, d.pending.data(), p.used);
+    d.pending.erase(0, p.used);
+  }
+}
+
+void Process(KeyDecoder& d, const Sink& k) {
+  while (!d.pending.empty() && d.skipping == 0) {
+    if (d.pasting) return ProcessPasted(d, k);
+    Parsed p = ParseOne(d.pending);
+    if (p.status == Status::Incomplete) {
+      if (d.pending.size() >= kMaxKept) { // a CSI or SS3 longer than any key
+        Dropped(d, d.pending.data(), d.pending.size());
+        d.pending.clear();
+        d.skipping = kSkipSequence;
+      }
+      return;
+    }
     if (p.used == 0) p.used = 1;
     if (p.has) {
-      d.lastBytes = d.pending.substr(0, p.used);
-      d.pending.erase(0, p.used);
-      d.pendingSinceMs = nowMs;
-      if (emit) emit(p.ev, ctx);
+      Give(d, k, p.ev, d.pending.substr(0, p.used));
     } else {
-      if (d.droppedBytes.size() < 4096) d.droppedBytes.append(d.pending, 0, p.used);
-      d.pending.erase(0, p.used);
-      d.pendingSinceMs = nowMs;
+      Dropped(d, d.pending.data(), p.used);
+    }
+    std::string rest = d.pending.substr(p.used);
+    d.pending.clear();
+    d.pendingSinceMs = k.nowMs;
+    if (p.status == Status::String) d.skipping = kSkipString;
+    if (p.status == Status::PasteStart) d.pasting = true, d.pastedCr = false;
+    Refeed(d, k, rest);
+    return;
+  }
+}
+
+void FeedByte(KeyDecoder& d, const Sink& k, uint8_t b) {
+  if (d.skipping == kSkipString) {
+    if (d.pending == "\x1b") { // ESC inside a string: ST, or the string ends
+      d.pending.clear();
+      d.skipping = 0;
+      if (b == '\\') {
+        Dropped(d, "\x1b\\", 2);
+        return;
+      }
+      FeedByte(d, k, ESC);
+      FeedByte(d, k, b);
+      return;
+    }
+    if (b == ESC) {
+      d.pending.assign(1, char(ESC));
+      d.pendingSinceMs = k.nowMs;
+      return;
+    }
+    Dropped(d, char(b));
+    if (b == BEL || b == CAN || b == SUB) d.skipping = 0;
+    return;
+  }
+  if (d.skipping == kSkipSequence) {
+    if (b >= 0x20 && b <= 0x7E) {
+      Dropped(d, char(b));
+      if (b >= 0x40) d.skipping = 0; // the final byte
+      return;
+    }
+    if (b != ESC && b < 0x80 && b != CAN && b != SUB) {
+      if (b != 0x7F) Give(d, k, PlainByte(b), std::string(1, char(b)));
+      return;
+    }
+    d.skipping = 0; // ended by CAN or SUB, or cut by ESC or a non-ASCII byte
+    if (b == CAN || b == SUB) return;
+  }
+  if (!d.pasting && InControlSequence(d.pending)) {
+    // a control inside a sequence acts on its own and the sequence goes on
+    if (b < 0x20 && b != ESC && b != CAN && b != SUB) {
+      Give(d, k, PlainByte(b), std::string(1, char(b)));
+      return;
+    }
+    if (b == 0x7F) return;
+    if (b == ESC || b >= 0x80 || b == CAN || b == SUB) {
+      Dropped(d, d.pending.data(), d.pending.size());
+      d.pending.clear();
+      if (b == CAN || b == SUB) return;
     }
   }
+  if (d.pending.empty()) d.pendingSinceMs = k.nowMs;
+  d.pending.push_back(char(b));
+  Process(d, k);
 }
 
 } // namespace
@@ -483,31 +662,44 @@ KeyEvent KeyEventFromChar(uint8_t ch) { return PlainByte(ch); }
 
 void DecodeTimeout(KeyDecoder& d, uint64_t nowMs, void (*emit)(const KeyEvent&, void*), void* ctx) {
   if (d.pending.empty() || nowMs - d.pendingSinceMs < kEscDelayMs) return;
-  if (d.pending == "\x1b") {
-    d.lastBytes = d.pending;
-    d.pending.clear();
-    if (emit) emit(KeyEvent{27, 1, 0, 1}, ctx);
+  Sink k{nowMs, emit, ctx};
+  std::string s;
+  s.swap(d.pending);
+  if (d.skipping == kSkipString) {
+    // ESC that ended a string, alone: Esc
+    d.skipping = 0;
+    Give(d, k, PlainByte(ESC), s);
     return;
   }
-  if (d.pending == "\x1b\x1b") {
-    d.lastBytes = d.pending;
-    d.pending.clear();
-    if (emit) emit(KeyEvent{0, 1, kAlt, 1}, ctx);
+  if (d.pasting && s[0] == ESC) {
+    // a beginning of the end marker that never came: characters
+    Give(d, k, PlainByte(ESC), "\x1b");
+    Refeed(d, k, s.substr(1));
+    return;
+  }
+  if (s == "\x1b") {
+    Give(d, k, KeyEvent{27, 1, 0, 1}, s);
+    return;
+  }
+  if (s == "\x1b\x1b") {
+    Give(d, k, KeyEvent{0, 1, kAlt, 1}, s);
+    return;
+  }
+  // ESC and the first byte of a sequence, nothing after: Alt with that byte
+  if (s.size() == 2 && s[0] == ESC &&
+      (s[1] == '[' || s[1] == 'O' || IsStringIntroducer(uint8_t(s[1])))) {
+    Give(d, k, AltByte(uint8_t(s[1])), s);
     return;
   }
   // a cut-off sequence or character
-  if (d.droppedBytes.size() < 4096) d.droppedBytes += d.pending;
-  d.pending.clear();
+  Dropped(d, s.data(), s.size());
 }
 
 void DecodeFeed(KeyDecoder& d, const char* bytes, size_t n, uint64_t nowMs,
                 void (*emit)(const KeyEvent&, void*), void* ctx) {
   DecodeTimeout(d, nowMs, emit, ctx);
-  for (size_t i = 0; i < n; ++i) {
-    if (d.pending.empty()) d.pendingSinceMs = nowMs;
-    d.pending.push_back(bytes[i]);
-    Process(d, nowMs, emit, ctx);
-  }
+  Sink k{nowMs, emit, ctx};
+  for (size_t i = 0; i < n; ++i) FeedByte(d, k, uint8_t(bytes[i]));
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/backend.h"
@@ -125,13 +126,37 @@ void OnContinue(int) {
 }
 } // namespace
 
+// Every signal whose default action ends the process ends it through the
+// handlers instead, so that headers are written and the terminal restored.
+// The crash signals (SIGSEGV and the like) are not among them: they only
+// restore the terminal (terminal.cpp). SIGKILL and SIGSTOP cannot be caught.
+static const std::vector<int>& TerminatingSignals() {
+  static const std::vector<int> sigs = [] {
+    std::vector<int> v = {SIGHUP,  SIGINT,  SIGTERM,   SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                          SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) v.push_back(s);
+    return v;
+  }();
+  return sigs;
+}
+
 void detail::InstallSignalHandlers(bool terminal) {
-  struct sigaction sa {};
-  sa.sa_handler = OnTerminate;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGHUP, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
+  // A write to a closed pipe (a printer command that has ended, a terminal
+  // gone) fails with EPIPE and is reported by the write; it never ends us.
+  ::signal(SIGPIPE, SIG_IGN);
+  for (int sig : TerminatingSignals()) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    // A signal ignored by whoever started us stays ignored (nohup, a
+    // background job); one that someone else handles (a profiler) stays theirs.
+    bool ours = !(old.sa_flags & SA_SIGINFO) &&
+                (old.sa_handler == SIG_DFL || old.sa_handler == OnTerminate);
+    if (!ours) continue;
+    struct sigaction sa {};
+    sa.sa_handler = OnTerminate;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+  }
   if (terminal) {
     struct sigaction st {};
     st.sa_handler = OnStop;
@@ -157,7 +182,15 @@ void detail::CheckTerminationSignal() {
   detail::RunExitProcs();
   PrinterClose();
   StopTerminal();
+  // The exit status tells which signal ended us; the files are closed, so a
+  // core dump (SIGQUIT, SIGXCPU, SIGXFSZ) would hold nothing of use.
+  struct rlimit noCore {};
+  ::setrlimit(RLIMIT_CORE, &noCore);
   ::signal(sig, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  sigprocmask(SIG_UNBLOCK, &one, nullptr);
   ::raise(sig);
   ::_exit(128 + sig);
 }

@@ -15,7 +15,10 @@ bool HasEnv(const std::string& name);
 std::string ProgramDir(); // directory of the running executable
 
 // Termination handlers: the last registered runs first. They run on Halt, at
-// normal exit through Halt, and on SIGHUP and SIGTERM.
+// normal exit through Halt, and on every signal whose default action ends a
+// process (SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, ...),
+// which then ends the program with that signal. SIGPIPE is ignored: a write
+// to a closed pipe fails instead.
 void AddExitProc(std::function<void()> proc);
 void ResetExitProcs(); // drops every handler (tests)
 // Ends the program: runs the handlers once, restores the terminal (printing

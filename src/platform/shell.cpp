@@ -148,9 +148,9 @@ void AppendUtf8(std::string& out, uint32_t u) {
 }
 
 void ResetSignalsForChild() {
-  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE, SIGALRM,
-                  SIGTTIN, SIGTTOU, SIGCHLD})
-    ::signal(sig, SIG_DFL);
+  // every disposition we set (handlers, SIGPIPE ignored) back to the default
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) ::signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

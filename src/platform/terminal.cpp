@@ -31,10 +31,17 @@ constexpr int kIn = 0, kOut = 1;
 constexpr char kLeave[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 constexpr char kLeaveLinux[] = "\x1b[0m\x1b[?0c\x1b[?25h\x1b[?7h\x1b[?1049l";
 bool linuxConsole = false;
+constexpr char kPasteOn[] = "\x1b[?2004h", kPasteOff[] = "\x1b[?2004l";
+volatile sig_atomic_t bracketedPaste = 0;
 
 void WriteLeave() {
   const char* seq = linuxConsole ? kLeaveLinux : kLeave;
   ssize_t r = ::write(1, seq, std::strlen(seq)); // async-signal-safe
+  (void)r;
+}
+void WritePasteOff() {
+  if (!bracketedPaste) return;
+  ssize_t r = ::write(1, kPasteOff, sizeof kPasteOff - 1); // async-signal-safe
   (void)r;
 }
 // Entering: the alternate screen, no line wrap (the last cell of the screen
@@ -114,6 +121,8 @@ void FeedEmit(const KeyEvent& ev, void*) { detail::AcceptKey(ev); }
 void ReadInput() {
   char buf[4096];
   for (;;) {
+    // a byte gives about one event: read only what the buffer can take
+    if (detail::KeyBufferRoom() < sizeof buf) return;
     struct pollfd pf {
       kIn, POLLIN, 0
     };
@@ -130,28 +139,29 @@ void ReadInput() {
   }
 }
 
-bool LargeEnough() { return termCols >= kColumns && termRows >= detail::videoRows; }
+bool LargeEnough() { return termCols >= kColumns && termRows >= 25; }
 
 // While the terminal is too small: one line asking for more room, until a
 // resize makes it large enough. Keys typed meanwhile are kept.
 void WaitForSize() {
   while (active && !LargeEnough()) {
-    std::string msg = "Please enlarge the terminal to " + std::to_string(kColumns) + " x " +
-                      std::to_string(detail::videoRows) + " (now " + std::to_string(termCols) +
-                      " x " + std::to_string(termRows) + ")";
+    std::string msg = "Please enlarge the terminal to " + std::to_string(kColumns) + " x 25 (now " +
+                      std::to_string(termCols) + " x " + std::to_string(termRows) + ")";
     if (int(msg.size()) > termCols) msg.resize(size_t(std::max(termCols, 1)));
     WriteAll("\x1b[0m\x1b[?25l\x1b[H\x1b[2J" + msg);
     render::Invalidate(screen);
-    struct pollfd pf[2] = {{kIn, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-    int r = ::poll(pf, 2, -1);
-    if (r > 0 && (pf[1].revents & POLLIN)) DrainWake();
-    if (r > 0 && (pf[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
+    // input is read only while the key buffer has room for it
+    struct pollfd pf[2] = {{wakeRead, POLLIN, 0}, {kIn, POLLIN, 0}};
+    int r = ::poll(pf, detail::KeyBufferRoom() >= 4096 ? 2 : 1, -1);
+    if (r > 0 && (pf[0].revents & POLLIN)) DrainWake();
+    if (r > 0 && (pf[1].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
     detail::CheckTerminationSignal();
     if (resized) {
       resized = 0;
       QuerySize();
     }
   }
+  detail::FollowTerminalSize(termCols, termRows);
 }
 
 void HandleEvents() {
@@ -160,6 +170,7 @@ void HandleEvents() {
     detail::continued = 0;
     SetRaw();
     if (!passThrough) WriteAll(kEnter, sizeof kEnter - 1);
+    if (bracketedPaste) WriteAll(kPasteOn, sizeof kPasteOn - 1);
     render::Invalidate(screen);
   }
   if (resized) {
@@ -167,12 +178,14 @@ void HandleEvents() {
     QuerySize();
     render::Invalidate(screen);
   }
-  if (!LargeEnough()) WaitForSize();
+  // the display's rows follow the terminal; only below 80 x 25 we wait
+  if (!detail::FollowTerminalSize(termCols, termRows)) WaitForSize();
 }
 } // namespace
 
 void detail::EmergencyRestore() {
   if (!active) return;
+  WritePasteOff();
   if (!passThrough) WriteLeave();
   ::tcsetattr(kIn, TCSANOW, &saved);
 }
@@ -220,7 +233,7 @@ static bool StartIn(bool alternate) {
     });
     atexitSet = true;
   }
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
     struct sigaction cr {};
     cr.sa_handler = OnCrash;
     sigemptyset(&cr.sa_mask);
@@ -320,6 +333,7 @@ int WaitTerminalOrShell(Shell& sh, int timeoutMs) {
   if (resized) {
     resized = 0;
     QuerySize();
+    detail::FollowTerminalSize(termCols, termRows); // for the next pop-up
     render::Invalidate(screen);
     what |= kTerminalResized;
   }
@@ -331,6 +345,8 @@ int WaitTerminalOrShell(Shell& sh, int timeoutMs) {
 
 void StopTerminal() {
   if (!active) return;
+  WritePasteOff();
+  bracketedPaste = 0;
   if (passThrough)
     WriteAll("\x1b[0m\x1b[?25h\r\n");
   else
@@ -377,11 +393,11 @@ void detail::TerminalPoll(int timeoutMs) {
   }
   struct pollfd pf[2] = {{kIn, POLLIN, 0}, {wakeRead, POLLIN, 0}};
   int r = ::poll(pf, 2, wait);
-  if (r > 0 && (pf[1].revents & POLLIN)) {
-    DrainWake();
-    CheckTerminationSignal();
-    if (resized || continued) TerminalFlush();
-  }
+  if (r > 0 && (pf[1].revents & POLLIN)) DrainWake();
+  CheckTerminationSignal();
+  // A resize that came with the input (its handler ran as poll returned,
+  // after the wake-up pipe was looked at) is shown before the keys are read.
+  if (resized || continued) TerminalFlush();
   if (r > 0 && (pf[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
   DecodeTimeout(d, MonotonicMs(), FeedEmit, nullptr);
   CheckTerminationSignal();
@@ -390,6 +406,15 @@ void detail::TerminalPoll(int timeoutMs) {
 void detail::TerminalBell() { ++bellsPending; }
 
 void InvalidateScreen() { render::Invalidate(screen); }
+
+void EnableBracketedPaste(bool on) {
+  if (!active || bool(bracketedPaste) == on) return;
+  // set before the request goes out, so that a signal in between still
+  // turns it off
+  if (on) bracketedPaste = 1;
+  WriteAll(on ? kPasteOn : kPasteOff);
+  if (!on) bracketedPaste = 0;
+}
 
 void TerminalWrite(const std::string& bytes) {
   if (active) {

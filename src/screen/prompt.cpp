@@ -137,11 +137,10 @@ uint8_t AskKey(const std::string& message, const std::string& keys) {
   }
   platform::ConsoleWindow(wl, wt, wr, wb);
 
-  // The leave-open lists are the control characters 0 and 1; the digits
-  // "0" and "1" are taken the same way, as callers already pass them.
-  if (keys.size() == 1 &&
-      (keys[0] == '\0' || keys[0] == '\1' || keys[0] == '0' || keys[0] == '1')) {
-    PromptCursorShown = keys[0] == '\0' || keys[0] == '0';
+  // The leave-open lists are the control characters 0 and 1 only; the
+  // digits "0" and "1" are ordinary lists, so a box can wait for the key 1.
+  if (keys == kLeaveOpen || keys == kLeaveOpenHidden) {
+    PromptCursorShown = keys == kLeaveOpen;
     if (PromptCursorShown) SetCursorShape(PromptCursorShape);
     platform::GotoXY(cx, cy);
     PopColors();

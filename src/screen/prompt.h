@@ -20,10 +20,13 @@ extern bool PromptCursorShown;     // the open box restored the cursor
 extern uint16_t PromptCursorShape; // remembered cursor shape
 
 // Lines separated by ';', options CENTERTEXT and TIMEOUT=n anywhere (any
-// case). Keys: accepted characters (any case), empty = any key; a list of
-// the single character 0 or 1 (code 0 or 1, or the digit) leaves the box
-// open with the cursor shown or hidden. Returns the upper-cased key, or 0
-// (left open, timed out, or nothing to show).
+// case). Keys: accepted characters (any case), empty = any key; the list
+// kLeaveOpen (the single character code 0) or kLeaveOpenHidden (code 1)
+// leaves the box open with the cursor shown or hidden; the digits "0" and
+// "1" are ordinary lists. Returns the upper-cased key, or 0 (left open,
+// timed out, or nothing to show).
+inline const std::string kLeaveOpen{'\0'};
+inline const std::string kLeaveOpenHidden{'\1'};
 uint8_t AskKey(const std::string& message, const std::string& keys);
 void ClosePrompt();
 void SetPromptBox(uint8_t row, uint8_t style, const std::string& title);

@@ -71,7 +71,8 @@ wait_bar() {
   return 1
 }
 
-# Starts a program in a fresh 80x25 session; its exit status goes to $STATUS.
+# Starts a program in a fresh session of COLS x ROWS (80 x 25 unless set);
+# its exit status goes to $STATUS.
 start() {
   local term=$1
   shift
@@ -83,7 +84,7 @@ start() {
   T kill-server >/dev/null 2>&1
   RUNS=$((RUNS + 1))
   SOCK=tavo-e2e-$RUNS
-  T new-session -d -s e2e -x 80 -y 25 "$WORK/run.sh" "$@" || { fail "tmux new-session"; return 1; }
+  T new-session -d -s e2e -x "${COLS:-80}" -y "${ROWS:-25}" "$WORK/run.sh" "$@" || { fail "tmux new-session"; return 1; }
 }
 
 for term in tmux-256color xterm-256color; do
@@ -132,6 +133,29 @@ for term in tmux-256color xterm-256color; do
     fail "the program did not end after Exit"
   fi
   wait_gone "Q0XY's Tavo" || fail "the menu is still on the terminal after the end"
+
+  CASE="resize $term"
+  # The display's rows follow the terminal: started at 100 x 40 and shrunk
+  # to 80 x 25 the menu goes on; only below 80 x 25 comes the request.
+  COLS=100 ROWS=40 start "$term" "$TAVO" NOTSR
+  expect_screen "Q0XY's Tavo"
+  wait_bar 5 6 || fail "the bar never showed on row 5"
+  T resize-window -t e2e -x 80 -y 25
+  T send-keys -t e2e Down
+  wait_bar 6 5 || { fail "no menu at 80 x 25 after the shrink"; capture | sed 's/^/  | /'; }
+  expect_at 4 50 " Q0XY's Tavo "
+  capture | grep -qF "Please enlarge" && fail "a request to enlarge at 80 x 25"
+  T resize-window -t e2e -x 70 -y 20
+  expect_screen "Please enlarge the terminal to 80 x 25 (now 70 x 20)"
+  T resize-window -t e2e -x 80 -y 30
+  expect_screen "Q0XY's Tavo"
+  wait_bar 6 5 || fail "the menu did not come back at 80 x 30"
+  T send-keys -t e2e Up Up Enter
+  if wait_for_file "$STATUS"; then
+    [ "$(cat "$STATUS")" = 1 ] || fail "exit status $(cat "$STATUS"), want 1"
+  else
+    fail "the program did not end after Exit"
+  fi
 
   CASE="resident refused $term"
   start "$term" "$TAVO"

@@ -107,6 +107,12 @@ TEST(KeyDecoder, SequencesOfRealTerminals) {
       {"Alt-Backspace", "\x1b\x7f", 0, 14, A},
       {"Ctrl-Alt-T", "\x1b\x14", 0, 20, A | C},
       {"Alt-Esc", "\x1b\x1b", 0, 1, A},
+      // the first bytes of sequences and strings, alone: Alt keys
+      {"Alt-[", "\x1b[", 0, 26, A},
+      {"Alt-Shift-O", "\x1bO", 0, 24, A | S},
+      {"Alt-Shift-P", "\x1bP", 0, 25, A | S},
+      {"Alt-]", "\x1b]", 0, 27, A},
+      {"Alt-_", "\x1b_", 0, 12, A | S},
       {"keypad Enter", "\x1bOM", 13, 28, 0},
       {"CSI u Ctrl-Tab", "\x1b[9;5u", 9, 15, C},
       {"modifyOtherKeys Alt-x", "\x1b[27;3;120~", 0, 45, A},
@@ -226,4 +232,132 @@ TEST(KeyDecoder, EveryEventCarriesTheHardwareScanCode) {
     ASSERT_EQ(evs.size(), 1u);
     EXPECT_EQ(evs[0].hw, c.hw) << c.bytes;
   }
+}
+
+namespace {
+// The characters of the events ('?' for an extended key), fed at once and
+// byte by byte; both must agree.
+std::string Keys(const std::string& bytes) {
+  std::string got[2];
+  for (bool split : {false, true})
+    for (const KeyEvent& ev : Decode(bytes, split)) got[split].push_back(char(ev.ch ? ev.ch : '?'));
+  EXPECT_EQ(got[0], got[1]) << "byte by byte";
+  return got[0];
+}
+std::string Repeat(const std::string& s, size_t n) {
+  std::string r;
+  for (size_t i = 0; i < n; ++i) r += s;
+  return r;
+}
+} // namespace
+
+// Each sequence is taken to its end, however long, and nothing of it leaks
+// as typed keys: the "k" typed after it is the only key left.
+TEST(KeyDecoder, SequencesAreTakenToTheirRealEnd) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string keys;
+  } cases[] = {
+      {"CSI longer than 32 bytes", "\x1b[" + Repeat("1;", 40) + "2B", ""},
+      {"CSI with more parameters than a key", "\x1b[1;1;1;2B", ""},
+      {"CSI with an intermediate byte", "\x1b[2;1$y", ""},
+      {"private CSI reply with an intermediate", "\x1b[?2004;1$y", ""},
+      {"device attributes reply", "\x1b[>41;380;0c", ""},
+      {"SS3 longer than 9 bytes", "\x1bO" + Repeat("1;", 10) + "5P", ""},
+      {"SS3 with an intermediate", "\x1bO 5P", ""},
+      {"DCS reply to ST", "\x1bP1$r0s\x1b\\", ""},
+      {"DCS with controls and ESC-less text", "\x1bP+r\r\n\x03\t;=x\x1b\\", ""},
+      {"OSC to BEL", "\x1b]11;rgb:0000/0000/0000\x07", ""},
+      {"OSC to ST", "\x1b]52;c;aGVsbG8=\x1b\\", ""},
+      {"OSC with UTF-8 holding 0x9C", "\x1b]2;\xe2\x80\x9cq\xe2\x80\x9d\x07", ""},
+      {"SOS", "\x1bXstart of string\x1b\\", ""},
+      {"PM", "\x1b^privacy message\x1b\\", ""},
+      {"APC", "\x1b_Gi=31;OK\x1b\\", ""},
+      {"string ended by another sequence", "\x1b]0;title\x1b[A", "?"},
+      {"string cancelled by CAN", "\x1bPabc\x18", ""},
+      {"a control inside a CSI acts, the CSI goes on",
+       "\x1b[1;\x03"
+       "5D",
+       "\x03?"},
+      {"CSI cancelled by SUB", "\x1b[1;5\x1a", ""},
+      {"CSI cut by ESC", "\x1b[1;5\x1b[B", "?"},
+      {"overlong CSI with a control inside", "\x1b[" + Repeat("9;", 50) + "\r" + "1~", "\r"},
+      {"rxvt shift marker still ends its key", "\x1b[3$", "?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Keys(c.bytes + "k"), c.keys + "k") << c.what;
+}
+
+// An endless string or sequence keeps the decoder's memory bounded and its
+// state: the end still comes, and then keys again.
+TEST(KeyDecoder, EndlessStringsAndSequencesStayBounded) {
+  const struct {
+    std::string start, body, end;
+  } cases[] = {
+      {"\x1bP", "q", "\x1b\\"}, {"\x1b]", "0;", "\x07"}, {"\x1b[", "1;", "B"}, {"\x1bO", "5", "P"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    std::vector<KeyEvent> out;
+    auto emit = [](const KeyEvent& ev, void* ctx) {
+      static_cast<std::vector<KeyEvent>*>(ctx)->push_back(ev);
+    };
+    KeyDecoder d;
+    DecodeFeed(d, c.start.data(), c.start.size(), 0, emit, &out);
+    const std::string chunk = Repeat(c.body, 4096);
+    size_t most = 0;
+    for (int i = 0; i < 256; ++i) { // a megabyte and more
+      DecodeFeed(d, chunk.data(), chunk.size(), 0, emit, &out);
+      most = std::max(most, d.pending.size() + d.droppedBytes.size());
+    }
+    EXPECT_LE(most, 4096u + 64u);
+    EXPECT_TRUE(out.empty());
+    const std::string tail = c.end + "k";
+    DecodeFeed(d, tail.data(), tail.size(), 0, emit, &out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].ch, 'k');
+  }
+}
+
+TEST(KeyDecoder, BracketedPaste) {
+  std::vector<KeyEvent> out;
+  auto emit = [](const KeyEvent& ev, void* ctx) {
+    static_cast<std::vector<KeyEvent>*>(ctx)->push_back(ev);
+  };
+  // inside, every byte is a character: CR, LF and CR LF are one Enter each,
+  // Tab is 9, an ESC and what follows it are characters, not keys
+  const std::string bytes = "a\x1b[200~x\r\ny\nz\r\t\x1b[A\xc3\xa9\x1b[201~b";
+  const struct {
+    uint8_t ch, scan;
+    bool pasted;
+  } want[] = {{'a', 30, false}, {'x', 45, true}, {13, 28, true},  {'y', 21, true}, {13, 28, true},
+              {'z', 44, true},  {13, 28, true},  {9, 15, true},   {27, 1, true},   {'[', 26, true},
+              {'A', 30, true},  {0x82, 0, true}, {'b', 48, false}};
+  for (bool split : {false, true}) {
+    SCOPED_TRACE(split ? "byte by byte" : "at once");
+    out.clear();
+    KeyDecoder d;
+    if (split)
+      for (char c : bytes) DecodeFeed(d, &c, 1, 0, emit, &out);
+    else
+      DecodeFeed(d, bytes.data(), bytes.size(), 0, emit, &out);
+    ASSERT_EQ(out.size(), std::size(want));
+    for (size_t i = 0; i < out.size(); ++i) {
+      EXPECT_EQ(out[i].ch, want[i].ch) << i;
+      EXPECT_EQ(out[i].scan, want[i].scan) << i;
+      EXPECT_EQ(out[i].pasted, want[i].pasted) << i;
+    }
+  }
+  // a paste whose text holds the start of the end marker: characters too
+  out.clear();
+  KeyDecoder d;
+  const std::string cut = "\x1b[200~\x1b[20";
+  DecodeFeed(d, cut.data(), cut.size(), 0, emit, &out);
+  EXPECT_TRUE(out.empty());
+  DecodeTimeout(d, kEscDelayMs, emit, &out);
+  std::string got;
+  for (const KeyEvent& ev : out) {
+    EXPECT_TRUE(ev.pasted);
+    got.push_back(char(ev.ch));
+  }
+  EXPECT_EQ(got, "\x1b[20");
 }

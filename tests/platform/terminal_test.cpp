@@ -2,6 +2,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/printer.h"
 #include "platform/process.h"
 #include "platform/shell.h"
 #include "temp_dir.h"
@@ -166,24 +168,73 @@ TEST(Terminal, TooSmallWaitsForEnlarging) {
   EXPECT_LT(ask, drawn);
 }
 
-TEST(Terminal, HangUpAndTermSignalRunTheHandlersAndRestore) {
-  const struct {
-    const char* what;
+// The display's rows follow the terminal: started at 100 x 40, shrunk to
+// 80 x 25 and grown to 90 x 50, the program goes on at each size, the screen
+// repainted; no request to enlarge.
+TEST(Terminal, RowsFollowAShrinkingAndGrowingTerminal) {
+  auto resize = [](int m, int cols, int rows) {
+    struct winsize ws {};
+    ws.ws_col = uint16_t(cols);
+    ws.ws_row = uint16_t(rows);
+    ioctl(m, TIOCSWINSZ, &ws);
+  };
+  PtyRun r = RunInPty(100, 40, {},
+                      [] {
+                        if (!StartTerminal()) _exit(98);
+                        ConsoleWrite("start=" + std::to_string(VideoRows()));
+                        ReadKeyEvent();
+                        ConsoleWrite("/shrunk=" + std::to_string(VideoRows()));
+                        ReadKeyEvent();
+                        ConsoleWrite("/grown=" + std::to_string(VideoRows()));
+                        FlushScreen();
+                        Halt(BiosRowsMinusOne());
+                      },
+                      {{"start=40",
+                        [&](int m, pid_t) {
+                          resize(m, 80, 25);
+                          Send(m, "a");
+                        }},
+                       {"shrunk=25", [&](int m, pid_t) {
+                          resize(m, 90, 50);
+                          Send(m, "b");
+                        }}});
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+  EXPECT_EQ(WEXITSTATUS(r.status), 49);
+  EXPECT_EQ(r.out.find("Please enlarge"), std::string::npos);
+  // each size is painted whole: cleared, then the text from the top
+  size_t shrunk = r.out.find("shrunk=25");
+  ASSERT_NE(shrunk, std::string::npos);
+  size_t clear = r.out.rfind("\x1b[2J", shrunk);
+  ASSERT_NE(clear, std::string::npos);
+  EXPECT_NE(r.out.find("start=40", clear), std::string::npos);
+  EXPECT_NE(r.out.find("grown=50", shrunk), std::string::npos) << r.out;
+}
+
+// Every signal whose default action ends a process ends the program through
+// the termination handlers, with the terminal restored, and the program dies
+// of that signal.
+TEST(Terminal, EndingSignalsRunTheHandlersAndRestore) {
+  struct Case {
+    std::string what;
     std::function<void(int, pid_t)> action;
     int signal;
     bool restoreSeen;
-  } cases[] = {
-      {"SIGTERM", [](int, pid_t child) { kill(child, SIGTERM); }, SIGTERM, true},
-      {"SIGHUP", [](int, pid_t child) { kill(child, SIGHUP); }, SIGHUP, true},
+  };
+  std::vector<Case> cases = {
       // the terminal window closed: no output can be seen any more
       {"terminal gone", [](int master, pid_t) { close(master); }, SIGHUP, false},
   };
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ,
+                  SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGRTMIN, SIGRTMAX})
+    cases.push_back({strsignal(sig), [sig](int, pid_t child) { kill(child, sig); }, sig, true});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir t;
     std::string marker = t / "closed";
     PtyRun r = RunInPty(80, 25, {},
-                        [marker] {
+                        [marker, sig = c.signal] {
+                          // as an interactive shell starts us, whatever the test runner ignores
+                          signal(sig, SIG_DFL);
                           if (!StartTerminal()) _exit(98);
                           AddExitProc([marker] { TempDir::Touch(marker); });
                           ConsoleWrite("waiting");
@@ -193,11 +244,65 @@ TEST(Terminal, HangUpAndTermSignalRunTheHandlersAndRestore) {
                         {{"waiting", c.action}});
     ASSERT_TRUE(WIFSIGNALED(r.status)) << r.status;
     EXPECT_EQ(WTERMSIG(r.status), c.signal);
+    EXPECT_FALSE(WCOREDUMP(r.status));
     if (c.restoreSeen) {
       EXPECT_NE(r.out.find("\x1b[?1049l"), std::string::npos);
+      EXPECT_TRUE(r.after.c_lflag & ICANON);
     }
     EXPECT_EQ(access(marker.c_str(), F_OK), 0) << "termination handler did not run";
   }
+}
+
+// SIGPIPE never ends the program: a printer command that has ended is a
+// printer error.
+TEST(Terminal, SigpipeIsAPrinterErrorNotAnEnd) {
+  PtyRun r = RunInPty(80, 25, {"TAVO_PRINTER=|true"},
+                      [] {
+                        signal(SIGPIPE, SIG_DFL);
+                        if (!StartTerminal()) _exit(98);
+                        ConsoleWrite("waiting");
+                        ReadKeyEvent();
+                        PrinterInit();
+                        uint8_t st = kPrnSelected;
+                        for (int i = 0; i < 300000 && !(st & kPrnIoError); ++i)
+                          st = PrinterWrite('x');
+                        Halt(st & kPrnIoError ? 42 : 1);
+                      },
+                      {{"waiting", [](int m, pid_t child) {
+                          kill(child, SIGPIPE);
+                          Send(m, "x");
+                        }}});
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.status;
+  EXPECT_EQ(WEXITSTATUS(r.status), 42);
+  EXPECT_NE(r.out.find("\x1b[?1049l"), std::string::npos);
+}
+
+// Bracketed paste is asked of the terminal only when turned on, and turned
+// off again when the terminal is restored; pasted keys carry the mark.
+TEST(Terminal, BracketedPasteOnRequestOffAtTheEnd) {
+  PtyRun r = RunInPty(80, 25, {},
+                      [] {
+                        if (!StartTerminal()) _exit(98);
+                        ConsoleWrite("first");
+                        KeyEvent plain = ReadKeyEvent();
+                        EnableBracketedPaste(true);
+                        ConsoleWrite(" pasting");
+                        KeyEvent a = ReadKeyEvent(), b = ReadKeyEvent(), c = ReadKeyEvent();
+                        bool ok = plain.ch == 'p' && !plain.pasted && a.ch == 'h' && a.pasted &&
+                                  b.ch == 13 && b.pasted && c.ch == 'x' && !c.pasted;
+                        Halt(ok ? 42 : 1);
+                      },
+                      {{"first", [](int m, pid_t) { Send(m, "p"); }},
+                       {"pasting", [](int m, pid_t) { Send(m, "\x1b[200~h\n\x1b[201~x"); }}});
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+  EXPECT_EQ(WEXITSTATUS(r.status), 42);
+  size_t first = r.out.find("first"), on = r.out.find("\x1b[?2004h");
+  size_t off = r.out.find("\x1b[?2004l"), leave = r.out.find("\x1b[?1049l");
+  ASSERT_NE(on, std::string::npos);
+  ASSERT_NE(off, std::string::npos);
+  EXPECT_LT(first, on); // not on by default
+  EXPECT_LT(on, off);
+  EXPECT_LT(off, leave);
 }
 
 TEST(Terminal, NotATerminal) {

@@ -29,7 +29,7 @@ TEST_F(PromptTest, CentredOneLineBoxAndItsKeys) {
   const std::string msg = " <A>dd, <M>odify, <D>on't Add CENTERTEXT";
   const std::string line = " <A>dd, <M>odify, <D>on't Add ";
   const int w = int(line.size()), c = 41 - (w + 1) / 2;
-  EXPECT_EQ(screen::AskKey(msg, "1"), 0); // left open to look at it
+  EXPECT_EQ(screen::AskKey(msg, screen::kLeaveOpenHidden), 0); // left open to look at it
   EXPECT_TRUE(screen::PromptOpen);
   EXPECT_EQ(screen::PromptLeft, c - 2);
   EXPECT_EQ(screen::PromptTop, 12);
@@ -112,13 +112,13 @@ TEST_F(PromptTest, TimeoutEndsTheWait) {
 }
 
 TEST_F(PromptTest, OptionWordsAreRemovedFromTheText) {
-  EXPECT_EQ(screen::AskKey("A TIMEOUT=3 B", "1"), 0);
+  EXPECT_EQ(screen::AskKey("A TIMEOUT=3 B", screen::kLeaveOpenHidden), 0);
   EXPECT_EQ(Text(39, 13, 3), "A B");
   screen::ClosePrompt();
-  EXPECT_EQ(screen::AskKey("xCenterTextyTimeOut=2", "1"), 0);
+  EXPECT_EQ(screen::AskKey("xCenterTextyTimeOut=2", screen::kLeaveOpenHidden), 0);
   EXPECT_EQ(Text(40, 13, 2), "xy");
   screen::ClosePrompt();
-  EXPECT_EQ(screen::AskKey("A TIMEOUT=000003B", "1"), 0);
+  EXPECT_EQ(screen::AskKey("A TIMEOUT=000003B", screen::kLeaveOpenHidden), 0);
   EXPECT_EQ(Text(39, 13, 3), "A B");
   screen::ClosePrompt();
   EXPECT_EQ(ScreenDiff(Snapshot(), original), "");
@@ -127,7 +127,7 @@ TEST_F(PromptTest, OptionWordsAreRemovedFromTheText) {
 TEST_F(PromptTest, NothingLeftToShow) {
   EXPECT_EQ(screen::AskKey("CENTERTEXT", ""), 0);
   EXPECT_EQ(screen::AskKey("TIMEOUT=5", ""), 0);
-  EXPECT_EQ(screen::AskKey("", "1"), 0);
+  EXPECT_EQ(screen::AskKey("", screen::kLeaveOpenHidden), 0);
   EXPECT_FALSE(screen::PromptOpen);
   EXPECT_EQ(ScreenDiff(Snapshot(), original), "");
   EXPECT_EQ(screen::WindowStackDepth(), 0);
@@ -135,7 +135,7 @@ TEST_F(PromptTest, NothingLeftToShow) {
 
 TEST_F(PromptTest, TwoLineGeometryLeftOpenForAField) {
   screen::SetCursorShape(0x0607);
-  EXPECT_EQ(screen::AskKey(" Your callsign? ; ", "0"), 0);
+  EXPECT_EQ(screen::AskKey(" Your callsign? ; ", screen::kLeaveOpen), 0);
   EXPECT_EQ(screen::PromptLeft, 31);
   EXPECT_EQ(screen::PromptTop, 12);
   EXPECT_EQ(Ch(31, 12), 0xDA);
@@ -154,21 +154,22 @@ TEST_F(PromptTest, TwoLineGeometryLeftOpenForAField) {
   EXPECT_EQ(ScreenDiff(Snapshot(), original), "");
   EXPECT_EQ(screen::WindowStackDepth(), 0);
 
-  EXPECT_EQ(screen::AskKey(" Your callsign? ; ", "1"), 0);
+  EXPECT_EQ(screen::AskKey(" Your callsign? ; ", screen::kLeaveOpenHidden), 0);
   EXPECT_FALSE(screen::PromptCursorShown);
   EXPECT_EQ(screen::GetCursorShape(), screen::kCursorHidden);
   screen::ClosePrompt();
   EXPECT_EQ(screen::GetCursorShape(), 0x0607);
 }
 
-// The leave-open lists as control characters 0 and 1 and as the digits:
-// none of them waits, even with keys waiting, and the key stays buffered.
-TEST_F(PromptTest, LeaveOpenListsAsCodesOrDigits) {
+// Only the control characters 0 and 1 are the leave-open lists: neither
+// waits, even with keys waiting, and the key stays buffered. The digits are
+// ordinary lists: a box can wait for the key 1 (or 0) alone.
+TEST_F(PromptTest, LeaveOpenListsAreTheCodesNotTheDigits) {
   const struct {
     std::string keys;
     bool cursorShown;
-  } cases[] = {{std::string(1, '\0'), true}, {"\x01", false}, {"0", true}, {"1", false}};
-  for (const auto& k : cases) {
+  } open[] = {{std::string(1, '\0'), true}, {"\x01", false}};
+  for (const auto& k : open) {
     SCOPED_TRACE(int(k.keys[0]));
     screen::SetCursorShape(0x0607);
     platform::ScriptKeys("y");
@@ -183,15 +184,24 @@ TEST_F(PromptTest, LeaveOpenListsAsCodesOrDigits) {
     EXPECT_EQ(screen::GetCursorShape(), 0x0607);
     platform::ClearKeyBuffer();
   }
+  for (const std::string digit : {"1", "0"}) {
+    SCOPED_TRACE(digit);
+    platform::ScriptKeys("y2" + digit);
+    EXPECT_EQ(screen::AskKey(" Press " + digit + " ", digit), uint8_t(digit[0]));
+    EXPECT_FALSE(screen::PromptOpen);
+    EXPECT_FALSE(platform::KeyPressed()); // y and 2 were read and refused
+    EXPECT_EQ(screen::WindowStackDepth(), 0);
+    EXPECT_EQ(ScreenDiff(Snapshot(), original), "");
+  }
 }
 
 TEST_F(PromptTest, LinesAlignLeftUnlessCentred) {
-  EXPECT_EQ(screen::AskKey("Line one;Two;Three", "1"), 0);
+  EXPECT_EQ(screen::AskKey("Line one;Two;Three", screen::kLeaveOpenHidden), 0);
   // w = 8, c = 41 - 4 = 37
   EXPECT_EQ(Text(37, 13, 8), "Line one");
   EXPECT_EQ(Text(37, 14, 8), "Two     ");
   screen::ClosePrompt();
-  EXPECT_EQ(screen::AskKey("Line one;Two;Three CENTERTEXT", "1"), 0);
+  EXPECT_EQ(screen::AskKey("Line one;Two;Three CENTERTEXT", screen::kLeaveOpenHidden), 0);
   EXPECT_EQ(Text(37, 14, 8), "  Two   ");
   EXPECT_EQ(Text(37, 15, 8), " Three  ");
   screen::ClosePrompt();
@@ -209,7 +219,7 @@ TEST_F(PromptTest, VerticalPlacement) {
   for (const auto& c : cases) {
     StartScreen();
     screen::PromptRow = c.row;
-    EXPECT_EQ(screen::AskKey(c.msg, "1"), 0);
+    EXPECT_EQ(screen::AskKey(c.msg, screen::kLeaveOpenHidden), 0);
     EXPECT_EQ(screen::PromptTop, c.top) << int(c.row) << " " << c.msg;
     EXPECT_EQ(screen::PromptRow, c.row);
     screen::ClosePrompt();
@@ -218,7 +228,7 @@ TEST_F(PromptTest, VerticalPlacement) {
 
 TEST_F(PromptTest, LongAndManyLines) {
   std::string longLine(100, 'x');
-  EXPECT_EQ(screen::AskKey(longLine, "1"), 0);
+  EXPECT_EQ(screen::AskKey(longLine, screen::kLeaveOpenHidden), 0);
   EXPECT_EQ(screen::WindowStackDepth(), 1);
   // 76 characters from column 3, frame at 1 and 80.
   EXPECT_EQ(screen::PromptLeft, 1);
@@ -229,7 +239,7 @@ TEST_F(PromptTest, LongAndManyLines) {
 
   std::string many;
   for (int i = 0; i < 30; ++i) many += (i ? ";" : "") + std::string("L") + std::to_string(i);
-  EXPECT_EQ(screen::AskKey(many, "1"), 0);
+  EXPECT_EQ(screen::AskKey(many, screen::kLeaveOpenHidden), 0);
   EXPECT_EQ(screen::PromptTop, 1);
   // The box fills the screen: 23 of the 30 lines, bottom frame on row 25.
   EXPECT_EQ(Ch(37, 1), 0xDA);
@@ -244,7 +254,7 @@ TEST_F(PromptTest, LongAndManyLines) {
   screen::PromptRow = 255;
   many.clear();
   for (int i = 0; i < 22; ++i) many += (i ? ";" : "") + std::string("L") + std::to_string(i);
-  EXPECT_EQ(screen::AskKey(many, "1"), 0);
+  EXPECT_EQ(screen::AskKey(many, screen::kLeaveOpenHidden), 0);
   EXPECT_EQ(screen::PromptTop, 1);
   EXPECT_EQ(Text(39, 23, 3), "L21");
   EXPECT_EQ(Ch(37, 24), 0xC0);
@@ -255,7 +265,8 @@ TEST_F(PromptTest, LongAndManyLines) {
 
 TEST_F(PromptTest, NextPromptClosesAnOpenOne) {
   screen::SetCursorShape(0x0607);
-  EXPECT_EQ(screen::AskKey(" Your callsign? ; ", "1"), 0); // cursor hidden while open
+  EXPECT_EQ(screen::AskKey(" Your callsign? ; ", screen::kLeaveOpenHidden),
+            0); // cursor hidden while open
   platform::ScriptKeys("n");
   EXPECT_EQ(screen::AskKey(" Sure? ", "yn"), 'N');
   EXPECT_FALSE(screen::PromptOpen);
@@ -269,7 +280,7 @@ TEST_F(PromptTest, ColoursStyleTitleAndRowColMode) {
   screen::SetPromptColors(15, 1, 14, 1);
   screen::SetPromptBox(12, 0x82, "Title");
   screen::RowColMode = 1;
-  EXPECT_EQ(screen::AskKey("Hello", "1"), 0);
+  EXPECT_EQ(screen::AskKey("Hello", screen::kLeaveOpenHidden), 0);
   EXPECT_EQ(screen::RowColMode, 1);
   // w = 5, c = 38: box 36..44 rows 12..14, double frame, shadow.
   EXPECT_EQ(Ch(36, 12), 0xC9);

@@ -183,3 +183,49 @@ TEST_F(WindowTest, ColourStackErrors) {
   EXPECT_EQ(screen::ColorStackDepth(), 0);
   Release();
 }
+
+// The display's rows follow the terminal at any time: a screen saved at 40
+// rows comes back clipped at 25, a box saved below row 25 restores nothing
+// visible, a terminal below 80 x 25 changes nothing, and rows that come into
+// view are blank.
+TEST(WindowResize, RowsFollowTheTerminalAndSavedWindowsComeBackClipped) {
+  platform::HeadlessOptions opts;
+  opts.rows = 40;
+  StartScreen(opts);
+  for (int r = 1; r <= 40; ++r) screen::WriteCells(r, 1, "row " + std::to_string(r), 0x07);
+  const std::string top25 = Snapshot().substr(0, 25 * 160);
+  screen::PushWindow(1, 1, 80, screen::ScreenRows()); // the whole screen, as the menu saves it
+  screen::DrawBox(10, 4, 30, 13, 1, " menu ");
+  screen::PushWindow(10, 30, 40, 35);
+  screen::DrawBox(10, 30, 40, 35, 2, "");
+
+  const unsigned changes = platform::ScreenResizeCount();
+  platform::ScriptResize(80, 25);
+  platform::ScriptResize(70, 20);  // too small: the request, no change
+  platform::ScriptResize(120, 25); // wider only: no change of rows
+  platform::ScriptKeys("a");
+  EXPECT_EQ(platform::ReadKey(), 'a');
+  EXPECT_EQ(platform::ScreenResizeCount(), changes + 1); // a full-screen view redraws once
+  EXPECT_EQ(platform::VideoRows(), 25);
+  EXPECT_EQ(platform::BiosRowsMinusOne(), 24);
+  EXPECT_EQ(screen::ScreenRows(), 25);
+  EXPECT_EQ(screen::ViewRows(), 25);
+  int l, t, r, b;
+  platform::GetConsoleWindow(l, t, r, b);
+  EXPECT_EQ(b, 25) << "the console window follows the last row";
+  platform::ConsoleWriteLn("a line that scrolls inside 25 rows");
+
+  screen::PopWindow();
+  screen::PopWindow();
+  EXPECT_EQ(screen::WindowStackDepth(), 0);
+  EXPECT_EQ(ScreenDiff(Snapshot(), top25), "");
+
+  platform::ScriptResize(100, 50);
+  platform::ScriptKeys("b");
+  EXPECT_EQ(platform::ReadKey(), 'b');
+  ASSERT_EQ(platform::VideoRows(), 50);
+  EXPECT_EQ(Snapshot().substr(0, 25 * 160), top25);
+  for (int row = 26; row <= 50; ++row) EXPECT_EQ(Row(row), std::string(80, ' ')) << row;
+  platform::GetConsoleWindow(l, t, r, b);
+  EXPECT_EQ(b, 50);
+}
