@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tavo-edit: standard input and output must be a terminal\n");
     return 1;
   }
+  // A paste arrives marked, so that it is inserted as typed text.
+  platform::EnableBracketedPaste(true);
   errors::InitErrorsAndCountry();
   forms::InitForms();
   screen::InitScreen();

@@ -53,6 +53,7 @@ constexpr unsigned kEscDelayMs = 25;
 bool KeyPressed();               // polls input; flushes the screen first
 bool PeekKeyEvent(KeyEvent& ev); // the head, without taking it
 KeyEvent ReadKeyEvent();         // waits, takes the head
+void WaitForKeyEvent();          // waits until a key is in the buffer; takes none
 uint16_t BiosReadKey();          // waits; (scan << 8) | char
 // Run-time style: returns the character; for an extended key 0, and the next
 // call returns its scan code.
