@@ -11,6 +11,7 @@
 #include "errors/dates.h"
 #include "errors/errors.h"
 #include "index/index.h"
+#include "index/index_file.h"
 #include "memo/format.h"
 #include "memo/memo.h"
 #include "platform/files.h"
@@ -74,6 +75,21 @@ bool OpenIndexes(const std::string& dir) {
     if (errors::ErrorCode == 0) ndx::Set_Index_To(path + " NOCACHE", n, o.key);
     if (errors::ErrorCode != 0) return false;
     ++n;
+  }
+  return true;
+}
+
+// Index headers (record count, first and last record) are otherwise written
+// only when the index is closed; writing them after every contact keeps the
+// files true should the run be cut off between two contacts.
+bool SyncIndexHeaders() {
+  try {
+    for (int s = 1; s <= 2; ++s) {
+      ndx::IndexFile* ix = ndx::SlotIndex(s);
+      if (ix && ix->headerChanged) ndx::WriteHeader(s);
+    }
+  } catch (const ndx::IndexAbort&) {
+    return false; // the error is raised
   }
   return true;
 }
@@ -144,12 +160,13 @@ struct Importer {
     table::Append();
     if (wa->recordCount != before) indexTouched = errors::ErrorCode != 0;
     if (errors::ErrorCode != 0) return false;
-    // The header's count follows every record, so a run that is cut off
-    // leaves a table whose header tells the truth.
-    if (table::RewriteHeader(*wa, "File:  " + wa->fileName + " [adif-import]") != 0) {
-      indexTouched = false;
+    // The headers follow every record, so a run that is cut off leaves a
+    // table and index files whose headers tell the truth.
+    if (!SyncIndexHeaders()) {
+      indexTouched = true;
       return false;
     }
+    if (table::RewriteHeader(*wa, "File:  " + wa->fileName + " [adif-import]") != 0) return false;
     return true;
   }
 
