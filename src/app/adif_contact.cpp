@@ -19,9 +19,13 @@ std::string TrimRight(std::string s) {
   return s;
 }
 
+// Upper case, and "?" for anything beyond ASCII: callsigns and modes are
+// ADIF Strings.
 std::string AsciiUpper(std::string s) {
-  for (char& c : s)
+  for (char& c : s) {
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (static_cast<unsigned char>(c) >= 0x7F || static_cast<unsigned char>(c) < 0x20) c = '?';
+  }
   return s;
 }
 
@@ -65,7 +69,7 @@ Imported ReadContact(const Record& r) {
     const std::string* v = r.Find(name);
     return v ? *v : std::string();
   };
-  c.call = Fit(AsciiUpper(Utf8ToCp437(Trim(get("CALL")), false)), kCall, out.shortened);
+  c.call = Fit(Trim(AsciiUpper(Utf8ToCp437(get("CALL"), false))), kCall, out.shortened);
   c.date = ValidDate(get("QSO_DATE"));
   c.time = TimeFromAdif(get("TIME_ON"));
   std::string freq = Trim(get("FREQ"));
@@ -74,14 +78,14 @@ Imported ReadContact(const Record& r) {
     c.freq = FreqFromAdif(freq, lossy);
     if (lossy) ++out.shortened;
   }
-  std::string mode = AsciiUpper(Trim(get("MODE")));
-  std::string sub = AsciiUpper(Trim(get("SUBMODE")));
+  std::string mode = Trim(AsciiUpper(Utf8ToCp437(get("MODE"), false)));
+  std::string sub = Trim(AsciiUpper(Utf8ToCp437(get("SUBMODE"), false)));
   if (mode == "SSB" && (sub == "USB" || sub == "LSB")) mode = sub;
-  c.mode = Fit(Utf8ToCp437(mode, false), kMode, out.shortened);
-  std::string number = Trim(get("TEN_TEN"));
-  if (number.empty()) number = Trim(get("APP_TAVO_NUMBER"));
+  c.mode = Fit(mode, kMode, out.shortened);
+  std::string number = Trim(Utf8ToCp437(get("TEN_TEN"), false));
+  if (number.empty()) number = Trim(Utf8ToCp437(get("APP_TAVO_NUMBER"), false));
   out.hasNumber = !number.empty();
-  c.number = Fit(Utf8ToCp437(number, false), kNumber, out.shortened);
+  c.number = Fit(number, kNumber, out.shortened);
   c.name = Fit(Utf8ToCp437(get("NAME"), false), kName, out.shortened);
   c.qth = Fit(Utf8ToCp437(get("QTH"), false), kQth, out.shortened);
   std::string sub_d = AsciiUpper(Trim(get("APP_TAVO_SUBMITTED")));

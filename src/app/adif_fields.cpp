@@ -100,7 +100,7 @@ std::string Cp437ToUtf8(std::string_view s, bool multiLine) {
   for (unsigned char c : s) {
     if (c == 0) {
       out += ' ';
-    } else if (c < 0x80 && (c >= 0x20 || (multiLine && c == '\t'))) {
+    } else if (c < 0x7F && (c >= 0x20 || (multiLine && c == '\t'))) {
       out += char(c);
     } else {
       PutUtf8(out, platform::UnicodeFromCp437(c));

@@ -77,26 +77,29 @@ struct Reader {
     return i < in.size() && in[i] == '>';
   }
 
-  // The value [p, end) reads cleanly: inside the file, ending on a character
-  // boundary and holding no tag of its own.
-  bool Clean(size_t p, size_t end) const {
-    if (end > in.size()) return false;
-    if (utf8 && end < in.size() && (static_cast<unsigned char>(in[end]) & 0xC0) == 0x80)
-      return false;
+  // A tag inside [p, end).
+  bool HoldsTag(size_t p, size_t end) const {
     for (size_t q = p; q < end; ++q) {
       const void* hit = std::memchr(in.data() + q, '<', end - q);
       if (!hit) break;
       q = size_t(static_cast<const char*>(hit) - in.data());
-      if (LooksLikeTag(q)) return false;
+      if (LooksLikeTag(q)) return true;
     }
-    return true;
+    return false;
   }
 
-  // Only blanks between end and the next tag (or the end of the file).
-  bool BlankAfter(size_t end) const {
-    for (size_t i = end; i < in.size() && in[i] != '<'; ++i)
-      if (!IsBlank(static_cast<unsigned char>(in[i]))) return false;
-    return true;
+  // end is inside the file and not inside a UTF-8 character.
+  bool Fits(size_t end) const {
+    if (end == std::string_view::npos || end > in.size()) return false;
+    return !utf8 || end == in.size() || (static_cast<unsigned char>(in[end]) & 0xC0) != 0x80;
+  }
+
+  // Only blanks between end and the next tag or the end of the file: the
+  // length agrees with what follows.
+  bool TagFollows(size_t end) const {
+    size_t i = end;
+    while (i < in.size() && IsBlank(static_cast<unsigned char>(in[i]))) ++i;
+    return i == in.size() || LooksLikeTag(i);
   }
 
   // End of n characters from p, or npos when the file ends first.
@@ -109,21 +112,21 @@ struct Reader {
     return i <= in.size() ? i : std::string_view::npos;
   }
 
-  // Where a value of length n at p ends, or npos when neither reading fits.
+  // Where a value of length n at p ends, or npos when no reading fits: the
+  // byte count where a tag follows it, else the character count where a tag
+  // follows that; else whichever fits without swallowing a tag (text after
+  // a value is ignored).
   size_t ValueEnd(size_t p, uint64_t n) const {
     size_t npos = std::string_view::npos;
     size_t byEnd = n <= in.size() - p ? p + size_t(n) : npos;
-    bool byOk = byEnd != npos && Clean(p, byEnd);
-    if (byOk && BlankAfter(byEnd)) return byEnd;
-    size_t chEnd = npos;
-    bool chOk = false;
-    if (utf8 && byEnd != npos) { // n characters are never fewer bytes than n
-      chEnd = CharsEnd(p, n);
-      chOk = chEnd != npos && chEnd != byEnd && Clean(p, chEnd);
-      if (chOk && BlankAfter(chEnd)) return chEnd;
-    }
-    if (byOk) return byEnd; // text after a value is ignored
-    if (chOk) return chEnd;
+    if (byEnd == npos) return npos; // n characters are never fewer bytes than n
+    bool byFits = Fits(byEnd);
+    if (byFits && TagFollows(byEnd)) return byEnd;
+    size_t chEnd = utf8 ? CharsEnd(p, n) : npos;
+    bool chFits = chEnd != npos && chEnd != byEnd && Fits(chEnd);
+    if (chFits && TagFollows(chEnd)) return chEnd;
+    if (byFits && !HoldsTag(p, byEnd)) return byEnd;
+    if (chFits && !HoldsTag(p, chEnd)) return chEnd;
     return npos;
   }
 };
@@ -203,16 +206,9 @@ Document ReadAdi(std::string_view bytes) {
 
   size_t pos = 0;
   if (r.utf8 && in.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
-  // A header is everything up to an <EOH> that comes before the first <EOR>.
-  size_t eoh = FindNoCase(in, "<EOH>", pos);
-  bool inHeader = eoh != npos && FindNoCase(in, "<EOR>", pos) > eoh;
-  doc.hasHeader = inHeader;
-  if (inHeader && (pos >= in.size() || in[pos] != '<')) {
-    // Free header text up to the first tag is not parsed.
-    size_t lt = in.find('<', pos);
-    pos = lt == npos ? in.size() : lt;
-  }
-
+  // Fields before an <EOH> that comes ahead of every <EOR> are the header;
+  // free text before the first tag is skipped like any text between fields.
+  bool recordSeen = false; // an <EOR> or a failed record came before
   Record rec;
   bool started = false; // rec has its first tag
   auto fail = [&](size_t at, const std::string& message) {
@@ -223,9 +219,16 @@ Document ReadAdi(std::string_view bytes) {
     doc.problems.push_back(std::move(p));
     rec = Record{};
     started = false;
-    // Go on after the next <EOR>; a header that fails ends at its <EOH>.
-    size_t next = FindNoCase(in, inHeader ? "<EOH>" : "<EOR>", at + 1);
-    inHeader = false;
+    // Go on after the next <EOR>, or after the <EOH> of a header that failed.
+    size_t next = FindNoCase(in, "<EOR>", at + 1);
+    if (!recordSeen && !doc.hasHeader) {
+      size_t eoh = FindNoCase(in, "<EOH>", at + 1);
+      if (eoh < next) {
+        doc.hasHeader = true;
+        return eoh + 5;
+      }
+    }
+    recordSeen = true;
     return next == npos ? in.size() : next + 5;
   };
 
@@ -233,7 +236,7 @@ Document ReadAdi(std::string_view bytes) {
     const void* hit = std::memchr(in.data() + pos, '<', in.size() - pos);
     if (!hit) break;
     size_t lt = size_t(static_cast<const char*>(hit) - in.data());
-    if (!started && !inHeader) {
+    if (!started) {
       rec.offset = lt;
       rec.line = r.LineAt(lt);
       started = true;
@@ -248,19 +251,17 @@ Document ReadAdi(std::string_view bytes) {
     if (in[i] == '>') {
       pos = i + 1;
       if (EqualsNoCase(name, "EOR")) {
-        if (inHeader) { // cannot happen: the header ends before the first <EOR>
-          inHeader = false;
-        } else {
-          if (!rec.fields.empty()) doc.records.push_back(std::move(rec));
-          rec = Record{};
-          started = false;
-        }
-      } else if (EqualsNoCase(name, "EOH")) {
-        if (inHeader) {
-          inHeader = false;
-        } else if (started && rec.fields.empty()) {
-          started = false; // a stray <EOH>
-        }
+        if (!rec.fields.empty()) doc.records.push_back(std::move(rec));
+        rec = Record{};
+        started = false;
+        recordSeen = true;
+      } else if (EqualsNoCase(name, "EOH") && !recordSeen && !doc.hasHeader) {
+        doc.header = std::move(rec.fields);
+        doc.hasHeader = true;
+        rec = Record{};
+        started = false;
+      } else if (rec.fields.empty()) {
+        started = false; // a stray tag starts no record
       }
       continue; // other tags without a length carry nothing
     }
@@ -303,17 +304,10 @@ Document ReadAdi(std::string_view bytes) {
     }
     std::string_view value = in.substr(p, end - p);
     Field f{Upper(name), r.utf8 ? std::string(value) : Latin1ToUtf8(value)};
-    if (inHeader) {
-      doc.header.push_back(std::move(f));
-    } else {
-      rec.fields.push_back(std::move(f));
-    }
+    rec.fields.push_back(std::move(f));
     pos = end;
   }
-  if (inHeader) {
-    Problem p{pos, r.LineAt(pos), "header without <EOH>"};
-    doc.problems.push_back(p);
-  } else if (started && !rec.fields.empty()) {
+  if (started && !rec.fields.empty()) {
     doc.problems.push_back({rec.offset, rec.line, "record without <EOR> (the file ends early)"});
   }
   return doc;
