@@ -65,9 +65,10 @@ std::vector<std::string> Lines(const std::string& text) {
 Imported ReadContact(const Record& r) {
   Imported out;
   Contact& c = out.contact;
-  auto get = [&](std::string_view name) {
+  static const std::string none;
+  auto get = [&](std::string_view name) -> const std::string& {
     const std::string* v = r.Find(name);
-    return v ? *v : std::string();
+    return v ? *v : none;
   };
   c.call = Fit(Trim(AsciiUpper(Utf8ToCp437(get("CALL"), false))), kCall, out.shortened);
   c.date = ValidDate(get("QSO_DATE"));
@@ -91,7 +92,7 @@ Imported ReadContact(const Record& r) {
   std::string sub_d = AsciiUpper(Trim(get("APP_TAVO_SUBMITTED")));
   c.submitted = sub_d == "Y";
   // NOTES, else COMMENT; both when both are there.
-  std::string notes = get("NOTES"), comment = get("COMMENT");
+  const std::string &notes = get("NOTES"), &comment = get("COMMENT");
   std::string memo = Trim(notes).empty() ? "" : notes;
   if (!Trim(comment).empty()) {
     // The comment starts a line of its own after the notes.

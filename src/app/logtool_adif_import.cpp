@@ -173,6 +173,7 @@ struct Importer {
   // false when the log could not be written (the error is reported).
   bool ImportFile(const Source& src) {
     adif::Document doc = adif::ReadAdi(src.bytes);
+    seen.reserve(seen.size() + doc.records.size());
     for (const adif::Problem& p : doc.problems) {
       std::string where =
           src.name + " byte " + std::to_string(p.offset) + ", line " + std::to_string(p.line);
