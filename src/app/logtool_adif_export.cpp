@@ -56,6 +56,10 @@ int RunAdifExport(const Args& args) {
     return 2;
   }
   std::string target = args.rest.empty() ? "-" : args.rest[0];
+  if (target.size() > 1 && target[0] == '-') {
+    Complain("adif-export: unknown option " + target);
+    return 2;
+  }
   memo::InitMemo();
   static app::LogRecord buffer;
   int status = 0;
@@ -74,13 +78,21 @@ int RunAdifExport(const Args& args) {
   table::WorkArea* wa = table::Current();
   adif::Contact c;
   int failed = 0;
+  bool memoFailed = false;
   for (int32_t r = 1; r <= wa->recordCount && out.code == 0; ++r) {
     table::GetDbfRecord(r, *wa);
-    if (errors::ErrorCode == 0 && wa->fileRecord[0] == '*') continue;
-    if (errors::ErrorCode == 0) StoredContact(*wa, true, c);
     if (errors::ErrorCode != 0) {
       failed = ReportEngineError();
       break;
+    }
+    if (wa->fileRecord[0] == '*') continue;
+    if (!StoredContact(*wa, true, c)) {
+      // A damaged memo reference costs that contact its NOTES, not the export.
+      ReportEngineError();
+      Complain("record " + std::to_string(r) + " is written without its Info memo");
+      memoFailed = true;
+      errors::ErrorCode = 0;
+      c.info.clear();
     }
     out.Put(adif::WriteContact(c));
   }
@@ -102,7 +114,7 @@ int RunAdifExport(const Args& args) {
     if (!out.toStdout) platform::FileDelete(target);
     return failed;
   }
-  return 0;
+  return memoFailed ? 1 : 0;
 }
 
 } // namespace logtool

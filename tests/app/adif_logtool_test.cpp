@@ -204,6 +204,19 @@ TEST_F(AdifTool, ExportReadBackByAnIndependentParser) {
   std::regex stamp("<CREATED_TIMESTAMP:15>[0-9 ]{15}");
   EXPECT_EQ(std::regex_replace(piped.out, stamp, ""), std::regex_replace(bytes, stamp, ""));
   EXPECT_EQ(Log(log, "adif-export - extra").status, 2);
+
+  // A memo reference past the end of the memo file: that contact goes out
+  // without NOTES, the others as before, and the status tells.
+  std::string dbf = testsupport::ReadFile(log / "TAVO.DBF");
+  const size_t info = 32 + 10 * 32 + 1 + 1 + 8 + 5 + 11 + 6 + 3 + 6; // record 1's Info field
+  dbf.replace(info, 10, "     99999");
+  testsupport::WriteFile(log / "TAVO.DBF", dbf);
+  r = Log(log, "adif-export " + Quote(file.string()));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("record 1 is written without its Info memo"), std::string::npos) << r.err;
+  std::string without = Parsed(file);
+  EXPECT_EQ(without.find("NOTES="), std::string::npos) << without;
+  EXPECT_NE(without.find("record 4\nCALL=G4XYZ"), std::string::npos) << without;
 }
 
 TEST_F(AdifTool, ForeignFilesImportedAndReadBackWithDbfread) {
