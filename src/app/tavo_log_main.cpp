@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/logtool_adif.h"
 #include "app/logtool_common.h"
 #include "errors/errors.h"
 #include "platform/heap.h"
@@ -20,6 +21,8 @@ const std::vector<Subcommand>& Subcommands() {
       {"check", "verify the table, its memo file and both index files without changing them",
        RunCheck},
       {"reindex", "rebuild tavo.ind and tavc.ind from the table, then check", RunReindex},
+      {"adif-export", "[FILE]: write the log as ADIF to FILE, else stdout", RunAdifExport},
+      {"adif-import", "[--all] [--dry-run] FILE...: append ADIF contacts", RunAdifImport},
   };
   return table;
 }

@@ -1,0 +1,106 @@
+// ADIF files in the ADI form: "<NAME:length[:type]>data" fields, an optional
+// header ended by <EOH>, each contact ended by <EOR>; names in any letter
+// case. The reader only parses bytes (it never touches the log), so it can
+// be fed anything; the field helpers map between the log's stored texts
+// (code page 437) and ADIF values (UTF-8).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace adif {
+
+constexpr const char* AdifVersion = "3.1.4";
+constexpr const char* ProgramId = "Tavo";
+constexpr const char* ProgramVersion = "1.0";
+
+struct Field {
+  std::string name;  // upper case
+  std::string value; // UTF-8 (a Latin-1 file is converted)
+};
+
+struct Record {
+  uint64_t offset = 0; // byte position of the record's first tag
+  uint32_t line = 1;   // its line, counted from 1
+  std::vector<Field> fields;
+  // The value of the last field of that (upper-case) name, or nullptr.
+  const std::string* Find(std::string_view name) const;
+};
+
+// A record that could not be read: where it starts, and why.
+struct Problem {
+  uint64_t offset = 0;
+  uint32_t line = 1;
+  std::string message;
+};
+
+struct Document {
+  bool latin1 = false;    // the bytes were not valid UTF-8
+  bool hasHeader = false; // an <EOH> came before the first record
+  std::vector<Field> header;
+  std::vector<Record> records; // every record that was read, in file order
+  std::vector<Problem> problems;
+};
+
+// Lengths are byte counts; a length that would end inside a UTF-8 character,
+// leave the rest of a value behind or swallow the next tag is taken as a
+// count of characters when that reads cleanly. A record with a malformed
+// tag, a length past the end or no closing <EOR> becomes a Problem and the
+// reader goes on after the next <EOR>.
+Document ReadAdi(std::string_view bytes);
+
+// Writing: "<NAME:n>value" with n the byte count of the UTF-8 value.
+void PutField(std::string& out, std::string_view name, std::string_view value);
+
+// The ADIF band of a frequency in MHz, or "" when it is in none.
+std::string BandOf(double mhz);
+
+// Text conversion. Cp437ToUtf8: every byte as its glyph; in multi-line text
+// (NOTES) tabs stay tabs. Utf8ToCp437: a character without a code-page-437
+// form becomes "?"; C0 controls become blanks unless multiLine keeps tabs.
+std::string Cp437ToUtf8(std::string_view cp437, bool multiLine);
+std::string Utf8ToCp437(std::string_view utf8, bool multiLine);
+bool IsUtf8(std::string_view bytes);
+std::string Latin1ToUtf8(std::string_view bytes);
+
+// Stored frequency text (MHz or kHz) to the ADIF FREQ value in MHz, or ""
+// when it is not a positive number. A value is taken as kHz when it is 1000
+// or more and a thousandth of it lies in a band, or it lies in no band itself.
+std::string FreqToAdif(std::string_view stored);
+// ADIF FREQ (MHz) to the six-character field: three decimals where they
+// fit, fewer where not; "" when it is not a number or cannot fit. lossy is
+// set when the stored text holds less than the value.
+std::string FreqFromAdif(std::string_view value, bool& lossy);
+
+// "hh:mm" (or hhmm) to HHMM, and ADIF HHMM or HHMMSS to "hh:mm"; "" when not
+// a valid time.
+std::string TimeToAdif(std::string_view stored);
+std::string TimeFromAdif(std::string_view value);
+// YYYYMMDD, a real calendar date from 1930 on (the ADIF Date type); else "".
+std::string ValidDate(std::string_view yyyymmdd);
+
+// One contact as the log stores it: code page 437 texts with trailing
+// blanks removed, the date as YYYYMMDD ("" when blank), the Info memo as
+// its lines.
+struct Contact {
+  std::string date, time, call, freq, mode, number, name, qth;
+  bool submitted = false;
+  std::vector<std::string> info;
+};
+
+// The header: a line of text, ADIF_VER, PROGRAMID, PROGRAMVERSION,
+// CREATED_TIMESTAMP ("YYYYMMDD HHMMSS", UTC), <EOH>.
+std::string WriteHeader(std::string_view text, std::string_view timestamp);
+// One line ending in <EOR>; blank fields and fields not valid for their
+// ADIF type are left out.
+std::string WriteContact(const Contact& c);
+
+struct Imported {
+  Contact contact;        // texts cut to the log's field widths
+  int shortened = 0;      // fields that did not fit
+  bool hasNumber = false; // TEN_TEN or APP_TAVO_NUMBER present
+};
+Imported ReadContact(const Record& r);
+
+} // namespace adif
