@@ -77,6 +77,17 @@ def main():
             elif n.upper().endswith(".DBT"):
                 write("fuzz_memo_file", "empty.dbt", data)
         write("fuzz_memo_file", "log24.dbt", dbt_bytes)
+        # ADIF as the log tool exports it, and as other loggers write it.
+        adi = os.path.join(work, "log.adi")
+        subprocess.run([tavo_log, "--dir", work, "adif-export", adi], check=True)
+        write("fuzz_app_adif", "export.adi", open(adi, "rb").read())
+        write("fuzz_app_adif", "foreign.adi",
+              b"Log of K1AB\n<adif_ver:5>3.1.4<programid:4>Test<EOH>\n"
+              b"<call:5:S>dl1ab<qso_date:8:D>20260105<time_on:6>142300<freq:6:N>28.455"
+              b"<mode:3>SSB<submode:3>USB<ten_ten:5>12345<name:5>J\xc3\xb6rg"
+              b"<qth:7>Hamburg<comment:4>nice<eor>\n"
+              b"<CALL:4>K1AB<QSO_DATE:8>20260106<TIME_ON:4>0900<BAND:3>10m<MODE:2>CW"
+              b"<NAME:4>Ren\xe9<NOTES:9>two\r\nlines<EOR>\n")
         # Byte 0 of an index input chooses forced header fields: none, and
         # NOCACHE.
         for n in ("tavo.ind", "tavc.ind"):
