@@ -109,6 +109,12 @@ uint8_t PrinterStatus() {
   return status;
 }
 
+uint8_t PrinterFlush() {
+  if (detail::backend == detail::Backend::Headless) return kReady; // nothing held back
+  if (fd >= 0 && !pendingOut.empty()) FlushPending();
+  return status;
+}
+
 uint8_t PrinterWrite(uint8_t ch) {
   if (detail::backend == detail::Backend::Headless) return detail::HeadlessPrinterWrite(ch);
   if (!opened) Open();
