@@ -25,6 +25,9 @@ int fd = -1;
 pid_t child = -1;
 uint8_t status = kReady;
 std::string pendingOut;
+bool realPort = false;
+
+bool Scripted() { return detail::backend == detail::Backend::Headless && !realPort; }
 
 bool FlushPending() {
   size_t done = 0;
@@ -82,7 +85,7 @@ void Open() {
 
 void PrinterInit() {
   PrinterClose();
-  if (detail::backend == detail::Backend::Headless) return;
+  if (Scripted()) return;
   Open();
 }
 
@@ -101,8 +104,13 @@ void PrinterClose() {
   opened = false;
 }
 
+void UseRealPrinterPort(bool on) {
+  PrinterClose();
+  realPort = on;
+}
+
 uint8_t PrinterStatus() {
-  if (detail::backend == detail::Backend::Headless) return detail::HeadlessPrinterStatus();
+  if (Scripted()) return detail::HeadlessPrinterStatus();
   // A port that could not be opened is tried again, so that a printer
   // coming on line is seen by whoever waits for it.
   if (!opened || (fd < 0 && child < 0)) Open();
@@ -110,13 +118,13 @@ uint8_t PrinterStatus() {
 }
 
 uint8_t PrinterFlush() {
-  if (detail::backend == detail::Backend::Headless) return kReady; // nothing held back
+  if (Scripted()) return kReady; // nothing held back
   if (fd >= 0 && !pendingOut.empty()) FlushPending();
   return status;
 }
 
 uint8_t PrinterWrite(uint8_t ch) {
-  if (detail::backend == detail::Backend::Headless) return detail::HeadlessPrinterWrite(ch);
+  if (Scripted()) return detail::HeadlessPrinterWrite(ch);
   if (!opened) Open();
   if (fd < 0 || status != kReady) return status;
   pendingOut.push_back(char(ch));

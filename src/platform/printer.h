@@ -19,5 +19,8 @@ uint8_t PrinterWrite(uint8_t ch); // sends one byte, returns the status after it
 uint8_t PrinterFlush();
 void PrinterInit();  // (re)opens the port
 void PrinterClose(); // flushes and closes; a command is waited for
+// Tests: under the headless back end, the real port (TAVO_PRINTER) instead
+// of the scripted printer; keys and screen stay headless.
+void UseRealPrinterPort(bool on);
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "errors/errors.h"
 #include "platform/printer.h"
 #include "platform/process.h"
+#include "print/internal.h"
 #include "print/print.h"
 
 namespace print {
@@ -49,6 +50,7 @@ void PrinterFlush() {
 }
 
 void InitPrint() {
+  ForgetPage();
   PrinterFile.count = 0;
   platform::PrinterInit();
   platform::AddExitProc([] {

@@ -9,4 +9,8 @@ namespace print {
 // (0 for an extended key). The row and the cursor are put back.
 uint8_t AskNotAvailable(uint8_t status);
 
+// Forgets (does not free) the page image and its control strings: the
+// heap they lived on was started afresh.
+void ForgetPage();
+
 } // namespace print

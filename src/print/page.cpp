@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory_resource>
+#include <new>
 #include <vector>
 
 #include "errors/errors.h"
@@ -21,14 +22,15 @@ struct ControlEntry {
   std::pmr::string text;
 };
 
-char* page = nullptr; // kPageBytes, on the heap arena; nullptr: no page
-std::pmr::vector<ControlEntry>* controls = nullptr;
+using ControlList = std::pmr::vector<ControlEntry>;
 
-std::pmr::vector<ControlEntry>& Controls() {
-  if (!controls) {
-    static std::pmr::vector<ControlEntry> list(platform::HeapResource());
-    controls = &list;
-  }
+char* page = nullptr; // kPageBytes, on the heap arena; nullptr: no page
+// The list lives in static storage, its entries on the heap arena.
+alignas(ControlList) unsigned char controlStorage[sizeof(ControlList)];
+ControlList* controls = nullptr;
+
+ControlList& Controls() {
+  if (!controls) controls = new (controlStorage) ControlList(platform::HeapResource());
   return *controls;
 }
 
@@ -36,12 +38,17 @@ void DiscardPage() {
   if (page) platform::FreeMem(page);
   page = nullptr;
   // Releasing the capacity too: the arena is what the resident run swaps.
-  std::pmr::vector<ControlEntry>().swap(Controls());
+  ControlList(platform::HeapResource()).swap(Controls());
 }
 
 } // namespace
 
 bool PageOpen() { return page != nullptr; }
+
+void ForgetPage() {
+  page = nullptr;
+  controls = nullptr;
+}
 
 void AtPrintControl(int col, int row, const std::string& text) {
   auto& list = Controls();

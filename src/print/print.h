@@ -43,7 +43,8 @@ void WaitForPrinter();
 void PrinterWrite(const std::string& bytes);
 void PrinterFlush();
 
-// Start-up: opens the channel and registers its closing at program end.
+// Start-up: opens the channel and registers its closing at program end. A
+// second call (after the heap arena was started afresh) forgets the page.
 void InitPrint();
 
 } // namespace print

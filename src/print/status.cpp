@@ -27,16 +27,15 @@ uint8_t PrinterReady(int n) {
 
 namespace {
 
-// The top screen row (160 bytes of display memory) and the cursor, put back
-// on destruction.
+// The top screen row (160 bytes of display memory) and the cursor.
 struct TopRowSaved {
   uint8_t cells[160];
   int col, row;
-  TopRowSaved() {
+  void Save() {
     std::memcpy(cells, platform::VideoMemory(), sizeof cells);
     platform::GetCursorPos(col, row);
   }
-  ~TopRowSaved() {
+  void Restore() {
     std::memcpy(platform::VideoMemory(), cells, sizeof cells);
     platform::SetCursorPos(col, row);
   }
@@ -64,6 +63,7 @@ void WaitForPrinter() {
   bool aborted = false;
   {
     TopRowSaved saved;
+    saved.Save();
     ClearTopRow();
     uint8_t code = PrinterReady(0);
     platform::ConsoleWrite(std::string(StatusText(code)) +
@@ -82,6 +82,7 @@ void WaitForPrinter() {
       platform::Delay(20);
       code = PrinterReady(0);
     }
+    saved.Restore();
   }
   if (aborted)
     errors::RaiseError(160, "Program Aborted by User due to Printer Error.");
@@ -91,15 +92,14 @@ void WaitForPrinter() {
 
 uint8_t AskNotAvailable(uint8_t status) {
   TopRowSaved saved;
+  saved.Save();
   ClearTopRow();
   platform::ConsoleWrite("\a[" + std::to_string(status) + "] " +
                          "Printer is not available. Abort, Retry, or Ignore? ");
   uint8_t key = platform::ReadKey();
-  if (key == 0) {
-    platform::ReadKey();
-    return 0;
-  }
-  return screen::UpCaseChar(key);
+  if (key == 0) platform::ReadKey(); // an extended key, consumed whole
+  saved.Restore();
+  return key == 0 ? 0 : screen::UpCaseChar(key);
 }
 
 } // namespace print
