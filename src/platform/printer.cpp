@@ -67,6 +67,12 @@ void Open() {
     }
     if (pid == 0) {
       ::dup2(p[0], 0);
+      // What the command writes to the terminal would land in the middle of
+      // the program's screen: output to a terminal goes to /dev/null.
+      int null = ::open("/dev/null", O_WRONLY);
+      for (int out = 1; out <= 2 && null >= 0; ++out)
+        if (::isatty(out)) ::dup2(null, out);
+      if (null > 2) ::close(null);
       ::signal(SIGPIPE, SIG_DFL);
       std::string cmd = target.substr(1);
       ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
