@@ -131,9 +131,4 @@ void PrintLog() {
   table::GoTop();
 }
 
-void PackLog() {
-  if (screen::AskKey(" Pack database - are you sure <y/N> CENTERTEXT", "yn\r\x1b") == 'Y')
-    table::Pack();
-}
-
 } // namespace app
