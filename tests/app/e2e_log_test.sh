@@ -71,11 +71,11 @@ new_log() {
 }
 
 # Starts tavo NOTSR over $LOG in a fresh tmux server; the printer is the
-# file $LOG/printer.out; the exit status goes to $STATUS.
+# file $PRINTER ($LOG/printer.out unless set); the exit status goes to $STATUS.
 start() {
   STATUS=$WORK/status.$RUNS.$RANDOM
   printf '#!/bin/sh\nTERM=tmux-256color TAVO_DIR="%s" TAVO_PRINTER="%s" "%s" NOTSR\necho $? > %s\nexec sleep 600\n' \
-    "$LOG" "$LOG/printer.out" "$TAVO" "$STATUS" > "$WORK/run.sh"
+    "$LOG" "${PRINTER:-$LOG/printer.out}" "$TAVO" "$STATUS" > "$WORK/run.sh"
   chmod +x "$WORK/run.sh"
   T kill-server >/dev/null 2>&1
   RUNS=$((RUNS + 1))
@@ -333,6 +333,52 @@ cmp -s "$WORK/expected" "$LOG/printer.out" || fail "empty Submit bytes differ"
 head -c 1 "$LOG/printer.out" | grep -q $'\f' || fail "the empty listing does not start with a form feed"
 tr -d '\r' < "$LOG/printer.out" | grep -qx "          Number of new numbers submitted:      0" ||
   fail "the summary lacks the count 0"
+
+# --------------------------------------------------------------------------
+CASE="printer off line"
+# The port's directory does not exist yet: the printer is not selected, and
+# the listing waits on the top row until it comes on line.
+new_log
+$FILES gen "$LOG" 3 0
+$FILES listing "$LOG" print "           " "$TODAY" "$WORK/expected"
+PRINTER=$LOG/later/printer.out
+start
+choose 6
+expect_screen "Your callsign?"
+keys Enter
+expect_at 1 1 "Not Selected or Paper Out. Waiting for printer.  Press <Esc> to abort."
+mkdir "$LOG/later"
+expect_at 1 1 " Tavo"
+quit
+cmp -s "$WORK/expected" "$PRINTER" || fail "the listing after the wait differs"
+# A command that has ended: Esc at the waiting message ends the program
+# with error 160, not by a broken pipe's signal.
+PRINTER="|exit 0"
+start
+# The first listing may still fit into the pipe before the shell is gone:
+# list again until a write meets the closed pipe.
+waiting=no
+for n in 1 2 3 4 5 6 7 8 9 10; do
+  choose 6
+  wait_for "Your callsign?" >/dev/null || break
+  keys Enter
+  wait_gone "Your callsign?" >/dev/null || break
+  for i in $(seq 1 40); do
+    row_text 1 | grep -qF "Printer NOT selected." && { waiting=yes; break; }
+    sleep 0.05
+  done
+  [ $waiting = yes ] && break
+done
+expect_at 1 1 "Printer NOT selected. Waiting for printer.  Press <Esc> to abort."
+keys Escape
+for i in $(seq 1 200); do
+  [ -s "$STATUS" ] && break
+  sleep 0.05
+done
+[ "$(cat "$STATUS" 2>/dev/null)" = 160 ] || fail "exit status $(cat "$STATUS" 2>/dev/null), want 160"
+expect_screen "Program Aborted by User due to Printer Error."
+unset PRINTER
+check_log
 
 # --------------------------------------------------------------------------
 CASE="pack"
