@@ -181,8 +181,19 @@ expect_screen "<A>dd, <M>odify, <D>on't Add"
 keys d
 wait_gone "Tavo Info" || fail "the form stayed after D"
 expect_at 4 49 "╓ Q0XY's Tavo ╖"
+# Esc in the form still leads to the question, and A adds what it held.
+keys E
+expect_at 3 49 "╓───── Tavo Info ─────╖"
+type_text "w1aw"
+keys Enter
+wait_at 5 56 "$TODAY" || fail "no date"
+keys Escape
+expect_screen "<A>dd, <M>odify, <D>on't Add"
+keys a
+wait_gone "Tavo Info" || fail "the form stayed after Add"
 quit
-expect_dump " |$TODAY|1234|Q9ZZ|28.4|CW|5678||F|Bob|Dallas"
+expect_dump " |$TODAY|1234|Q9ZZ|28.4|CW|5678||F|Bob|Dallas
+ |$TODAY||W1AW|||||F||"
 check_log
 
 # --------------------------------------------------------------------------
@@ -297,6 +308,12 @@ new_log
 $FILES gen "$LOG" 53 2 # 51 new numbers, 2 submitted already
 $FILES listing "$LOG" submit "Q0XY       " "$TODAY" "$WORK/expected"
 start
+# Esc at the callsign cancels the listing before anything is printed.
+choose 5
+expect_screen "Your callsign?"
+keys Escape
+wait_gone "Your callsign?" || fail "the callsign box stayed after Esc"
+capture | grep -qF "Mark each new entry" && fail "the marking question after Esc"
 choose 5
 expect_screen "Your callsign?"
 type_text "q0xy"
@@ -305,6 +322,7 @@ expect_screen "Mark each new entry as SUBMITTED <Y/n>"
 keys y
 wait_gone "Mark each new entry" || fail "the marking question stayed"
 quit
+# (the bytes below also show that the cancelled listing printed nothing)
 cmp -s "$WORK/expected" "$LOG/printer.out" || fail "Submit bytes differ: $(cmp "$WORK/expected" "$LOG/printer.out" 2>&1)"
 grep -c '|F|' <(dump) | grep -qx 0 || fail "contacts left unmarked"
 check_log
