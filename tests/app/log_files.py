@@ -1,6 +1,6 @@
 """Independent reader and writer of the log's files for the end-to-end tests.
 
-add DIR SPEC...      appends contacts with python3-dbf; each SPEC is
+add DIR CONTACT...   appends contacts with python3-dbf; each CONTACT is
                      number,call,subd(T/F),memo[,deleted]
                      (date 01/02/25, other fields derived from the number)
 gen DIR N SUBMITTED  appends N contacts numbered 100..; the first
@@ -23,11 +23,11 @@ def table_path(d):
     return os.path.join(d, "TAVO.DBF")
 
 
-def add(d, specs):
+def add(d, contacts):
     t = dbf.Table(table_path(d), codepage="cp437")
     t.open(dbf.READ_WRITE)
-    for spec in specs:
-        parts = spec.split(",")
+    for contact in contacts:
+        parts = contact.split(",")
         number, call, subd, memo = parts[:4]
         n = sum(ord(c) for c in number)
         t.append(dict(date=datetime.date(2025, 1, 2), time="%04d" % (n % 2400),
