@@ -9,6 +9,7 @@
 #include "index/index.h"
 #include "memo/memo.h"
 #include "platform/console.h"
+#include "print/print.h"
 #include "screen/colors.h"
 #include "screen/menu.h"
 #include "screen/prompt.h"
@@ -24,8 +25,8 @@ void Startup() {
   errors::InitErrorsAndCountry(); // error report, country settings
   forms::InitForms();             // form engine
   screen::InitScreen();           // screen primitives
-  // print: not built yet
-  table::InitTable(); // table engine
+  print::InitPrint();             // printing
+  table::InitTable();             // table engine
   // Pack and Search read the form engine's shared settings and letters.
   table::Settings.EscapeEnabled = [] { return forms::EscapeEnabled; };
   table::Settings.MessageRow = [] { return int(forms::MessageRow); };

@@ -25,6 +25,9 @@ int fd = -1;
 pid_t child = -1;
 uint8_t status = kReady;
 std::string pendingOut;
+bool realPort = false;
+
+bool Scripted() { return detail::backend == detail::Backend::Headless && !realPort; }
 
 bool FlushPending() {
   size_t done = 0;
@@ -64,6 +67,12 @@ void Open() {
     }
     if (pid == 0) {
       ::dup2(p[0], 0);
+      // What the command writes to the terminal would land in the middle of
+      // the program's screen: output to a terminal goes to /dev/null.
+      int null = ::open("/dev/null", O_WRONLY);
+      for (int out = 1; out <= 2 && null >= 0; ++out)
+        if (::isatty(out)) ::dup2(null, out);
+      if (null > 2) ::close(null);
       ::signal(SIGPIPE, SIG_DFL);
       std::string cmd = target.substr(1);
       ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
@@ -87,7 +96,7 @@ void Open() {
 
 void PrinterInit() {
   PrinterClose();
-  if (detail::backend == detail::Backend::Headless) return;
+  if (Scripted()) return;
   Open();
 }
 
@@ -106,16 +115,27 @@ void PrinterClose() {
   opened = false;
 }
 
+void UseRealPrinterPort(bool on) {
+  PrinterClose();
+  realPort = on;
+}
+
 uint8_t PrinterStatus() {
-  if (detail::backend == detail::Backend::Headless) return detail::HeadlessPrinterStatus();
+  if (Scripted()) return detail::HeadlessPrinterStatus();
   // A port that could not be opened is tried again, so that a printer
   // coming on line is seen by whoever waits for it.
   if (!opened || (fd < 0 && child < 0)) Open();
   return status;
 }
 
+uint8_t PrinterFlush() {
+  if (Scripted()) return kReady; // nothing held back
+  if (fd >= 0 && !pendingOut.empty()) FlushPending();
+  return status;
+}
+
 uint8_t PrinterWrite(uint8_t ch) {
-  if (detail::backend == detail::Backend::Headless) return detail::HeadlessPrinterWrite(ch);
+  if (Scripted()) return detail::HeadlessPrinterWrite(ch);
   if (!opened) Open();
   if (fd < 0 || status != kReady) return status;
   pendingOut.push_back(char(ch));

@@ -15,7 +15,12 @@ constexpr uint8_t kPrnNotBusy = 0x80;
 
 uint8_t PrinterStatus();          // ready = selected | not busy
 uint8_t PrinterWrite(uint8_t ch); // sends one byte, returns the status after it
-void PrinterInit();               // (re)opens the port
-void PrinterClose();              // flushes and closes; a command is waited for
+// Sends the bytes held back so far (the end of a page); the status after.
+uint8_t PrinterFlush();
+void PrinterInit();  // (re)opens the port
+void PrinterClose(); // flushes and closes; a command is waited for
+// Tests: under the headless back end, the real port (TAVO_PRINTER) instead
+// of the scripted printer; keys and screen stay headless.
+void UseRealPrinterPort(bool on);
 
 } // namespace platform

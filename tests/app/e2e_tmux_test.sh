@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # End-to-end run of tavo in a real terminal: a detached tmux pane of 80x25,
 # once with TERM=tmux-256color and once with TERM=xterm-256color.
-# Usage: e2e_tmux_test.sh TAVO FATAL_PROBE
+# Usage: e2e_tmux_test.sh TAVO FATAL_PROBE TAVO_LOG
 set -u
 
 TAVO=$1
 PROBE=$2
+TAVO_LOG=$3
 command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
 
 # Box characters are compared as characters, not bytes.
@@ -18,6 +19,9 @@ SOCK=tavo-e2e-$RUNS
 T() { tmux -u -L "$SOCK" -f /dev/null "$@"; }
 cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
 trap cleanup EXIT
+# The menu opens the log: an empty one.
+export TAVO_DIR=$WORK/log TAVO_PRINTER=$WORK/log/printer.out
+"$TAVO_LOG" --dir "$TAVO_DIR" create || { echo "FAIL: tavo-log create"; exit 1; }
 
 failures=0
 fail() { echo "FAIL [$CASE]: $*"; failures=$((failures + 1)); }

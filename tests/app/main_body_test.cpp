@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_log.h"
+
 #include <string>
 #include <vector>
 
@@ -25,9 +27,11 @@ protected:
     argv_.push_back(nullptr);
     platform::SetArgs(int(storage_.size()), argv_.data());
     app::Startup();
+    log_.Create(); // the menu opens the log at its start
   }
   std::vector<std::string> storage_;
   std::vector<char*> argv_;
+  TempLog log_;
 };
 
 TEST_F(MainBodyTest, NotsrInAnyCaseRunsTheMenuInTheForeground) {

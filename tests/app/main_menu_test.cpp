@@ -13,6 +13,9 @@
 
 #include <vector>
 
+#include "table/workarea.h"
+#include "temp_log.h"
+
 namespace {
 
 constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
@@ -51,6 +54,7 @@ protected:
     platform::StartHeadless(o);
     platform::SetIdleLimitMs(2000);
     app::Startup();
+    log_.Create();
     ran.clear();
     seen.clear();
     callSeen.clear();
@@ -72,6 +76,7 @@ protected:
   }
   void TearDown() override {
     std::copy(saved_.begin(), saved_.end(), std::begin(app::MenuCommands));
+    table::CloseDatabases();
   }
   // Keys that reach " Exit " from the bar on item `from` and choose it.
   static void ScriptExitFrom(int from) {
@@ -79,6 +84,7 @@ protected:
     platform::ScriptKeys("\r");
   }
   std::vector<app::Command> saved_;
+  TempLog log_; // the menu opens the log at its start
 };
 
 TEST_F(MainMenuTest, FrameTitleItemsAndColours) {

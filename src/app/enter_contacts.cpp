@@ -1,0 +1,35 @@
+// Enter #: one contact per command, appended after Add.
+#include "app/commands.h"
+#include "app/entry_form.h"
+#include "app/log_setup.h"
+#include "errors/dates.h"
+#include "forms/forms.h"
+#include "screen/prompt.h"
+#include "screen/windows.h"
+#include "table/table.h"
+
+namespace app {
+
+void EnterContacts() {
+  screen::PushWindow(47, 1, 80, 25);
+  forms::ClearGets();
+  table::ClearRecord();
+  for (;;) {
+    DrawEntryFrame();
+    Log.date.set(errors::TodayText().substr(0, 10));
+    EntryForm();
+    // Esc too leads to the question: the form's values stay in the buffer.
+    forms::ReadGets();
+    StoreEntryForm();
+    uint8_t key = screen::AskKey(" <A>dd, <M>odify, <D>on't Add CENTERTEXT", "amd");
+    if (key == 'D') break;
+    if (key == 'A') {
+      table::Append();
+      break;
+    }
+    // M: the form again with the values in the buffer
+  }
+  screen::PopWindow();
+}
+
+} // namespace app

@@ -1,0 +1,134 @@
+// Submit and Print: listings of the log in the controlling order on pages of
+// 66 lines, 50 contacts a page from row 8; Submit may mark the contacts it
+// lists and ends with a summary page.
+#include "app/commands.h"
+#include "app/log_setup.h"
+#include "app/settings.h"
+#include "errors/dates.h"
+#include "forms/forms.h"
+#include "print/print.h"
+#include "screen/prompt.h"
+#include "screen/strings.h"
+#include "table/table.h"
+
+namespace app {
+
+namespace {
+
+constexpr int kFirstLine = 8, kLastLine = 57;
+
+const char* const kSubmitHeader = "10-10#   Call      Date    Time  Freq Mode     Name       QTH ";
+const char* const kPrintHeader =
+    "10-10#   Call      Date    Time  Freq Mode     Name       QTH          Sub";
+
+std::string RightAligned(long n, size_t width) {
+  std::string s = std::to_string(n);
+  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+// A field of the buffer at its full stored width, blank-padded.
+template <unsigned N> std::string Full(const table::Counted<N>& c) {
+  std::string s = c.str();
+  s.resize(N, ' ');
+  return s;
+}
+
+// Asks for the callsign of the listing's title; false when the read did not
+// end normally.
+bool AskCallsign(std::string& call) {
+  screen::AskKey(" Your callsign? ; CENTERTEXT", std::string(1, '\0'));
+  call = StationCall.substr(0, 11);
+  forms::SayGet(34, screen::PromptTop + 2, "", forms::StringVar{&call, 11}, 11, 0);
+  forms::PICTURE("@!");
+  forms::ReadGets();
+  screen::ClosePrompt();
+  call.resize(11, ' ');
+  return forms::SGReadResult == 0;
+}
+
+void PageHead(const std::string& call, int page, const char* header) {
+  print::AtPrint(3, 1,
+                 " Ten-10 number submission for " + screen::TrimRight(screen::TrimLeft(call)));
+  print::AtPrint(68, 1, "page: " + RightAligned(page, 4));
+  print::AtPrint(3, 4, header);
+  print::AtPrint(3, 5, std::string(73, '_'));
+}
+
+// Date and time as stored: the date takes 8 characters with two-digit years.
+std::string CommonPart() {
+  std::string date = Log.date.str();
+  if (date.size() < 8) date.resize(8, ' ');
+  return Full(Log.number) + " " + Full(Log.call) + date + " " + Full(Log.time) + Full(Log.freq) +
+         " " + Full(Log.mode) + "  " + Full(Log.name);
+}
+
+std::string SubmitLine() { return CommonPart() + Full(Log.qth); }
+
+std::string PrintLine() {
+  return CommonPart() + " " + Full(Log.qth) + " " + (Log.subd.get() ? "Y" : "N");
+}
+
+} // namespace
+
+void SubmitList() {
+  std::string call;
+  if (!AskCallsign(call)) return;
+  bool marking =
+      screen::AskKey(" Mark each new entry as SUBMITTED <Y/n> CENTERTEXT", "yn\r\x1b") == 'Y';
+  table::GoTop();
+  int line = 1, page = 1;
+  long count = 0;
+  while (!table::dEOF()) {
+    while (Log.subd.get() && !table::dEOF()) table::Skip(1);
+    if (table::dEOF()) break;
+    if (line == 1) {
+      PageHead(call, page, kSubmitHeader);
+      ++page;
+      line = kFirstLine;
+    }
+    print::AtPrint(3, line, SubmitLine());
+    ++count;
+    if (marking) {
+      Log.subd.set(true);
+      table::Replace();
+    }
+    if (!table::dEOF()) table::Skip(1);
+    if (++line > kLastLine) {
+      line = 1;
+      print::EJECT();
+    }
+  }
+  print::EJECT();
+
+  print::AtPrint(10, 7, std::string(42, '-'));
+  print::AtPrint(10, 8, " Callsign: " + call);
+  print::AtPrint(10, 10, " Number of new numbers submitted: " + RightAligned(count, 6));
+  print::AtPrint(10, 12, " Date of submission: " + errors::TodayText());
+  print::AtPrint(10, 13, std::string(42, '-'));
+  print::EJECT();
+  table::GoTop();
+}
+
+void PrintLog() {
+  std::string call;
+  if (!AskCallsign(call)) return;
+  table::GoTop();
+  int line = 1, page = 1;
+  while (!table::dEOF()) {
+    if (line == 1) {
+      PageHead(call, page, kPrintHeader);
+      ++page;
+      line = kFirstLine;
+    }
+    print::AtPrint(3, line, PrintLine());
+    if (!table::dEOF()) table::Skip(1);
+    if (++line > kLastLine) {
+      line = 1;
+      print::EJECT();
+    }
+  }
+  print::EJECT();
+  table::GoTop();
+}
+
+} // namespace app

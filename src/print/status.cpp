@@ -1,0 +1,105 @@
+// The printer's status and the top-row dialogs while it is not ready.
+#include <cstring>
+#include <string>
+
+#include "errors/errors.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+#include "print/internal.h"
+#include "print/print.h"
+#include "screen/strings.h"
+
+namespace print {
+
+uint8_t PrinterReady(int n) {
+  if (n != 0) return kNotSelOrOut; // only the first port exists
+  uint8_t st = platform::PrinterStatus();
+  bool selected = st & platform::kPrnSelected;
+  bool ioError = st & platform::kPrnIoError;
+  bool paperOut = st & platform::kPrnOutOfPaper;
+  if (selected && !ioError && !paperOut) return kReady;
+  if (ioError) return paperOut ? kPaperOut : kNotSelected;
+  return kNotSelOrOut;
+}
+
+namespace {
+
+// The top screen row (160 bytes of display memory) and the cursor.
+struct TopRowSaved {
+  uint8_t cells[160];
+  int col, row;
+  void Save() {
+    std::memcpy(cells, platform::VideoMemory(), sizeof cells);
+    platform::GetCursorPos(col, row);
+  }
+  void Restore() {
+    std::memcpy(platform::VideoMemory(), cells, sizeof cells);
+    platform::SetCursorPos(col, row);
+  }
+};
+
+void ClearTopRow() {
+  platform::GotoXY(1, 1);
+  platform::ClrEol();
+}
+
+const char* StatusText(uint8_t code) {
+  switch (code) {
+  case kNotSelected:
+    return "Printer NOT selected.";
+  case kPaperOut:
+    return "Paper OUT.";
+  default:
+    return "Not Selected or Paper Out.";
+  }
+}
+
+} // namespace
+
+void WaitForPrinter() {
+  bool aborted = false;
+  {
+    TopRowSaved saved;
+    saved.Save();
+    ClearTopRow();
+    uint8_t code = PrinterReady(0);
+    platform::ConsoleWrite(std::string(StatusText(code)) +
+                           " Waiting for printer.  Press <Esc> to abort.");
+    while (code != kReady) {
+      if (platform::KeyPressed()) {
+        uint8_t key = platform::ReadKey();
+        if (key == 0) {
+          platform::ReadKey(); // an extended key, consumed whole
+        } else if (key == 27) {
+          aborted = true;
+          break;
+        }
+      }
+      // a printer coming back on line is seen within a tick
+      platform::Delay(20);
+      code = PrinterReady(0);
+    }
+    saved.Restore();
+  }
+  if (aborted)
+    errors::RaiseError(160, "Program Aborted by User due to Printer Error.");
+  else
+    errors::ErrorCode = 0;
+}
+
+uint8_t AskNotAvailable(uint8_t status) {
+  TopRowSaved saved;
+  saved.Save();
+  ClearTopRow();
+  platform::ConsoleWrite("\a[" + std::to_string(status) + "] " +
+                         "Printer is not available. Abort, Retry, or Ignore? ");
+  uint8_t key = platform::ReadKey();
+  if (key == 0) platform::ReadKey(); // an extended key, consumed whole
+  saved.Restore();
+  return key == 0 ? 0 : screen::UpCaseChar(key);
+}
+
+} // namespace print

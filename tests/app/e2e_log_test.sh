@@ -1,0 +1,468 @@
+#!/usr/bin/env bash
+# End-to-end runs of the log in a real terminal: tavo NOTSR in a detached
+# tmux pane of 80x25 (TERM=tmux-256color) over a log made by tavo-log create
+# and python3-dbf, checked afterwards with dbfread and tavo-log check.
+# Usage: e2e_log_test.sh TAVO TAVO_LOG
+set -u
+
+TAVO=$1
+TAVO_LOG=$2
+HERE=$(cd "$(dirname "$0")" && pwd)
+PY=/usr/bin/python3
+FILES="$PY $HERE/log_files.py"
+command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
+$PY -c 'import dbf, dbfread' || { echo "FAIL: python3-dbf and dbfread are needed"; exit 1; }
+
+export LC_ALL=C.UTF-8
+unset TMUX COUNTRY NO_COLOR
+WORK=$(mktemp -d)
+export TMUX_TMPDIR=$WORK
+RUNS=0
+SOCK=none
+T() { tmux -u -L "$SOCK" -f /dev/null "$@"; }
+cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL [$CASE]: $*"; failures=$((failures + 1)); }
+
+capture() { T capture-pane -p -t e2e 2>/dev/null; }
+row_text() { capture | sed -n "$1p"; }
+# Waits (at most ~10 s) until the pane shows the text; 1 on time-out.
+wait_for() {
+  local i
+  for i in $(seq 1 200); do
+    capture | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# Waits until the pane no longer shows the text.
+wait_gone() {
+  local i
+  for i in $(seq 1 200); do
+    capture | grep -qF -- "$1" || return 0
+    sleep 0.05
+  done
+  return 1
+}
+# Waits until row $1 holds $3 at column $2 (1-based).
+wait_at() {
+  local row=$1 col=$2 text=$3 i line
+  for i in $(seq 1 200); do
+    line=$(row_text "$row")
+    [ "${line:$((col - 1)):${#text}}" = "$text" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+expect_screen() { wait_for "$1" || { fail "screen lacks: $1"; capture | sed 's/^/  | /'; }; }
+expect_at() {
+  wait_at "$1" "$2" "$3" || { fail "row $1 col $2: want '$3', got '$(row_text "$1")'"; }
+}
+keys() { T send-keys -t e2e "$@"; }
+type_text() { T send-keys -t e2e -l "$1"; }
+
+# A fresh log directory for the case.
+new_log() {
+  LOG=$WORK/log.$RUNS.$RANDOM
+  mkdir -p "$LOG"
+  "$TAVO_LOG" --dir "$LOG" create || fail "tavo-log create"
+}
+
+# Starts tavo NOTSR over $LOG in a fresh tmux server; the printer is the
+# file $PRINTER ($LOG/printer.out unless set); the exit status goes to $STATUS.
+start() {
+  STATUS=$WORK/status.$RUNS.$RANDOM
+  printf '#!/bin/sh\nTERM=tmux-256color TAVO_DIR="%s" TAVO_PRINTER="%s" "%s" NOTSR\necho $? > %s\nexec sleep 600\n' \
+    "$LOG" "${PRINTER:-$LOG/printer.out}" "$TAVO" "$STATUS" > "$WORK/run.sh"
+  chmod +x "$WORK/run.sh"
+  T kill-server >/dev/null 2>&1
+  RUNS=$((RUNS + 1))
+  SOCK=tavo-log-e2e-$$-$RUNS
+  T new-session -d -s e2e -x 80 -y 25 "$WORK/run.sh" || { fail "tmux new-session"; return 1; }
+  BAR=1
+  wait_at 13 49 "╙" || fail "the main menu did not show"
+}
+# Chooses menu item $1 (1..8) with the arrows; the bar starts on the item
+# chosen last ($BAR), on the first one after start.
+choose() {
+  local i
+  wait_at 13 49 "╙" || fail "no main menu before choice $1"
+  if [ "$1" -ge "$BAR" ]; then
+    for i in $(seq $((BAR + 1)) "$1"); do keys Down; done
+  else
+    for i in $(seq $(($1 + 1)) "$BAR"); do keys Up; done
+  fi
+  keys Enter
+  BAR=$1
+}
+# Leaves the menu through Exit.
+quit() {
+  local i
+  choose 8
+  for i in $(seq 1 200); do
+    [ -s "$STATUS" ] && break
+    sleep 0.05
+  done
+  [ -s "$STATUS" ] || { fail "tavo did not end"; return 1; }
+  [ "$(cat "$STATUS")" = 1 ] || fail "exit status $(cat "$STATUS"), want 1"
+}
+check_log() {
+  local out
+  out=$("$TAVO_LOG" --dir "$LOG" check 2>&1) || fail "tavo-log check: $out"
+}
+dump() { $FILES dump "$LOG"; }
+expect_dump() {
+  local got
+  got=$(dump)
+  [ "$got" = "$1" ] || { fail "records differ"; diff <(echo "$1") <(echo "$got") | sed 's/^/  | /'; }
+}
+
+TODAY=$(date +%m/%d/%y)
+
+# --------------------------------------------------------------------------
+CASE="enter"
+new_log
+start
+keys E
+BAR=1
+expect_at 3 49 "╓───── Tavo Info ─────╖"
+row=4
+for label in "Call: " "Date: " "Time: " "Freq: " "Mode: " "Tavo: " "Name: " " QTH: " "Subd: " "Info: "; do
+  expect_at $row 49 "║$label"
+  expect_at $row 71 "║"
+  row=$((row + 1))
+done
+expect_at 14 49 "╙"
+expect_at 5 56 "$TODAY"
+expect_at 12 56 "N"
+# The Call field upper-cases as typed.
+type_text "q9zz"
+expect_at 4 56 "Q9ZZ"
+keys Enter
+# A date typed over today's comes back as today after M.
+type_text "01/01/20"
+keys Enter
+type_text "1234"
+keys Enter
+type_text "28.4"
+keys Enter
+type_text "CW"
+keys Enter
+type_text "5678"
+keys Enter
+type_text "Bob"
+keys Enter
+type_text "Dallas"
+expect_at 11 56 "Dallas"
+keys C-w
+expect_screen "<A>dd, <M>odify, <D>on't Add"
+keys m
+wait_gone "<A>dd, <M>odify" || fail "the question stayed after M"
+expect_at 4 56 "Q9ZZ"
+expect_at 5 56 "$TODAY"
+expect_at 6 56 "1234"
+expect_at 9 56 "5678"
+expect_at 11 56 "Dallas"
+keys C-w
+expect_screen "<A>dd, <M>odify, <D>on't Add"
+keys a
+# Back in the menu; Enter # again, answered D, adds nothing.
+wait_gone "Tavo Info" || fail "the form stayed after Add"
+expect_at 4 49 "╓ Q0XY's Tavo ╖"
+keys E
+BAR=1
+expect_at 3 49 "╓───── Tavo Info ─────╖"
+expect_at 4 56 "           " # the form starts empty
+type_text "k1abc"
+keys C-w
+expect_screen "<A>dd, <M>odify, <D>on't Add"
+keys d
+wait_gone "Tavo Info" || fail "the form stayed after D"
+expect_at 4 49 "╓ Q0XY's Tavo ╖"
+# Esc in the form still leads to the question, and A adds what it held.
+keys E
+expect_at 3 49 "╓───── Tavo Info ─────╖"
+type_text "w1aw"
+keys Enter
+wait_at 5 56 "$TODAY" || fail "no date"
+keys Escape
+expect_screen "<A>dd, <M>odify, <D>on't Add"
+keys a
+wait_gone "Tavo Info" || fail "the form stayed after Add"
+quit
+expect_dump " |$TODAY|1234|Q9ZZ|28.4|CW|5678||F|Bob|Dallas
+ |$TODAY||W1AW|||||F||"
+check_log
+
+# --------------------------------------------------------------------------
+CASE="find"
+new_log
+$FILES add "$LOG" "1234,Q9ZZ,F,old memo" "77,K1ABC,F," "500,A1B,F,"
+before=$(dump)
+start
+# Find-number: found, Name changed, Ctrl-W stores it.
+choose 2
+expect_screen "Number to look up"
+type_text "1234"
+keys Enter
+expect_at 9 56 "1234"
+expect_at 4 56 "Q9ZZ"
+for i in 1 2 3 4 5 6; do keys Down; done
+keys C-y # clears the Name field
+type_text "Newname"
+expect_at 10 56 "Newname"
+keys C-w
+wait_gone "Tavo Info" || fail "the form stayed after Ctrl-W"
+# Find-number: changed, then Esc: nothing stored.
+choose 2
+expect_screen "Number to look up"
+type_text "77"
+keys Enter
+expect_at 4 56 "K1ABC"
+for i in 1 2 3 4 5 6; do keys Down; done
+type_text "Lost"
+keys Escape
+wait_gone "Tavo Info" || fail "the form stayed after Esc"
+# A number that is not there.
+choose 2
+expect_screen "Number to look up"
+type_text "999"
+keys Enter
+expect_screen " Number not found "
+keys x
+wait_gone "Number not found" || fail "the not-found box stayed"
+# Blanks, and Esc, return at once without a box.
+choose 2
+expect_screen "Number to look up"
+keys Enter
+wait_gone "Number to look up" || fail "blanks did not return"
+expect_at 4 49 "╓ Q0XY's Tavo ╖"
+capture | grep -qF "not found" && fail "a box after blanks"
+choose 2
+expect_screen "Number to look up"
+keys Escape
+wait_gone "Number to look up" || fail "Esc did not return"
+# Find-call: q9zz finds Q9ZZ; the QTH is changed and the form is left
+# forward from its last field.
+choose 3
+expect_screen "Callsign to look up"
+type_text "q9zz"
+expect_screen "Q9ZZ"
+keys Enter
+expect_at 4 56 "Q9ZZ"
+expect_at 10 56 "Newname"
+for i in 1 2 3 4 5 6 7; do keys Down; done
+keys C-y
+type_text "Austin"
+keys Enter Enter Enter # QTH, Subd, and forward out of Info
+wait_gone "Tavo Info" || fail "the form stayed after its last field"
+# After Find-call the number order controls: the Print listing shows it.
+choose 6
+expect_screen "Your callsign?"
+keys Enter
+quit
+want=$(echo "$before" | sed -e 's/^\( |[^|]*|[^|]*|Q9ZZ|.*|\)Op202|City 202$/\1Newname|Austin/')
+expect_dump "$want"
+check_log
+numbers=$(tr -d '\r' < "$LOG/printer.out" | sed -n '8,10p' | awk '{printf "%s ", $1}')
+# (callsign order would be 500 77 1234)
+[ "$numbers" = "1234 500 77 " ] || fail "Print after Find-call is not in number order: $numbers"
+
+# --------------------------------------------------------------------------
+CASE="memo"
+new_log
+$FILES add "$LOG" "42,Q1M,F,"
+start
+choose 2
+expect_screen "Number to look up"
+type_text "42"
+keys Enter
+expect_at 4 56 "Q1M"
+for i in 1 2 3 4 5 6 7 8 9; do keys Down; done
+keys C-Home
+expect_screen " Tavo Memo Editor "
+expect_at 3 40 "╓"
+expect_at 3 78 "╖"
+type_text "Worked on ten metres"
+keys Enter
+type_text "second line"
+expect_screen "second line"
+keys C-k d
+wait_gone " Tavo Memo Editor " || fail "the editor stayed after Ctrl-K D"
+expect_at 13 56 "MEMO"
+keys C-w
+wait_gone "Tavo Info" || fail "the form stayed"
+quit
+memo=$($PY -c "
+import dbfread, sys
+r = list(dbfread.DBF(sys.argv[1], encoding='cp437'))[0]
+print(repr(r['INFO']))" "$LOG/TAVO.DBF")
+[ "$memo" = "'Worked on ten metres\\r\\nsecond line\\r\\n'" ] || fail "memo read back as $memo"
+check_log
+
+# --------------------------------------------------------------------------
+CASE="submit and print"
+new_log
+$FILES gen "$LOG" 53 2 # 51 new numbers, 2 submitted already
+$FILES listing "$LOG" submit "Q0XY       " "$TODAY" "$WORK/expected"
+start
+# Esc at the callsign cancels the listing before anything is printed.
+choose 5
+expect_screen "Your callsign?"
+keys Escape
+wait_gone "Your callsign?" || fail "the callsign box stayed after Esc"
+capture | grep -qF "Mark each new entry" && fail "the marking question after Esc"
+choose 5
+expect_screen "Your callsign?"
+type_text "q0xy"
+keys Enter
+expect_screen "Mark each new entry as SUBMITTED <Y/n>"
+keys y
+wait_gone "Mark each new entry" || fail "the marking question stayed"
+quit
+# (the bytes below also show that the cancelled listing printed nothing)
+cmp -s "$WORK/expected" "$LOG/printer.out" || fail "Submit bytes differ: $(cmp "$WORK/expected" "$LOG/printer.out" 2>&1)"
+grep -c '|F|' <(dump) | grep -qx 0 || fail "contacts left unmarked"
+check_log
+# Print shows Y for every contact now.
+rm -f "$LOG/printer.out"
+start
+choose 6
+expect_screen "Your callsign?"
+type_text "q0xy"
+keys Enter
+quit
+$FILES listing "$LOG" print "Q0XY       " "$TODAY" "$WORK/expected"
+cmp -s "$WORK/expected" "$LOG/printer.out" || fail "Print bytes differ: $(cmp "$WORK/expected" "$LOG/printer.out" 2>&1)"
+[ "$(tr -d '\r' < "$LOG/printer.out" | grep -c 'Y$')" = 53 ] || fail "Print does not show Y 53 times"
+# Every contact submitted: the form feed and the summary page with 0.
+rm -f "$LOG/printer.out"
+start
+choose 5
+expect_screen "Your callsign?"
+keys Enter
+expect_screen "Mark each new entry as SUBMITTED <Y/n>"
+keys Enter
+quit
+$FILES listing "$LOG" submit "           " "$TODAY" "$WORK/expected"
+cmp -s "$WORK/expected" "$LOG/printer.out" || fail "empty Submit bytes differ"
+head -c 1 "$LOG/printer.out" | grep -q $'\f' || fail "the empty listing does not start with a form feed"
+tr -d '\r' < "$LOG/printer.out" | grep -qx "          Number of new numbers submitted:      0" ||
+  fail "the summary lacks the count 0"
+
+# --------------------------------------------------------------------------
+CASE="printer off line"
+# The port's directory does not exist yet: the printer is not selected, and
+# the listing waits on the top row until it comes on line.
+new_log
+$FILES gen "$LOG" 3 0
+$FILES listing "$LOG" print "           " "$TODAY" "$WORK/expected"
+PRINTER=$LOG/later/printer.out
+start
+choose 6
+expect_screen "Your callsign?"
+keys Enter
+expect_at 1 1 "Not Selected or Paper Out. Waiting for printer.  Press <Esc> to abort."
+mkdir "$LOG/later"
+expect_at 1 1 " Tavo"
+quit
+cmp -s "$WORK/expected" "$PRINTER" || fail "the listing after the wait differs"
+# A command that has ended: Esc at the waiting message ends the program
+# with error 160, not by a broken pipe's signal.
+PRINTER="|exit 0"
+start
+# The first listing may still fit into the pipe before the shell is gone:
+# list again until a write meets the closed pipe.
+waiting=no
+for n in 1 2 3 4 5 6 7 8 9 10; do
+  choose 6
+  wait_for "Your callsign?" >/dev/null || break
+  keys Enter
+  wait_gone "Your callsign?" >/dev/null || break
+  for i in $(seq 1 40); do
+    row_text 1 | grep -qF "Printer NOT selected." && { waiting=yes; break; }
+    sleep 0.05
+  done
+  [ $waiting = yes ] && break
+done
+expect_at 1 1 "Printer NOT selected. Waiting for printer.  Press <Esc> to abort."
+keys Escape
+for i in $(seq 1 200); do
+  [ -s "$STATUS" ] && break
+  sleep 0.05
+done
+[ "$(cat "$STATUS" 2>/dev/null)" = 160 ] || fail "exit status $(cat "$STATUS" 2>/dev/null), want 160"
+expect_screen "Program Aborted by User due to Printer Error."
+unset PRINTER
+check_log
+
+# --------------------------------------------------------------------------
+CASE="pack"
+new_log
+$FILES add "$LOG" "1,A1A,F,first memo" "2,B2B,F,gone memo,deleted" "3,C3C,F,third memo" \
+  "4,D4D,F,,deleted" "5,E5E,T,fifth memo"
+"$TAVO_LOG" --dir "$LOG" reindex >/dev/null || fail "reindex"
+cp "$LOG/TAVO.DBF" "$WORK/table.before"
+cp "$LOG/TAVO.DBT" "$WORK/memo.before"
+start
+choose 4
+expect_screen "Pack database - are you sure <y/N>"
+keys n
+wait_gone "Pack database" || fail "the question stayed after N"
+quit
+cmp -s "$LOG/TAVO.DBF" "$WORK/table.before" || fail "N changed the table"
+cmp -s "$LOG/TAVO.DBT" "$WORK/memo.before" || fail "N changed the memo file"
+start
+choose 4
+expect_screen "Pack database - are you sure <y/N>"
+keys y
+wait_gone "Pack database" || fail "the question stayed after Y"
+quit
+expect_dump " |01/02/25|0049|A1A|28.9|SSB|1|first memo|F|Op49|City 49
+ |01/02/25|0051|C3C|28.1|SSB|3|third memo|F|Op51|City 51
+ |01/02/25|0053|E5E|28.3|SSB|5|fifth memo|T|Op53|City 53"
+check_log
+
+# --------------------------------------------------------------------------
+CASE="missing index"
+new_log
+$FILES add "$LOG" "10,Q1A,F," "20,Q2B,F,"
+"$TAVO_LOG" --dir "$LOG" reindex >/dev/null || fail "reindex"
+cp "$LOG/tavo.ind" "$WORK/tavo.ind.before"
+rm "$LOG/tavc.ind"
+start
+quit
+[ -f "$LOG/tavc.ind" ] || fail "tavc.ind was not rebuilt"
+cmp -s "$LOG/tavo.ind" "$WORK/tavo.ind.before" || fail "tavo.ind was touched"
+check_log
+
+# --------------------------------------------------------------------------
+CASE="missing table"
+LOG=$WORK/empty.$RANDOM
+mkdir -p "$LOG"
+STATUS=$WORK/status.missing
+printf '#!/bin/sh\nTERM=tmux-256color TAVO_DIR="%s" "%s" NOTSR\necho $? > %s\nexec sleep 600\n' \
+  "$LOG" "$TAVO" "$STATUS" > "$WORK/run.sh"
+T kill-server >/dev/null 2>&1
+RUNS=$((RUNS + 1))
+SOCK=tavo-log-e2e-$$-$RUNS
+T new-session -d -s e2e -x 80 -y 25 "$WORK/run.sh"
+for i in $(seq 1 200); do
+  [ -s "$STATUS" ] && break
+  sleep 0.05
+done
+[ "$(cat "$STATUS" 2>/dev/null)" = 2 ] || fail "exit status $(cat "$STATUS" 2>/dev/null), want 2"
+expect_screen "Program halted."
+expect_screen "Error #   2 (File not found)"
+expect_screen "Failure to open"
+expect_screen "[OpenDbf]"
+[ -e "$LOG/TAVO.DBF" ] && fail "tavo created the table"
+
+T kill-server >/dev/null 2>&1
+if [ $failures -ne 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "e2e log: all checks passed"
