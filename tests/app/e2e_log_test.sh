@@ -200,6 +200,7 @@ check_log
 CASE="find"
 new_log
 $FILES add "$LOG" "1234,Q9ZZ,F,old memo" "77,K1ABC,F," "500,A1B,F,"
+"$TAVO_LOG" --dir "$LOG" reindex >/dev/null || fail "reindex" # the writer above keeps no index
 before=$(dump)
 start
 # Find-number: found, Name changed, Ctrl-W stores it.
@@ -274,6 +275,7 @@ numbers=$(tr -d '\r' < "$LOG/printer.out" | sed -n '8,10p' | awk '{printf "%s ",
 CASE="memo"
 new_log
 $FILES add "$LOG" "42,Q1M,F,"
+"$TAVO_LOG" --dir "$LOG" reindex >/dev/null || fail "reindex" # the writer above keeps no index
 start
 choose 2
 expect_screen "Number to look up"
@@ -306,6 +308,7 @@ check_log
 CASE="submit and print"
 new_log
 $FILES gen "$LOG" 53 2 # 51 new numbers, 2 submitted already
+"$TAVO_LOG" --dir "$LOG" reindex >/dev/null || fail "reindex" # the writer above keeps no index
 $FILES listing "$LOG" submit "Q0XY       " "$TODAY" "$WORK/expected"
 start
 # Esc at the callsign cancels the listing before anything is printed.
@@ -358,6 +361,7 @@ CASE="printer off line"
 # the listing waits on the top row until it comes on line.
 new_log
 $FILES gen "$LOG" 3 0
+"$TAVO_LOG" --dir "$LOG" reindex >/dev/null || fail "reindex" # the writer above keeps no index
 $FILES listing "$LOG" print "           " "$TODAY" "$WORK/expected"
 PRINTER=$LOG/later/printer.out
 start
