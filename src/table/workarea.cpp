@@ -160,12 +160,13 @@ void OpenDbf(WorkArea& wa) {
   }
   if (running > wa.recordLength) return reject();
 
-  if (platform::MaxAvail() <= wa.recordLength) {
+  // One byte more than a record: an append writes the end-of-file byte with it.
+  if (platform::MaxAvail() <= size_t(wa.recordLength) + 1) {
     platform::FileClose(wa.file);
     errors::RaiseError(217, "Not enough memory to open " + name);
     return;
   }
-  wa.fileRecord = static_cast<uint8_t*>(platform::GetMem(wa.recordLength));
+  wa.fileRecord = static_cast<uint8_t*>(platform::GetMem(size_t(wa.recordLength) + 1));
   wa.state = Unchanged;
   wa.fieldCount = 0;
   std::memcpy(wa.header, head, 32);
