@@ -91,6 +91,12 @@ void Pack() {
         ++gap;
       }
     } else if (gap == 0) {
+      // From here on records move and the count drops: the indexes are
+      // marked as being changed until the rebuild below replaces them.
+      if (AnyIndexOpen() && Index.BeginKeyUpdate) {
+        Index.BeginKeyUpdate(true);
+        if (errors::ErrorCode != 0) return;
+      }
       gap = r;
     }
   }

@@ -92,6 +92,19 @@ TEST_F(LogToolTest, StaleIndexIsRefusedReportedAndRepaired) {
   EXPECT_EQ(table::RecNo(), 4);
 }
 
+TEST_F(LogToolTest, IndexLeftMarkedAsChangingIsReportedAndRepaired) {
+  std::string f = ReadFile(Path("tavc.ind"));
+  f.replace(size_t(ndx::HMark), 4, "BUSY");
+  WriteFile(Path("tavc.ind"), f);
+  auto problems = logtool::CheckLog(dir.string());
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("tavc.ind: an update was not finished"), std::string::npos)
+      << problems[0];
+  EXPECT_EQ(Run(logtool::RunReindex), 0);
+  EXPECT_TRUE(logtool::CheckLog(dir.string()).empty());
+  EXPECT_FALSE(ndx::IndexNeedsRebuild(Path("tavc.ind")));
+}
+
 TEST_F(LogToolTest, CheckFindsDamageWithoutChangingTheFiles) {
   // tavc.ind, k = 11, node size 32: node 2's parent no longer names node 1.
   std::string f = ReadFile(Path("tavc.ind"));
