@@ -83,6 +83,14 @@ WorkArea* Guard(const char* context);
 // on an I/O error raises it with `message`. Returns the I/O result.
 uint16_t RewriteHeader(WorkArea& wa, const std::string& message);
 
+// Brings the header of the current work area's table in line with its
+// records: the record count (with today's date) when it differs, the
+// end-of-file byte right after the last whole record, and nothing behind it
+// (the remains of an append that never finished). Writes nothing to a
+// table that is in order. Raises the I/O result with "Error repairing " and
+// the file name; returns whether anything was rewritten.
+bool RepairHeader();
+
 // The path with the extension of its name part (not of a directory) removed.
 std::string PathWithoutExtension(const std::string& path);
 
