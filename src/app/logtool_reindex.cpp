@@ -1,5 +1,5 @@
-// tavo-log reindex: rebuilds tavo.ind and tavc.ind from the table with the
-// log's key makers, then checks the log.
+// tavo-log reindex: repairs the table's header, rebuilds tavo.ind and
+// tavc.ind from the table with the log's key makers, then checks the log.
 #include <cstdio>
 
 #include "app/log_keys.h"
@@ -26,6 +26,14 @@ int RunReindex(const Args& args) {
     Complain("the indexes were not rebuilt");
     table::CloseDatabases();
     return 1;
+  }
+  // A kill before close can leave the header's count and the end-of-file
+  // byte of an older state: they are rewritten from the records first.
+  table::RepairHeader();
+  if (errors::ErrorCode != 0) {
+    int status = ReportEngineError();
+    table::CloseDatabases();
+    return status;
   }
   ndx::InitIndex();
   ndx::MakeIndex(app::NumberKey, args.dir + "/tavo.ind");

@@ -43,6 +43,17 @@ void SetIndexAtLast();
 void StoreKeys();
 void AppendKeys();
 void ReplaceKeys();
+// Called before the table writes the record: marks every open index whose
+// key is about to change (all of them for an append, `all`) as being
+// changed, so that a kill before the keys are updated leaves a mark.
+void BeginKeyUpdate(bool all);
+
+// Whether the index file must be rebuilt from the table before it is opened:
+// an update of it was not finished (it carries the changing mark), or, when
+// recordCount is 0 or more, its header's record count differs from it. A
+// file that cannot be read as an index header gives false (opening it
+// reports why).
+bool IndexNeedsRebuild(const std::string& path, int32_t recordCount = -1);
 
 // Build. Options in the name: " SOUNDEX", " DESCENDING", " NOCACHE".
 void MakeIndex(const KeyMaker& keyMaker, const CountedString& name);

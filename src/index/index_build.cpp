@@ -4,6 +4,12 @@
 // Sort element: record number (i32), then a counted string of the key
 // extended by the record number's second-lowest and lowest byte, so that
 // equal keys sort by ascending record number (up to 65,535 records).
+//
+// The new index is written to a file beside the index (the name with the
+// last character of its extension replaced by "$") and put in the index's
+// place by one rename once it is complete, so a build that fails or is
+// killed leaves the old index as it was. The sort work file goes beside the
+// index too. Both are created afresh (no link followed, mode 0600).
 #include <algorithm>
 #include <vector>
 
@@ -31,6 +37,8 @@ struct Build {
   uint8_t keyLen = 0;
   int32_t nodeSize = 0;
   platform::File index;
+  std::string newPath; // the new index until it is renamed into place
+  bool newCreated = false;
 
   int32_t elemSize = 0;
   int32_t elemsPerPage = 0;
@@ -46,6 +54,7 @@ struct Build {
 
   ~Build() {
     if (platform::FileIsOpen(index)) platform::FileClose(index);
+    if (newCreated) platform::FileDelete(newPath);
     if (workCreated) {
       if (platform::FileIsOpen(work)) platform::FileClose(work);
       platform::FileDelete(workPath);
@@ -98,6 +107,25 @@ struct Build {
   }
 };
 
+std::string Beside(const std::string& path, const std::string& name) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+
+std::string NewIndexPath(const std::string& path) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+                   dot + 1 < path.size() && path.back() != '$';
+  return extension ? path.substr(0, path.size() - 1) + "$" : path + "$";
+}
+
+// A file of this name left by a build that was killed is removed first.
+uint16_t CreateFresh(const std::string& path, platform::File& f) {
+  platform::FileDelete(path);
+  return platform::FileCreateNew(path, f);
+}
+
 void WriteIndexNode(Build& bd, int32_t n, const uint8_t* node) {
   uint16_t rc = platform::FileWriteAt(bd.index, uint64_t(n) * uint64_t(bd.nodeSize), node,
                                       size_t(bd.nodeSize));
@@ -141,8 +169,8 @@ void GenerateKeys(Build& bd, const KeyMaker& keyMaker, bool soundex, bool descen
     int32_t page = bd.PageOf(i);
     if (i % bd.elemsPerPage == 0 && page >= P) {
       if (!bd.workCreated) {
-        bd.workPath = platform::ExpandPath(WorkFileName);
-        if (uint16_t rc = platform::FileCreatePrivate(bd.workPath, bd.work); rc != 0)
+        bd.workPath = Beside(bd.path, WorkFileName);
+        if (uint16_t rc = CreateFresh(bd.workPath, bd.work); rc != 0)
           Fail(rc, "Failure sorting keys. [Index_On]");
         bd.workCreated = true;
         for (int32_t b = 0; b < P - 1; ++b) bd.WritePage(bd.buffers[size_t(b)]);
@@ -308,8 +336,10 @@ void MakeIndexIn(const KeyMaker& keyMaker, const std::string& nameIn) {
   bd.elemSize = int32_t(k) + 7;
   bd.count = TRecCount();
 
-  if (uint16_t rc = platform::FileCreate(path, bd.index); rc != 0)
+  bd.newPath = NewIndexPath(path);
+  if (uint16_t rc = CreateFresh(bd.newPath, bd.index); rc != 0)
     Fail(rc, "Error creating index file: " + name);
+  bd.newCreated = true;
   uint8_t header[MaxNodeSize] = {};
   SetWord(header + HVersion, IndexVersion);
   header[HKeyLen] = bd.keyLen;
@@ -354,8 +384,16 @@ void MakeIndexIn(const KeyMaker& keyMaker, const std::string& nameIn) {
   SetLong(header + HLast, last);
   if (uint16_t rc = platform::FileWriteAt(bd.index, 0, header, size_t(bd.nodeSize)); rc != 0)
     Fail(rc, "Error writing index file: " + name);
+  // The index keeps the mode it had; a new one gets what a created file gets.
+  uint32_t mode = 0;
+  if (platform::FileGetMode(path, mode) != 0) mode = platform::DefaultFileMode();
+  if (uint16_t rc = platform::FileSetMode(bd.index, mode); rc != 0)
+    Fail(rc, "Error writing index file: " + name);
   uint16_t rc = platform::FileClose(bd.index);
   if (rc != 0) Fail(rc, "Error closing index file: " + name);
+  if (uint16_t rc2 = platform::FileReplace(bd.newPath, path); rc2 != 0)
+    Fail(rc2, "Error creating index file: " + name);
+  bd.newCreated = false;
 }
 
 void MakeIndex(const KeyMaker& keyMaker, const CountedString& name) {

@@ -43,6 +43,8 @@ std::vector<std::string> Check(const std::string& path, int keyLength,
   std::function<void(const std::string&)> problem = [&](const std::string& s) {
     out.push_back(path + ": " + s);
   };
+  if (IndexNeedsRebuild(path))
+    problem("an update was not finished (the file is marked as being changed)");
   platform::File f;
   if (uint16_t rc = platform::FileOpen(path, f, true); rc != 0) {
     problem("cannot be opened (DOS error " + std::to_string(rc) + ")");

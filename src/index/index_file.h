@@ -8,6 +8,12 @@
 // at 12 (keys < this one), parent at 16 (0 for the root), counted-string key
 // (length byte k, then k bytes) at 20. All integers little-endian; links of 0
 // or less mean none. Node 1 is always the root.
+//
+// While an update that writes several nodes is under way, the header on disk
+// carries the mark "BUSY" in its reserved bytes 17..20; the header written
+// when the update is complete has the reserved bytes as they were read. An
+// index found with the mark was left half changed and is rebuilt from the
+// table; a file closed cleanly never holds it.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -29,7 +35,11 @@ constexpr int MaxWorkAreas = 99;
 // Node field offsets.
 constexpr int NRec = 0, NSelf = 4, NRight = 8, NLeft = 12, NParent = 16, NKeyLen = 20, NKey = 21;
 // Header field offsets.
-constexpr int HVersion = 0, HFirst = 2, HLast = 6, HKeyLen = 10, HCount = 13;
+constexpr int HVersion = 0, HFirst = 2, HLast = 6, HKeyLen = 10, HCount = 13, HMark = 17;
+constexpr uint8_t ChangingMark[4] = {'B', 'U', 'S', 'Y'};
+inline bool HeaderMarked(const uint8_t* header) {
+  return std::memcmp(header + HMark, ChangingMark, sizeof ChangingMark) == 0;
+}
 
 inline int32_t GetLong(const uint8_t* p) {
   return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
@@ -64,6 +74,7 @@ struct IndexFile {
   bool atLast = false;
   bool headerChanged = false;
   bool soundex = false;
+  bool changing = false; // the file's header carries the mark (see above)
   int64_t fileNodes = 0; // nodes the file holds, header included
   // The file's bytes, read once at open and kept equal to the file by every
   // node and header write (which still goes to the file at once): node reads
@@ -114,6 +125,12 @@ void WriteNode(int slot, int32_t n, const uint8_t* buf);
 void GetNode(int slot, int32_t n);
 void PutNode(int slot);
 void WriteHeader(int slot);
+void WriteHeaderOf(IndexFile& ix);
+// Marks the file as being changed (one header write, once per update) and
+// writes the finished header without the mark. An update abandoned between
+// the two leaves the mark on disk, and closing keeps it there.
+void BeginChange(IndexFile& ix);
+void EndChange(IndexFile& ix);
 
 void OpenIndex(const std::string& name, int order, bool cacheWanted, bool soundex, bool descending,
                const KeyMaker& keyMaker);

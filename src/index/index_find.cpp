@@ -154,7 +154,14 @@ void FindIn(int slot, const std::string& key, bool transform) {
 int32_t FindFirstIn(int slot) { return Extreme(slot, false); }
 int32_t FindLastIn(int slot) { return Extreme(slot, true); }
 
-int32_t NextKeyIn(int slot) {
+// The walks check the key order they pass: a key out of order (a damaged
+// node or a header whose first or last record is stale) is corruption,
+// never a walk that skips keys or comes back to one it has left.
+[[noreturn]] static void OutOfOrder(const IndexFile& ix, int32_t node) {
+  Corrupt(ix, "Key out of order at node " + std::to_string(node));
+}
+
+static int32_t NextRaw(int slot) {
   IndexFile& ix = InSlot(slot);
   int32_t r = NodeRec(ix.current);
   if (TRecCount() == 0) {
@@ -181,19 +188,35 @@ int32_t NextKeyIn(int slot) {
     uint8_t from[MaxNodeSize];
     SaveNode(ix, from);
     for (;;) {
-      int32_t p = NodeParent(ix.current);
-      if (p <= 0) {
-        RestoreNode(slot, from);
-        return NodeRec(ix.current);
-      }
+      // Only the last key has no successor, and it was answered above.
+      if (NodeParent(ix.current) <= 0) OutOfOrder(ix, NodeSelf(from));
+      int32_t child = NodeSelf(ix.current);
       guard.Step();
       Climb(slot);
-      if (KeyCompare(ix, NodeKey(ix.current), NodeKey(from)) > 0) return NodeRec(ix.current);
+      bool greater = KeyCompare(ix, NodeKey(ix.current), NodeKey(from)) > 0;
+      // Up from a left subtree: the parent is greater, and it is the
+      // successor. Up from a right subtree: the parent is not greater.
+      if (NodeLeft(ix.current) == child) {
+        if (!greater) OutOfOrder(ix, NodeSelf(ix.current));
+        return NodeRec(ix.current);
+      }
+      if (greater) OutOfOrder(ix, NodeSelf(ix.current));
     }
   }
 }
 
-int32_t PrevKeyIn(int slot) {
+int32_t NextKeyIn(int slot) {
+  IndexFile& ix = InSlot(slot);
+  uint8_t from[MaxNodeSize];
+  SaveNode(ix, from);
+  int32_t r = NextRaw(slot);
+  if (NodeSelf(from) >= 1 && NodeSelf(ix.current) != NodeSelf(from) &&
+      KeyCompare(ix, NodeKey(ix.current), NodeKey(from)) < 0)
+    OutOfOrder(ix, NodeSelf(ix.current));
+  return r;
+}
+
+static int32_t PrevRaw(int slot) {
   IndexFile& ix = InSlot(slot);
   int32_t r = NodeRec(ix.current);
   if (TRecCount() == 0) {
@@ -226,16 +249,31 @@ int32_t PrevKeyIn(int slot) {
     uint8_t from[MaxNodeSize];
     SaveNode(ix, from);
     for (;;) {
-      int32_t p = NodeParent(ix.current);
-      if (p <= 0) {
-        RestoreNode(slot, from);
-        return NodeRec(ix.current);
-      }
+      if (NodeParent(ix.current) <= 0) OutOfOrder(ix, NodeSelf(from));
+      int32_t child = NodeSelf(ix.current);
       guard.Step();
       Climb(slot);
-      if (KeyCompare(ix, NodeKey(ix.current), NodeKey(from)) <= 0) return NodeRec(ix.current);
+      bool notGreater = KeyCompare(ix, NodeKey(ix.current), NodeKey(from)) <= 0;
+      // Up from a right subtree: the parent is not greater, and it is the
+      // predecessor. Up from a left subtree: the parent is greater.
+      if (NodeRight(ix.current) == child) {
+        if (!notGreater) OutOfOrder(ix, NodeSelf(ix.current));
+        return NodeRec(ix.current);
+      }
+      if (notGreater) OutOfOrder(ix, NodeSelf(ix.current));
     }
   }
+}
+
+int32_t PrevKeyIn(int slot) {
+  IndexFile& ix = InSlot(slot);
+  uint8_t from[MaxNodeSize];
+  SaveNode(ix, from);
+  int32_t r = PrevRaw(slot);
+  if (NodeSelf(from) >= 1 && NodeSelf(ix.current) != NodeSelf(from) &&
+      KeyCompare(ix, NodeKey(ix.current), NodeKey(from)) > 0)
+    OutOfOrder(ix, NodeSelf(ix.current));
+  return r;
 }
 
 void SyncToRecordIn() {

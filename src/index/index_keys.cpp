@@ -227,9 +227,22 @@ void AppendKeys() {
       if (!ix) continue;
       std::string key = MakeKeyIn(s);
       if (key.size() != ix->keyLen) Fail(216, KeyLengthMessage(*ix, key, ""));
+      BeginChange(*ix);
       SetLong(ix->header + HCount, GetLong(ix->header + HCount) + 1);
       ix->headerChanged = true;
       InsertKeyIn(s, key);
+      EndChange(*ix);
+    }
+  });
+}
+
+void BeginKeyUpdate(bool all) {
+  ResumeVoid([all] {
+    for (int s = 1; s <= MaxOrders; ++s) {
+      IndexFile* ix = SlotIndex(s);
+      if (!ix) continue;
+      // A key of the wrong length is refused by the update itself.
+      if (all || !StoredKeyEquals(*ix, MakeKeyIn(s))) BeginChange(*ix);
     }
   });
 }
@@ -247,11 +260,13 @@ void ReplaceKeys() {
       if (key.size() != ix->keyLen) Fail(216, KeyLengthMessage(*ix, key, " [REPLACE]"));
       if (StoredKeyEquals(*ix, key)) continue;
       std::string stored(reinterpret_cast<const char*>(ix->storedKey + 1), ix->keyLen);
+      BeginChange(*ix);
       if (TRecCount() == 1) {
         GetNode(s, 1);
         SetKey(*ix, ix->current, reinterpret_cast<const uint8_t*>(key.data()));
         std::memcpy(ix->storedKey + 1, key.data(), ix->keyLen);
         PutNode(s);
+        EndChange(*ix);
         continue;
       }
       KeepPositionMode = true;
@@ -272,6 +287,7 @@ void ReplaceKeys() {
         Fail(254, notFound);
       DeleteKeyIn(s);
       InsertKeyIn(s, key);
+      EndChange(*ix);
       WorkingSlot = 1;
       KeepPositionMode = false;
     }

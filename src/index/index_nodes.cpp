@@ -154,6 +154,25 @@ void WriteHeaderOf(IndexFile& ix) {
 
 void WriteHeader(int slot) { WriteHeaderOf(InSlot(slot)); }
 
+void BeginChange(IndexFile& ix) {
+  if (ix.changing) return;
+  uint8_t node[MaxNodeSize] = {};
+  std::memcpy(node, ix.header, HeaderBytes);
+  std::memcpy(node + HMark, ChangingMark, sizeof ChangingMark);
+  uint16_t rc = platform::FileWriteAt(ix.file, 0, node, size_t(ix.nodeSize));
+  if (rc != 0) {
+    DropMirror(ix);
+    Fail(rc, "Error writing index file: " + ix.path);
+  }
+  MirrorWrite(ix, 0, node, size_t(ix.nodeSize));
+  ix.changing = true;
+}
+
+void EndChange(IndexFile& ix) {
+  WriteHeaderOf(ix);
+  ix.changing = false;
+}
+
 void SaveNode(const IndexFile& ix, uint8_t* out) { std::memcpy(out, ix.current, MaxNodeSize); }
 
 void RestoreNode(int slot, const uint8_t* saved) {

@@ -8,8 +8,6 @@
 
 namespace ndx {
 
-void WriteHeaderOf(IndexFile& ix);
-
 namespace {
 
 constexpr size_t ControlBlockBytes = 293;
@@ -122,6 +120,9 @@ void OpenIndex(const std::string& nameIn, int order, bool cacheWanted, bool soun
   }
   if (GetWord(ix.header + HVersion) != IndexVersion)
     Fail(223, "Index file version mismatch: " + name);
+  if (HeaderMarked(ix.header))
+    Fail(222, "Index file corrupted. \r\nAn update was not finished: " + path +
+                  " must be rebuilt from " + TDbfName());
   ix.keyLen = ix.header[HKeyLen];
   if (ix.keyLen < 1 || ix.keyLen > MaxKeyLength) Corrupt(ix, "Key length out of range");
   ix.nodeSize = ix.keyLen + 21;
@@ -166,6 +167,16 @@ void OpenIndex(const std::string& nameIn, int order, bool cacheWanted, bool soun
   undo.done = true;
 }
 
+bool IndexNeedsRebuild(const std::string& path, int32_t recordCount) {
+  platform::File f;
+  if (platform::FileOpen(path, f, true) != 0) return false;
+  uint8_t header[HeaderBytes] = {};
+  uint16_t rc = platform::FileReadAt(f, 0, header, HeaderBytes);
+  platform::FileClose(f);
+  if (rc != 0 || GetWord(header + HVersion) != IndexVersion) return false;
+  return HeaderMarked(header) || (recordCount >= 0 && GetLong(header + HCount) != recordCount);
+}
+
 void CloseIndex(int area, int slot) {
   if (area < 1 || area > MaxWorkAreas || slot < 1 || slot > MaxOrders) return;
   AreaIndexes& a = Areas[area];
@@ -173,7 +184,9 @@ void CloseIndex(int area, int slot) {
   if (!ix) return;
   std::string failure;
   uint16_t code = 0;
-  if (ix->headerChanged) {
+  // A file still marked as being changed keeps its mark: an update of it
+  // was abandoned, so it must be rebuilt before it is used again.
+  if (ix->headerChanged && !ix->changing) {
     uint8_t node[MaxNodeSize] = {};
     std::memcpy(node, ix->header, HeaderBytes);
     uint16_t rc = platform::FileWriteAt(ix->file, 0, node, size_t(ix->nodeSize));

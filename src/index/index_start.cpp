@@ -53,6 +53,7 @@ void InitIndex() {
   s.Found = &Found;
   s.REINDEX = REINDEX;
   s.CloseIndexes = [] { CloseIndexes(Area()); };
+  s.BeginKeyUpdate = BeginKeyUpdate;
 
   // Handlers run once and are then gone: every start-up installs it again.
   platform::AddExitProc([] {

@@ -142,7 +142,12 @@ void PackMemoFile() {
     if (rc != 0) return fail(rc, memoName);
     ++tempSize;
   }
+  // The packed file takes the memo file's mode (the work file is private
+  // while it is written).
+  uint32_t mode = 0;
   rc = WriteHeaderWord(temp, 0, NextFreeBlock(tempSize));
+  if (rc == 0) rc = platform::FileGetMode(memoPath, mode);
+  if (rc == 0) rc = platform::FileSetMode(temp, mode);
   if (rc == 0) rc = platform::FileSync(temp);
   if (rc != 0) return fail(rc, memoName);
   rc = platform::FileClose(temp);
@@ -164,22 +169,17 @@ void PackMemoFile() {
     }
   }
 
-  // Replace the memo file. Renaming never replaces a file here, so the old
-  // one goes first; should the rename then fail, the packed memos are all in
-  // the work file, which the renumbered fields already refer to.
+  // Replace the memo file in one rename: at every moment one whole memo
+  // file is in place. Should the rename fail, the old one stays, and so do
+  // the old numbers in the fields.
   const std::string base = slot->name.substr(0, slot->name.size() - 4);
   CloseMemoFile();
-  rc = platform::FileDelete(memoPath);
+  rc = platform::FileReplace(tempPath, memoPath);
   if (rc != 0) {
     RestoreFields(renumbered, renumbered.size());
     platform::FileDelete(tempPath);
     OpenMemoFile(base);
     errors::RaiseError(rc, where);
-    return;
-  }
-  rc = platform::FileRename(tempPath, memoPath);
-  if (rc != 0) {
-    errors::RaiseError(rc, tempPath + " [PackMemoFile]");
     return;
   }
   OpenMemoFile(base);

@@ -124,6 +124,37 @@ uint16_t FileCreatePrivate(const std::string& path, File& f) {
   return 0;
 }
 
+uint16_t FileCreateNew(const std::string& path, File& f) {
+  uint16_t rc = OpenWith(path, f, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  if (rc != 0) return rc;
+  if (fchmod(f.fd, 0600) != 0) { // the umask may have taken more
+    int e = errno;
+    FileClose(f);
+    return DosCodeFromErrno(e, true);
+  }
+  return 0;
+}
+
+uint16_t FileGetMode(const std::string& path, uint32_t& mode) {
+  std::string resolved = ResolvePath(path);
+  struct stat st;
+  if (::stat(resolved.c_str(), &st) != 0) return CodeFor(errno, resolved);
+  mode = uint32_t(st.st_mode & 07777);
+  return 0;
+}
+
+uint32_t DefaultFileMode() {
+  mode_t mask = ::umask(022);
+  ::umask(mask);
+  return uint32_t(0666 & ~mask);
+}
+
+uint16_t FileSetMode(File& f, uint32_t mode) {
+  if (f.fd < 0) return 6;
+  if (fchmod(f.fd, mode_t(mode & 07777)) != 0) return DosCodeFromErrno(errno, true);
+  return 0;
+}
+
 uint16_t FileClose(File& f) {
   if (f.fd < 0) return 6;
   int rc = ::close(f.fd);
@@ -247,6 +278,15 @@ uint16_t FileRename(const std::string& from, const std::string& to) {
     dst = to; // the case that was asked for
   }
   if (::rename(src.c_str(), dst.c_str()) != 0) return DosCodeFromErrno(errno, true);
+  return 0;
+}
+
+uint16_t FileReplace(const std::string& from, const std::string& to) {
+  if (from.empty()) return 2;
+  if (to.empty()) return 3;
+  std::string src = ResolvePath(from);
+  std::string dst = ResolvePath(to);
+  if (::rename(src.c_str(), dst.c_str()) != 0) return CodeFor(errno, dst, true);
   return 0;
 }
 

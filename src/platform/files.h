@@ -28,6 +28,15 @@ uint16_t FileOpen(const std::string& path, File& f, bool readOnly = false);
 uint16_t FileCreate(const std::string& path, File& f); // create or truncate
 // For the system's own work files: no symlink followed, mode 0600.
 uint16_t FileCreatePrivate(const std::string& path, File& f);
+// A file that must not exist yet (O_EXCL, no symlink followed), mode 0600:
+// for work files that are renamed into place once complete. A stale file of
+// that name from an earlier run is to be deleted first by the caller.
+uint16_t FileCreateNew(const std::string& path, File& f);
+// Permission bits (07777) of an existing file; the mode a created file gets
+// by default (0666 less the umask); setting the bits of an open file.
+uint16_t FileGetMode(const std::string& path, uint32_t& mode);
+uint32_t DefaultFileMode();
+uint16_t FileSetMode(File& f, uint32_t mode);
 uint16_t FileClose(File& f);
 bool FileIsOpen(const File& f);
 
@@ -46,6 +55,9 @@ uint16_t FileSync(File& f);
 
 uint16_t FileDelete(const std::string& path);
 uint16_t FileRename(const std::string& from, const std::string& to);
+// Puts `from` in the place of `to` in one step, replacing it when it exists
+// (a reader sees the old file or the new one, never none).
+uint16_t FileReplace(const std::string& from, const std::string& to);
 
 // DOS attribute bits.
 constexpr uint8_t faReadOnly = 0x01;

@@ -213,11 +213,18 @@ void PutDbfRecord(int32_t n, WorkArea& wa) {
     return;
   }
   uint64_t pos = uint64_t(wa.headerLength) + uint64_t(n - 1) * wa.recordLength;
-  uint16_t rc = platform::FileWriteAt(wa.file, pos, wa.fileRecord, wa.recordLength);
+  // An appended record goes out together with the end-of-file byte behind
+  // it (the file record has room for it), then the header gets the new
+  // count: a reader that trusts the header sees every finished append even
+  // when the program is killed before it closes the table.
+  size_t bytes = wa.recordLength;
+  if (append) wa.fileRecord[bytes++] = 26;
+  std::string message = "File:  " + wa.fileName + " [Replace/Append/PutDbfRecord]";
+  uint16_t rc = platform::FileWriteAt(wa.file, pos, wa.fileRecord, bytes);
   if (rc != 0) {
     // What reached the file is not known: read it anew.
     DropReadAhead(wa);
-    errors::RaiseError(rc, "File:  " + wa.fileName + " [Replace/Append/PutDbfRecord]");
+    errors::RaiseError(rc, message);
     return;
   }
   NoteRecordBytes(wa, pos, wa.fileRecord, wa.recordLength);
@@ -227,6 +234,7 @@ void PutDbfRecord(int32_t n, WorkArea& wa) {
     wa.recordCount = n;
     wa.recNo = n;
     wa.state = Appended;
+    RewriteHeader(wa, message);
   } else if (wa.state != Appended) {
     wa.state = Rewritten;
   }

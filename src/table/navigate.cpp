@@ -185,6 +185,12 @@ void Append() {
   errors::ErrorCode = 0;
   StoreRecord(*wa);
   bool idx = AnyIndexOpen();
+  // The indexes are marked as being changed before the table grows: a kill
+  // between the two writes leaves them marked, never short of a key.
+  if (idx && Index.BeginKeyUpdate) {
+    Index.BeginKeyUpdate(true);
+    if (IndexFailed()) return;
+  }
   PutDbfRecord(wa->recordCount + 1, *wa);
   if (errors::ErrorCode != 0) return;
   LoadRecord(*wa);
@@ -211,6 +217,12 @@ void Replace() {
   }
   bool idx = AnyIndexOpen();
   StoreRecord(*wa);
+  if (idx && Index.BeginKeyUpdate) {
+    // Keys are made from the record as it will be stored.
+    LoadRecord(*wa);
+    Index.BeginKeyUpdate(false);
+    if (IndexFailed()) return;
+  }
   PutDbfRecord(wa->recNo, *wa);
   if (errors::ErrorCode != 0) return;
   LoadRecord(*wa);

@@ -1,6 +1,8 @@
-// Pack: removes the records marked deleted by moving the kept ones down in
-// place (no temporary file), then cuts the file behind the last kept record.
+// Pack: removes the records marked deleted by copying the kept ones into a
+// new file that replaces the table in one rename.
 #include "table/pack.h"
+
+#include <vector>
 
 #include "errors/errors.h"
 #include "platform/console.h"
@@ -60,6 +62,31 @@ bool Finish(WorkArea& wa, int32_t kept) {
   return true;
 }
 
+// The packed table is written to a file beside the table (the name with the
+// last character of its extension replaced by "$") and renamed over it in
+// one step: a kill or a failure at any moment leaves either the old table
+// or the packed one, never records moved half way.
+struct PackedCopy {
+  std::string path;
+  platform::File file;
+  bool created = false;
+  ~PackedCopy() {
+    if (platform::FileIsOpen(file)) platform::FileClose(file);
+    if (created) platform::FileDelete(path);
+  }
+};
+
+std::string CopyPath(const std::string& path) {
+  size_t slash = path.rfind('/');
+  size_t dot = path.rfind('.');
+  bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+                   dot + 1 < path.size() && path.back() != '$';
+  return extension ? path.substr(0, path.size() - 1) + "$" : path + "$";
+}
+
+// Y to the abort question: the pack stops with the table untouched.
+bool AbortWanted() { return EscapeOn() && errors::KeyWaiting() && ReadEsc() && AskAbort(); }
+
 } // namespace
 
 void Pack() {
@@ -67,41 +94,96 @@ void Pack() {
   if (!wa) return;
   errors::ErrorCode = 0;
   if (wa->recordCount == 0) return;
-  int32_t kept = 0, gap = 0;
-  int32_t count = wa->recordCount;
-  bool aborted = false;
+  const std::string failure = "Error packing " + wa->fileName;
+  const int32_t count = wa->recordCount;
+  PackedCopy copy;
+  int32_t kept = 0;
+  uint64_t at = wa->headerLength;
   for (int32_t r = 1; r <= count; ++r) {
-    if (!aborted && EscapeOn() && errors::KeyWaiting() && ReadEsc() && AskAbort()) {
-      if (gap == 0) {
-        // Nothing has moved: the table is exactly as it was.
-        GoBottom();
-        return;
-      }
-      // Records have moved: the rest of the file moves down as it is,
-      // deleted ones included, so every record is present exactly once.
-      aborted = true;
+    if (AbortWanted()) {
+      GoBottom();
+      return;
     }
     GetDbfRecord(r, *wa);
     if (errors::ErrorCode != 0) return;
     bool deleted = wa->fileRecord[0] == '*';
-    if (!deleted || aborted) {
-      ++kept;
-      if (gap > 0) {
-        PutDbfRecord(gap, *wa);
-        if (errors::ErrorCode != 0) return;
-        ++gap;
+    if (deleted && !copy.created) {
+      // The first deleted record: the copy starts with the header and the
+      // records before it.
+      copy.path = CopyPath(wa->file.path);
+      platform::FileDelete(copy.path); // left by a pack that was killed
+      uint16_t rc = platform::FileCreateNew(copy.path, copy.file);
+      if (rc != 0) {
+        errors::RaiseError(rc, failure);
+        return;
       }
-    } else if (gap == 0) {
-      gap = r;
+      copy.created = true;
+      std::vector<uint8_t> head(size_t(wa->headerLength) + size_t(kept) * wa->recordLength);
+      rc = platform::FileReadAt(wa->file, 0, head.data(), head.size());
+      if (rc == 0) rc = platform::FileWriteAt(copy.file, 0, head.data(), head.size());
+      if (rc != 0) {
+        errors::RaiseError(rc, failure);
+        return;
+      }
+      at = head.size();
+    }
+    if (deleted) continue;
+    ++kept;
+    if (copy.created) {
+      uint16_t rc = platform::FileWriteAt(copy.file, at, wa->fileRecord, wa->recordLength);
+      if (rc != 0) {
+        errors::RaiseError(rc, failure);
+        return;
+      }
+      at += wa->recordLength;
     }
   }
-  if (!Finish(*wa, kept)) return;
-  if (aborted) {
-    // Record numbers changed: the indexes must follow; the memo file is
-    // left for a complete pack.
-    if (AnyIndexOpen() && Index.REINDEX) Index.REINDEX();
-    if (errors::ErrorCode == 0) GoBottom();
-    return;
+  if (!copy.created) {
+    // Nothing to remove: the header and the end-of-file byte are rewritten.
+    if (!Finish(*wa, kept)) return;
+  } else {
+    // Finish the copy (count, date, end-of-file byte, the table's mode),
+    // mark the indexes as being changed, and put the copy in place.
+    static const uint8_t eofByte = 26;
+    uint32_t mode = 0;
+    uint16_t rc = platform::FileWriteAt(copy.file, at, &eofByte, 1);
+    if (rc == 0) rc = platform::FileGetMode(wa->file.path, mode);
+    if (rc == 0) rc = platform::FileSetMode(copy.file, mode);
+    if (rc != 0) {
+      errors::RaiseError(rc, failure);
+      return;
+    }
+    platform::File old = wa->file;
+    wa->file = copy.file;
+    wa->recordCount = kept;
+    rc = RewriteHeader(*wa, failure);
+    wa->file = old;
+    if (rc != 0) return;
+    if (AnyIndexOpen() && Index.BeginKeyUpdate) {
+      Index.BeginKeyUpdate(true);
+      if (errors::ErrorCode != 0) {
+        wa->recordCount = count;
+        return;
+      }
+    }
+    rc = platform::FileClose(copy.file);
+    if (rc == 0) rc = platform::FileReplace(copy.path, wa->file.path);
+    if (rc != 0) {
+      wa->recordCount = count;
+      errors::RaiseError(rc, failure);
+      return;
+    }
+    copy.created = false;
+    platform::File packed;
+    rc = platform::FileOpen(wa->file.path, packed);
+    if (rc != 0) {
+      errors::RaiseError(rc, failure);
+      return;
+    }
+    platform::FileClose(wa->file);
+    wa->file = packed;
+    DropReadAhead(*wa); // records of the old file, in the old numbering
+    wa->state = Unchanged;
   }
   if (kept > 0) {
     GetDbfRecord(1, *wa);
@@ -114,11 +196,14 @@ void Pack() {
     wa->bof = wa->eof = true;
     wa->recNo = 0;
   }
-  if (wa->hasMemo && Memo.PackMemoFile) {
-    Memo.PackMemoFile();
+  // The indexes are rebuilt before the memo file is packed, so that they
+  // match the table whether the memo pack succeeds or not (the memo pack
+  // only renumbers memo fields, which no key is made of).
+  if (AnyIndexOpen() && Index.REINDEX) {
+    Index.REINDEX();
     if (errors::ErrorCode != 0) return;
   }
-  if (AnyIndexOpen() && Index.REINDEX) Index.REINDEX();
+  if (wa->hasMemo && Memo.PackMemoFile) Memo.PackMemoFile();
 }
 
 void Peek(int32_t rec, uint8_t field, std::string& text) {

@@ -5,10 +5,11 @@
 
 namespace table {
 
-// Removes the records marked deleted in place, then packs the memo file and
-// rebuilds the open indexes. Esc (when enabled) offers to abort; an aborted
-// pack keeps every record not marked deleted exactly once and rebuilds the
-// indexes, so the table stays consistent.
+// Removes the records marked deleted: the kept ones are copied into a new
+// file beside the table, which replaces it in one rename (a kill at any
+// moment leaves the old table or the packed one). Then the open indexes are
+// rebuilt and the memo file is packed. Esc (when enabled) offers to abort;
+// an aborted pack leaves the table as it was.
 void Pack();
 
 // Finds text (case ignored, code page 437 letters included) in the raw

@@ -34,6 +34,7 @@ struct IndexSlots {
   bool* Found = nullptr;                             // 15: the index engine's found flag
   std::function<void()> REINDEX;                     // 16: rebuild every open index
   std::function<void()> CloseIndexes;                // 17: close the current work area's indexes
+  std::function<void(bool)> BeginKeyUpdate;          // 18: before a record is written (all: append)
 };
 
 // Services of the memo store for the current work area.

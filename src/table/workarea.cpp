@@ -162,12 +162,13 @@ void OpenDbf(WorkArea& wa) {
   }
   if (running > wa.recordLength) return reject();
 
-  if (platform::MaxAvail() <= wa.recordLength) {
+  // One byte more than a record: an append writes the end-of-file byte with it.
+  if (platform::MaxAvail() <= size_t(wa.recordLength) + 1) {
     platform::FileClose(wa.file);
     errors::RaiseError(217, "Not enough memory to open " + name);
     return;
   }
-  wa.fileRecord = static_cast<uint8_t*>(platform::GetMem(wa.recordLength));
+  wa.fileRecord = static_cast<uint8_t*>(platform::GetMem(size_t(wa.recordLength) + 1));
   wa.state = Unchanged;
   wa.fieldCount = 0;
   std::memcpy(wa.header, head, 32);
@@ -219,6 +220,47 @@ uint16_t RewriteHeader(WorkArea& wa, const std::string& message) {
   uint16_t rc = platform::FileWriteAt(wa.file, 0, h, 8);
   if (rc != 0) errors::RaiseError(rc, message);
   return rc;
+}
+
+bool RepairHeader() {
+  WorkArea* wa = Guard("RepairHeader");
+  if (!wa) return false;
+  errors::ErrorCode = 0;
+  const std::string message = "Error repairing " + wa->fileName;
+  uint64_t end = uint64_t(wa->headerLength) + uint64_t(wa->recordCount) * wa->recordLength;
+  uint64_t size = 0;
+  uint8_t last = 0;
+  size_t got = 0;
+  uint16_t rc = platform::FileSize(wa->file, size);
+  if (rc == 0 && size > end) rc = platform::FileReadAt(wa->file, end, &last, 1, &got);
+  uint32_t stored = 0;
+  uint8_t head[8] = {};
+  if (rc == 0) rc = platform::FileReadAt(wa->file, 0, head, sizeof head);
+  if (rc != 0) {
+    errors::RaiseError(rc, message);
+    return false;
+  }
+  if (wa->version == 2)
+    stored = uint32_t(head[1]) | uint32_t(head[2]) << 8;
+  else
+    stored = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 |
+             uint32_t(head[7]) << 24;
+  uint32_t expected =
+      wa->version == 2 ? uint32_t(wa->recordCount) & 0xFFFF : uint32_t(wa->recordCount);
+  bool endRight = size == end + 1 && got == 1 && last == 26;
+  if (stored == expected && endRight) return false;
+  if (!endRight) {
+    static const uint8_t eofByte = 26;
+    rc = platform::FileSeek(wa->file, end);
+    if (rc == 0) rc = platform::FileTruncate(wa->file);
+    if (rc == 0) rc = platform::FileWriteAt(wa->file, end, &eofByte, 1);
+    if (rc != 0) {
+      errors::RaiseError(rc, message);
+      return false;
+    }
+  }
+  if (RewriteHeader(*wa, message) != 0) return false;
+  return true;
 }
 
 static uint16_t WriteEofByte(WorkArea& wa) {

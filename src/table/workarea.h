@@ -2,12 +2,12 @@
 // record, opening (Use, OpenDbf), choosing (Select, SelectAlias) and closing.
 //
 // dBASE III header (version 3, or 131 with a memo file): date of last update
-// at 1..3, record count at 4 (u32, rewritten on close, never trusted on open),
-// header length at 8, record length at 10, 32-byte descriptors from 32 up to a
-// terminator byte 13. dBASE II (version 2): record count at 1 (u16), date at
-// 3..5 (month, day, year-1900), record length at 6, 16-byte descriptors from 8,
-// header length always 521. Records follow the header back to back; the
-// record count is always (file size - header length) / record length.
+// at 1..3, record count at 4 (u32, rewritten after every append and on close,
+// never trusted on open), header length at 8, record length at 10, 32-byte descriptors from 32 up
+// to a terminator byte 13. dBASE II (version 2): record count at 1 (u16), date at 3..5 (month, day,
+// year-1900), record length at 6, 16-byte descriptors from 8, header length always 521. Records
+// follow the header back to back, then an end-of-file byte 26 (written with every appended record);
+// the record count is always (file size - header length) / record length.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -39,7 +39,7 @@ struct WorkArea {
   uint8_t fieldCount = 0;
   FieldDesc* fields = nullptr; // fieldCount entries, on the heap arena
   uint8_t state = Closed;
-  uint8_t* fileRecord = nullptr; // recordLength bytes, exactly as in the file
+  uint8_t* fileRecord = nullptr; // recordLength bytes as in the file, and room for a byte 26
   int32_t recordCount = 0;
   int32_t recNo = 0; // 0 when empty, recordCount + 1 past the end
   bool eof = true;
@@ -90,6 +90,14 @@ WorkArea* Guard(const char* context);
 // Rewrites the first 8 header bytes with today's date and the record count;
 // on an I/O error raises it with `message`. Returns the I/O result.
 uint16_t RewriteHeader(WorkArea& wa, const std::string& message);
+
+// Brings the header of the current work area's table in line with its
+// records: the record count (with today's date) when it differs, the
+// end-of-file byte right after the last whole record, and nothing behind it
+// (the remains of an append that never finished). Writes nothing to a
+// table that is in order. Raises the I/O result with "Error repairing " and
+// the file name; returns whether anything was rewritten.
+bool RepairHeader();
 
 // The path with the extension of its name part (not of a directory) removed.
 std::string PathWithoutExtension(const std::string& path);

@@ -105,12 +105,14 @@ TEST_F(IndexTest, SmallHeapBuildsThroughTheWorkFileTheSameFile) {
   EXPECT_TRUE(ndx::CheckIndexFile(Path("SMALL.IND"), 8, keys).empty());
   EXPECT_FALSE(std::filesystem::exists(dir / "843~~567.$$$")) << "work file deleted";
 
-  // The work file is created privately: a planted symbolic link is refused.
+  // The work file is created afresh: a planted symbolic link is removed, never
+  // followed.
   std::filesystem::create_symlink(dir / "elsewhere", dir / "843~~567.$$$");
   ndx::MakeIndex(NameKey, Path("LINK.IND"));
-  EXPECT_NE(errors::ErrorCode, 0);
-  EXPECT_EQ(errors::ErrorMessage, "Failure sorting keys. [Index_On]");
+  EXPECT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
   EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "843~~567.$$$"));
+  EXPECT_TRUE(ndx::CheckIndexFile(Path("LINK.IND"), 8, keys).empty());
 }
 
 TEST_F(IndexTest, TooLittleMemoryToSortIs217) {

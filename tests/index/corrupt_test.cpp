@@ -89,6 +89,40 @@ INSTANTIATE_TEST_SUITE_P(Links, CorruptTest,
                            return std::string(p.param.label);
                          });
 
+// One node's key set to "ZZZZZZZZ" (out of order everywhere but at the last
+// key): a walk either way ends in 222, never in a cycle or a short walk that
+// reaches the end as if nothing were wrong.
+TEST_F(IndexTest, KeyOutOfOrderEndsEveryWalkWith222) {
+  OpenTable();
+  for (int i = 1; i <= 15; ++i) Add("K" + std::to_string(100 + i));
+  Build("N.IND", NameKey);
+  const std::string clean = ReadFile(Path("N.IND"));
+  int lastNode = 0;
+  for (int n = 1; n <= 15; ++n)
+    if (clean.substr(size_t(n * 29 + ndx::NKey), 4) == "K115") lastNode = n;
+  ASSERT_GT(lastNode, 0);
+  for (int n = 1; n <= 15; ++n) {
+    if (n == lastNode) continue;
+    for (bool forward : {true, false}) {
+      SCOPED_TRACE("node " + std::to_string(n) + (forward ? " forward" : " backward"));
+      std::string f = clean;
+      f.replace(size_t(n * 29 + ndx::NKey), 8, "ZZZZZZZZ");
+      WriteFile(Path("N.IND"), f);
+      Open("N.IND", 1, NameKey);
+      errors::ErrorCode = 0;
+      forward ? table::GoTop() : table::GoBottom();
+      int steps = 0;
+      while (errors::ErrorCode == 0 && !(forward ? table::dEOF() : table::dBOF()) && steps < 100) {
+        table::Skip(forward ? 1 : -1);
+        ++steps;
+      }
+      EXPECT_EQ(errors::ErrorCode, 222) << steps << " steps: " << errors::ErrorMessage;
+      EXPECT_LE(steps, 15);
+      ndx::CloseIndexes(1);
+    }
+  }
+}
+
 TEST_F(IndexTest, TruncatedFileIsRefused) {
   OpenTable();
   for (int i = 1; i <= 5; ++i) Add("K" + std::to_string(i));

@@ -89,6 +89,45 @@ TEST_F(LogToolTest, StaleIndexIsRefusedReportedAndRepaired) {
   EXPECT_EQ(table::RecNo(), 4);
 }
 
+// As a kill before close leaves it: the header's count of an older state and
+// no end-of-file byte (or the remains of an unfinished record behind the
+// last one). Reindex rewrites the header and the end, then the indexes.
+TEST_F(LogToolTest, StaleTableHeaderIsRepairedByReindex) {
+  const std::string clean = ReadFile(Path("TAVO.DBF"));
+  ASSERT_EQ(clean.back(), 26);
+  struct {
+    const char* label;
+    std::string damaged;
+  } cases[] = {{"count 0, no end byte", clean.substr(0, clean.size() - 1)},
+               {"count 2, half a record", clean.substr(0, clean.size() - 1) + "  K9XY"}};
+  cases[0].damaged.replace(4, 4, std::string(4, '\0'));
+  cases[1].damaged[4] = 2;
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(Path("TAVO.DBF"), c.damaged);
+    EXPECT_FALSE(logtool::CheckLog(dir.string()).empty());
+    EXPECT_EQ(Run(logtool::RunReindex), 0);
+    EXPECT_TRUE(logtool::CheckLog(dir.string()).empty());
+    std::string repaired = ReadFile(Path("TAVO.DBF"));
+    // Only the date of the header may differ from the clean file.
+    ASSERT_EQ(repaired.size(), clean.size());
+    EXPECT_EQ(repaired.substr(4), clean.substr(4));
+  }
+}
+
+TEST_F(LogToolTest, IndexLeftMarkedAsChangingIsReportedAndRepaired) {
+  std::string f = ReadFile(Path("tavc.ind"));
+  f.replace(size_t(ndx::HMark), 4, "BUSY");
+  WriteFile(Path("tavc.ind"), f);
+  auto problems = logtool::CheckLog(dir.string());
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("tavc.ind: an update was not finished"), std::string::npos)
+      << problems[0];
+  EXPECT_EQ(Run(logtool::RunReindex), 0);
+  EXPECT_TRUE(logtool::CheckLog(dir.string()).empty());
+  EXPECT_FALSE(ndx::IndexNeedsRebuild(Path("tavc.ind")));
+}
+
 TEST_F(LogToolTest, CheckFindsDamageWithoutChangingTheFiles) {
   // tavc.ind, k = 11, node size 32: node 2's parent no longer names node 1.
   std::string f = ReadFile(Path("tavc.ind"));

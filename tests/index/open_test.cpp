@@ -268,8 +268,8 @@ TEST_F(OpenTest, WithHaltOnErrorTheReportEndsTheProgram) {
   Open("T.IND", 2, TagKey);
   Add("DELTA", "D");
   std::string header = ReadFile(Path("T.IND")).substr(13, 4);
-  EXPECT_EQ(ndx::GetLong(reinterpret_cast<const uint8_t*>(header.data())), 3)
-      << "headers are written on close";
+  EXPECT_EQ(ndx::GetLong(reinterpret_cast<const uint8_t*>(header.data())), 4)
+      << "headers are written with every update";
   errors::HaltOnError = true;
   try {
     ndx::SET_ORDER_TO(5);
@@ -278,8 +278,8 @@ TEST_F(OpenTest, WithHaltOnErrorTheReportEndsTheProgram) {
     EXPECT_EQ(h.code, 221);
   }
   errors::HaltOnError = false;
-  // The termination handlers closed the indexes, writing the changed header,
-  // and the table; the engine is usable afterwards.
+  // The termination handlers closed the indexes and the table; the engine
+  // is usable afterwards.
   EXPECT_EQ(table::CurrentDbfName(), "");
   header = ReadFile(Path("T.IND")).substr(13, 4);
   EXPECT_EQ(ndx::GetLong(reinterpret_cast<const uint8_t*>(header.data())), 4);

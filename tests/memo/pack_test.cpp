@@ -209,3 +209,20 @@ TEST_F(MemoPack, StaleTemporaryFileFromAnEarlierPackIsReplaced) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MemoPack, PackedMemoFileKeepsItsMode) {
+  OpenNotes();
+  AppendNote("a", {"x"});
+  for (auto mode : {std::filesystem::perms(0644), std::filesystem::perms(0640)}) {
+    std::filesystem::permissions(MemoPath(), mode);
+    Store({"abandoned"});
+    memo::PackMemoFile();
+    ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+    EXPECT_EQ(std::filesystem::status(MemoPath()).permissions(), mode);
+    EXPECT_EQ(ReadRecord(1), std::vector<std::string>{"x"});
+  }
+}
+
+} // namespace

@@ -66,25 +66,28 @@ TEST_F(EnginesTest, FullAndAbandonedPacksKeepTheIndexMatching) {
     table::Go(r);
     table::DeleteRec();
   }
-  // Abandon before record 4: C2 has moved into place, the rest move down
-  // unchanged (Q5 and K7 still marked deleted).
+  // Abandon before record 4, after the packed copy has begun: the table and
+  // its index stay exactly as they were.
+  const std::string before = ReadFile(table::CurrentDbfName());
   table::Settings.EscapeEnabled = [] { return true; };
   platform::ScriptKeys("123");
   platform::ScriptKey(27);
   platform::ScriptKeys("y");
   table::Pack();
   ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
-  EXPECT_EQ(table::RecCount(), 7);
+  EXPECT_EQ(table::RecCount(), 8);
+  EXPECT_EQ(ReadFile(table::CurrentDbfName()), before);
   auto keys = FileKeys();
   EXPECT_EQ(ndx::CheckIndexFile(ind, 11, keys), std::vector<std::string>{});
   auto walked = WalkCalls();
-  EXPECT_EQ(walked, (std::vector<std::string>{"A4", "B6", "D8", "K7", "M1", "Q5", "X3"}));
+  EXPECT_EQ(walked, (std::vector<std::string>{"A4", "B6", "C2", "D8", "K7", "M1", "Q5", "X3"}));
 
   // A full pack afterwards removes the remaining deleted records.
   table::Settings.EscapeEnabled = nullptr;
   table::Pack();
   ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
   EXPECT_EQ(table::RecCount(), 5);
+  EXPECT_FALSE(std::filesystem::exists(dir / "TAVO.DB$")) << "the packed copy took its place";
   EXPECT_EQ(ndx::CheckIndexFile(ind, 11, FileKeys()), std::vector<std::string>{});
   EXPECT_EQ(WalkCalls(), (std::vector<std::string>{"A4", "B6", "D8", "M1", "X3"}));
 }
@@ -166,4 +169,67 @@ TEST_F(EnginesTest, IndexOutsideSlotOneIsKeptUpAndClosedWithTheTable) {
   ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
   EXPECT_TRUE(ndx::IndexFileName(2).empty());
   EXPECT_EQ(ndx::CurrentOrder(), 0);
+}
+
+// A memo reference past the memo file's end makes the memo pack fail (1003)
+// after the table was packed: the index matches the packed table all the
+// same, and the next open takes it without 222. Files the pack rewrites keep
+// their modes.
+TEST_F(EnginesTest, FailedMemoPackLeavesTheIndexesMatchingAndModesKept) {
+  table::CloseDatabases();
+  std::filesystem::remove(path);
+  ASSERT_EQ(table::CreateDbf(path, LogFields(), true), 0);
+  std::string dbt(512, '\0');
+  dbt[0] = 2;
+  std::string block = std::string("only") + "\r\n\x1a";
+  block.resize(512, '\0');
+  WriteFile(dir / "TAVO.DBT", dbt + block);
+  memo::InitMemo();
+  table::Use(path, &rec, sizeof rec);
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  const std::vector<std::pair<std::string, int32_t>> recs = {
+      {"M1", 1}, {"C2", 0}, {"X3", 1}, {"A4", 0}, {"Q5", 1}};
+  for (auto& [call, blockNo] : recs) {
+    AppendLog(rec, call, "1");
+    rec.info.set(blockNo);
+    table::Replace();
+  }
+  ndx::MakeIndex(CallKey(), ind);
+  ndx::Set_Index_To(ind, 1, CallKey());
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  table::Go(2);
+  table::DeleteRec();
+  table::Poke(4, 7, "        99");
+  using std::filesystem::perms;
+  const perms dbfMode = perms(0640), dbtMode = perms(0644), indMode = perms(0604);
+  std::filesystem::permissions(path, dbfMode);
+  std::filesystem::permissions(dir / "TAVO.DBT", dbtMode);
+  std::filesystem::permissions(ind, indMode);
+  auto modesKept = [&](const std::string& step) {
+    EXPECT_EQ(std::filesystem::status(path).permissions(), dbfMode) << step;
+    EXPECT_EQ(std::filesystem::status(dir / "TAVO.DBT").permissions(), dbtMode) << step;
+    EXPECT_EQ(std::filesystem::status(ind).permissions(), indMode) << step;
+  };
+
+  table::Pack();
+  EXPECT_EQ(errors::ErrorCode, 1003) << errors::ErrorMessage;
+  ASSERT_EQ(table::RecCount(), 4);
+  EXPECT_EQ(ndx::CheckIndexFile(ind, 11, FileKeys()), std::vector<std::string>{});
+  EXPECT_EQ(WalkCalls(), (std::vector<std::string>{"A4", "M1", "Q5", "X3"}));
+  modesKept("failed memo pack");
+  table::CloseDatabases();
+  EXPECT_FALSE(ndx::IndexNeedsRebuild(ind, 4));
+  table::Use(path, &rec, sizeof rec);
+  ndx::Set_Index_To(ind, 1, CallKey());
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+
+  // Mended, the next pack packs the memo file too, and keeps every mode.
+  table::Poke(3, 7, "         0");
+  table::Go(1);
+  table::DeleteRec();
+  table::Pack();
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  EXPECT_EQ(WalkCalls(), (std::vector<std::string>{"A4", "Q5", "X3"}));
+  EXPECT_EQ(ndx::CheckIndexFile(ind, 11, FileKeys()), std::vector<std::string>{});
+  modesKept("full pack");
 }

@@ -1,5 +1,6 @@
 // A process killed with SIGKILL in the middle of a run of appends leaves a
-// table that opens again with every record whose Append had returned.
+// table that opens again with every record whose Append had returned, for
+// this engine and for readers that trust the header's record count.
 #include "table_fixture.h"
 
 #include <cstdlib>
@@ -29,6 +30,29 @@ TEST_F(TableTest, KilledDuringAppendsKeepsEveryReturnedRecord) {
   long returned = std::atol(lines.substr(lines.rfind('\n') + 1).c_str());
   ASSERT_GE(returned, 3000) << ReadFile(dir / "progress").size() << " bytes of progress";
 
+  // Readers that trust the header count and the end-of-file byte see every
+  // returned append too.
+  std::string bytes = ReadFile(dir / "TAVO.DBF");
+  uint32_t headerCount = uint32_t(uint8_t(bytes[4])) | uint32_t(uint8_t(bytes[5])) << 8 |
+                         uint32_t(uint8_t(bytes[6])) << 16 | uint32_t(uint8_t(bytes[7])) << 24;
+  EXPECT_GE(long(headerCount), returned);
+  std::string reader = std::string(TAVO_SOURCE_DIR) + "/tests/table/dbf_crosscheck.py";
+  std::string seen = d + "/seen.txt";
+  ASSERT_EQ(std::system(("/usr/bin/python3 '" + reader + "' read '" + d + "/TAVO.DBF' '" + seen +
+                         "' 2>'" + d + "/py.err'")
+                            .c_str()),
+            0)
+      << ReadFile(dir / "py.err");
+  std::istringstream in(ReadFile(seen));
+  std::string line;
+  int readers = 0;
+  while (std::getline(in, line))
+    if (line.rfind("count ", 0) == 0) {
+      ++readers;
+      EXPECT_GE(std::atol(line.c_str() + 6), returned) << "reader " << readers;
+    }
+  EXPECT_EQ(readers, 2);
+
   table::Use(Path("TAVO.DBF"), nullptr, 0);
   ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
   int32_t count = table::RecCount();
@@ -46,6 +70,6 @@ TEST_F(TableTest, KilledDuringAppendsKeepsEveryReturnedRecord) {
   table::Append();
   EXPECT_EQ(table::RecCount(), count + 1);
   table::CloseDatabases();
-  std::string bytes = ReadFile(dir / "TAVO.DBF");
+  bytes = ReadFile(dir / "TAVO.DBF");
   EXPECT_EQ(bytes.back(), 26);
 }

@@ -118,11 +118,12 @@ TEST_F(PackTest, AbortBeforeAnythingMovedLeavesTheFile) {
   EXPECT_EQ(table::RecNo(), 3); // on its last record
 }
 
-TEST_F(PackTest, AbortAfterMovesKeepsEveryRecordOnceAndReindexes) {
+TEST_F(PackTest, AbortAfterTheCopyBeganLeavesTheTableAsItWas) {
   // Records 1..6 = A b C d E f. A key waits before each record is read: the
   // pack reads the key before record r; the abort comes before record 4,
-  // after C has moved into b's place.
+  // after C has gone into the packed copy.
   Fill("AbCdEf");
+  const std::string before = ReadFile(path);
   int reindexed = 0;
   table::Index.present = true;
   table::Index.HasControllingIndex = [] { return true; };
@@ -134,16 +135,14 @@ TEST_F(PackTest, AbortAfterMovesKeepsEveryRecordOnceAndReindexes) {
   platform::ScriptKeys("y");
   table::Pack();
   ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
-  EXPECT_EQ(Contents(), "A0 C2 *D3 E4 *F5 ");
-  EXPECT_EQ(table::RecCount(), 5);
-  EXPECT_EQ(reindexed, 1);
-  std::string bytes = ReadFile(path);
-  EXPECT_EQ(bytes.size(), 353 + 5 * 76 + 1u);
-  EXPECT_EQ(bytes[4], 5);
-  EXPECT_EQ(table::RecNo(), 5);
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(table::RecCount(), 6);
+  EXPECT_EQ(reindexed, 0);
+  EXPECT_EQ(table::RecNo(), 6);
+  EXPECT_FALSE(std::filesystem::exists(Path("TAVO.DB$")));
 }
 
-TEST_F(PackTest, MemoPackRunsAfterCompactingAndItsErrorStopsTheRebuild) {
+TEST_F(PackTest, IndexesAreRebuiltBeforeTheMemoPackWhoseErrorStands) {
   table::CloseDatabases();
   std::filesystem::remove(path);
   ASSERT_EQ(table::CreateDbf(path, LogFields(), true), 0);
@@ -154,15 +153,18 @@ TEST_F(PackTest, MemoPackRunsAfterCompactingAndItsErrorStopsTheRebuild) {
   table::Index.present = true;
   table::Index.HasControllingIndex = [] { return true; };
   table::Index.FindFirstRec = [] { return 1; };
-  table::Index.REINDEX = [&] { ++reindexed; };
   table::Memo.PackMemoFile = [&] {
     countSeen = table::RecCount();
     errors::RaiseError(1012, "full");
   };
+  table::Index.REINDEX = [&] {
+    ++reindexed;
+    EXPECT_EQ(countSeen, -1) << "rebuilt before the memo pack";
+  };
   table::Pack();
   EXPECT_EQ(countSeen, 2);
   EXPECT_EQ(errors::ErrorCode, 1012);
-  EXPECT_EQ(reindexed, 0);
+  EXPECT_EQ(reindexed, 1);
 }
 
 namespace {
