@@ -26,7 +26,10 @@ std::string LogDirectory() {
 }
 
 void EnsureIndex(const std::string& path, const ndx::KeyMaker& key) {
-  if (!screen::FileExists(path)) ndx::Index_On(key, path);
+  // A missing index is built; so is one left marked as being changed by a
+  // run that was cut off, or one whose count is not the table's.
+  if (!screen::FileExists(path) || ndx::IndexNeedsRebuild(path, table::RecCount()))
+    ndx::Index_On(key, path);
 }
 
 namespace {

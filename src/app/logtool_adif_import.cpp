@@ -11,7 +11,6 @@
 #include "errors/dates.h"
 #include "errors/errors.h"
 #include "index/index.h"
-#include "index/index_file.h"
 #include "memo/format.h"
 #include "memo/memo.h"
 #include "platform/files.h"
@@ -61,7 +60,8 @@ uint16_t ReadWhole(const std::string& path, std::string& bytes) {
   return rc;
 }
 
-// Opens both index files as the log does, building one that is missing.
+// Opens both index files as the log does, building one that is missing or
+// must be rebuilt.
 bool OpenIndexes(const std::string& dir) {
   struct Order {
     const char* file;
@@ -71,25 +71,14 @@ bool OpenIndexes(const std::string& dir) {
   for (const Order& o : orders) {
     std::string path = dir + "/" + o.file;
     uint8_t attr = 0;
-    if (platform::GetFileAttr(platform::ResolvePath(path), attr) != 0) ndx::MakeIndex(o.key, path);
+    // A missing index is built; so is one that a cut-off run left marked as
+    // being changed, or whose count is not the table's.
+    if (platform::GetFileAttr(platform::ResolvePath(path), attr) != 0 ||
+        ndx::IndexNeedsRebuild(path, table::RecCount()))
+      ndx::MakeIndex(o.key, path);
     if (errors::ErrorCode == 0) ndx::Set_Index_To(path + " NOCACHE", n, o.key);
     if (errors::ErrorCode != 0) return false;
     ++n;
-  }
-  return true;
-}
-
-// Index headers (record count, first and last record) are otherwise written
-// only when the index is closed; writing them after every contact keeps the
-// files true should the run be cut off between two contacts.
-bool SyncIndexHeaders() {
-  try {
-    for (int s = 1; s <= 2; ++s) {
-      ndx::IndexFile* ix = ndx::SlotIndex(s);
-      if (ix && ix->headerChanged) ndx::WriteHeader(s);
-    }
-  } catch (const ndx::IndexAbort&) {
-    return false; // the error is raised
   }
   return true;
 }
@@ -159,15 +148,9 @@ struct Importer {
     int32_t before = wa->recordCount;
     table::Append();
     if (wa->recordCount != before) indexTouched = errors::ErrorCode != 0;
-    if (errors::ErrorCode != 0) return false;
-    // The headers follow every record, so a run that is cut off leaves a
-    // table and index files whose headers tell the truth.
-    if (!SyncIndexHeaders()) {
-      indexTouched = true;
-      return false;
-    }
-    if (table::RewriteHeader(*wa, "File:  " + wa->fileName + " [adif-import]") != 0) return false;
-    return true;
+    // The engines write the table's and the indexes' headers with every
+    // record, so a run cut off between two contacts leaves true files.
+    return errors::ErrorCode == 0;
   }
 
   // false when the log could not be written (the error is reported).
@@ -289,6 +272,10 @@ int RunAdifImport(const Args& args) {
     table::CloseDatabases();
     errors::ErrorCode = 0;
     RepairTable(TablePath(im.dir), count);
+    // A failed append leaves the indexes marked as being changed, whether or
+    // not it reached their nodes.
+    for (const char* name : {"/tavo.ind", "/tavc.ind"})
+      reindex = reindex || ndx::IndexNeedsRebuild(im.dir + name, count);
     if (reindex) {
       // The record is in the table but its keys may not be: build both
       // index files anew from the table.

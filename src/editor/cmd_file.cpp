@@ -255,7 +255,7 @@ int WriteLines(const std::string& path, int firstLine, int lastLine, bool backup
       return 1;
     }
   }
-  WriteErrorCode = platform::FileReplace(path, data);
+  WriteErrorCode = platform::FileSaveText(path, data);
   return WriteErrorCode == 0 ? 0 : 1;
 }
 

@@ -153,7 +153,7 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-uint16_t FileReplace(const std::string& path, const std::string& data) {
+uint16_t FileSaveText(const std::string& path, const std::string& data) {
   if (path.empty()) return 2;
   std::string target = LinkTarget(path);
   struct stat st;

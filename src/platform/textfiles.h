@@ -18,7 +18,7 @@ bool SameFile(const std::string& a, const std::string& b);
 // it and renamed over it when that keeps everything, otherwise the file is
 // rewritten in place after its space was reserved. A new file is created
 // with 0666 less the umask. A read-only file or directory gives 5.
-uint16_t FileReplace(const std::string& path, const std::string& data);
+uint16_t FileSaveText(const std::string& path, const std::string& data);
 
 // Copies `from` (links followed) to `to` with the source's permission bits;
 // an old `to` is removed first (never written through a link).

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "temp_log.h"
 
@@ -113,3 +114,46 @@ TEST_F(OpenLogTest, LongDirectoriesAreNotCut) {
 }
 
 } // namespace
+
+// An index left marked as being changed (a run killed in the middle of an
+// update), or one whose count is not the table's (an older copy), is rebuilt
+// before use.
+TEST_F(OpenLogTest, MarkedOrStaleIndexesAreRebuilt) {
+  Start(true);
+  app::OpenLog();
+  const std::string tavc = log_.dir + "/tavc.ind", tavo = log_.dir + "/tavo.ind";
+  table::CloseDatabases();
+  std::filesystem::copy_file(tavo, log_.dir + "/empty.ind");
+  app::OpenLog();
+  for (int i = 1; i <= 30; ++i) {
+    table::ClearRecord();
+    app::Log.call.set("K" + std::to_string(31 - i));
+    app::Log.number.set(std::to_string(i));
+    table::Append();
+  }
+  ASSERT_EQ(errors::ErrorCode, 0);
+  table::CloseDatabases();
+  {
+    // The mark of an update under way, as a kill leaves it.
+    std::fstream f(tavc, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(17);
+    f.write("BUSY", 4);
+  }
+  ASSERT_TRUE(ndx::IndexNeedsRebuild(tavc));
+  std::filesystem::copy_file(log_.dir + "/empty.ind", tavo,
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(ndx::IndexNeedsRebuild(tavo, 30));
+  app::OpenLog();
+  EXPECT_EQ(errors::ErrorCode, 0);
+  EXPECT_FALSE(ndx::IndexNeedsRebuild(tavc, 30));
+  EXPECT_FALSE(ndx::IndexNeedsRebuild(tavo, 30));
+  for (int order : {1, 2}) {
+    ndx::SET_ORDER_TO(order);
+    int seen = 0;
+    for (table::GoTop(); !table::dEOF(); table::Skip(1)) ++seen;
+    EXPECT_EQ(seen, 30) << "order " << order;
+  }
+  ndx::SET_ORDER_TO(2);
+  table::GoTop();
+  EXPECT_EQ(app::Log.call.str().substr(0, 3), "K1 ");
+}
