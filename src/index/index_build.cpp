@@ -18,6 +18,10 @@ namespace {
 
 constexpr int32_t BlockBytes = 128;
 constexpr const char* WorkFileName = "843~~567.$$$";
+// The sort's page buffers take at most this much of the heap: a page is
+// resident once touched, and beyond a few pages more of them saves little,
+// since the work file stays in the system's page cache.
+constexpr int64_t SortBudget = int64_t(2) << 20;
 
 struct PageBuffer {
   uint8_t* data = nullptr;
@@ -107,6 +111,7 @@ void WriteIndexNode(Build& bd, int32_t n, const uint8_t* node) {
 void PlanMemory(Build& bd) {
   int64_t a = int64_t(platform::MaxAvail()) - 2 * bd.elemSize - 2000;
   if (a < 0) a = 0;
+  if (a > SortBudget) a = SortBudget;
   int64_t pages = a / 65536 + 1;
   if (pages < 3) pages = 3;
   int64_t blocks = (a / BlockBytes) / pages;
