@@ -3,8 +3,9 @@
 // number an earlier record has). Each case runs three times, each run in a
 // fresh child process (the build in this program started again, the log
 // tool as itself); the figures are the medians of the wall time and of the
-// child's peak resident size (its ru_maxrss from wait4). The parent only
-// starts children and stays small, so what a child inherits does not count.
+// child's peak resident size (its ru_maxrss from wait4). A child's figure
+// also covers what it inherits, the parent's resident size at the fork: the
+// parent writes the table first and frees it, and stays below every case.
 //
 // Checked once, outside the timing: check finds nothing on the sound log and
 // after each build (the built tavo.ind holds every record under its key),

@@ -13,6 +13,7 @@
 // named after a second walk that looks only for those records.
 #include "index/index_check.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
