@@ -39,8 +39,9 @@ int main(int argc, char** argv) {
           return 1;
         }
         // Sort elements are the record number, a count byte, the key and two
-        // tie bytes: more of them than the heap holds go to the work file.
-        const bool spills = n * (4 + 1 + 6 + 2) > heap;
+        // tie bytes: more of them than the sort's pages hold (the heap, at
+        // most 2 MiB) go to the work file.
+        const bool spills = n * (4 + 1 + 6 + 2) > std::min(heap, size_t(2) << 20);
         std::printf("%-10zu %-9s %-8s %16.3f  %s\n", n, repeat ? "10% rep" : "distinct",
                     heap > (1u << 20) ? "8 MiB" : "256 KiB", runs[1],
                     spills ? "sort spills to its work file" : "sort in memory");

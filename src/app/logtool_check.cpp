@@ -114,17 +114,51 @@ std::vector<std::string> LayoutProblems(const std::string& path) {
   return out;
 }
 
+namespace {
+
+// Reads every record's key for one index into `keys` (count x length
+// bytes) and, when `memo` is given, checks its memo reference; false with
+// the table's error appended when a record cannot be read.
+bool ReadKeys(const Order& o, std::string& keys, MemoCheck* memo, const std::string& dbf,
+              std::vector<std::string>& problems) {
+  const table::WorkArea* wa = table::Current();
+  const table::FieldDesc& info = wa->fields[InfoField()];
+  const int32_t n = table::RecCount();
+  keys.clear();
+  keys.reserve(size_t(n) * size_t(o.length));
+  for (int32_t r = 1; r <= n; ++r) {
+    table::GotoRecord(r);
+    if (errors::ErrorCode != 0) {
+      problems.push_back(dbf + ": " + errors::ErrorMessage);
+      keys.clear();
+      return false;
+    }
+    const std::string key = o.key(); // the key makers keep their width
+    keys.append(key, 0, size_t(o.length));
+    keys.resize(size_t(r) * size_t(o.length), ' ');
+    if (memo)
+      MemoCheckRef(*memo, r, reinterpret_cast<const char*>(wa->fileRecord + info.offset),
+                   info.length);
+  }
+  return true;
+}
+
+} // namespace
+
 std::vector<std::string> CheckLog(const std::string& dir) {
   std::vector<std::string> problems;
   std::string dbf = TablePath(dir);
-  // The keys every record must have in each index; empty when the table
-  // cannot give them, and the indexes are then checked on their own.
-  std::vector<std::string> keys[2];
-  bool haveKeys = false;
-  std::vector<MemoRef> memoRefs;
+  MemoCheck memo;
+  MemoCheckBegin(memo, platform::ResolvePath(MemoPath(dir)));
+  // The keys every record must have in one index at a time, so that only one
+  // block of keys is held; when the table cannot give them, the indexes are
+  // checked on their own.
+  std::string keys;
+  bool open = false, haveKeys = false;
   if (CheckTableFile(dbf, problems)) {
     errors::ErrorCode = 0;
     table::Use(UseText(dbf), nullptr, 0);
+    open = true;
     if (errors::ErrorCode != 0) {
       problems.push_back(dbf + ": " + errors::ErrorMessage);
     } else if (std::vector<std::string> layout = LayoutProblems(dbf); !layout.empty()) {
@@ -136,30 +170,20 @@ std::vector<std::string> CheckLog(const std::string& dir) {
       if (!wa->hasMemo)
         problems.push_back(dbf + ": version byte " + std::to_string(wa->version) +
                            " is that of a table without a memo file");
-      const table::FieldDesc& info = wa->fields[InfoField()];
-      int32_t n = table::RecCount();
-      for (int32_t r = 1; r <= n && errors::ErrorCode == 0; ++r) {
-        table::GotoRecord(r);
-        for (int i = 0; i < 2; ++i) keys[i].push_back(Orders[i].key());
-        memoRefs.push_back(
-            {r, std::string(reinterpret_cast<const char*>(wa->fileRecord + info.offset),
-                            info.length)});
-      }
-      if (errors::ErrorCode != 0)
-        problems.push_back(dbf + ": " + errors::ErrorMessage);
-      else
-        haveKeys = true;
+      haveKeys = ReadKeys(Orders[0], keys, &memo, dbf, problems);
     }
-    table::CloseDatabases();
   }
-  CheckMemoFile(platform::ResolvePath(MemoPath(dir)), memoRefs, problems);
+  MemoCheckEnd(memo, problems);
   for (int i = 0; i < 2; ++i) {
     const Order& o = Orders[i];
+    if (i > 0 && haveKeys) haveKeys = ReadKeys(o, keys, nullptr, dbf, problems);
     std::string path = platform::ResolvePath(dir + "/" + o.file);
-    for (std::string& p : haveKeys ? ndx::CheckIndexFile(path, o.length, keys[i])
+    for (std::string& p : haveKeys ? ndx::CheckIndexKeys(path, o.length, keys.data(),
+                                                         int64_t(keys.size() / size_t(o.length)))
                                    : ndx::CheckIndexShape(path, o.length))
       problems.push_back(p);
   }
+  if (open) table::CloseDatabases();
   return problems;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/logtool_common.h"
+#include "platform/files.h"
 
 namespace logtool {
 
@@ -17,15 +18,22 @@ std::vector<std::string> CheckLog(const std::string& dir);
 // naming `path`; empty when the table is a log.
 std::vector<std::string> LayoutProblems(const std::string& path);
 
-// A record's memo field as stored: blanks or 0 for none, else a block number.
-struct MemoRef {
-  int32_t record;
-  std::string text;
+// Check of the memo file at `path`: Begin checks the file (there, a file,
+// its header), Ref each record's memo field as stored (blanks or 0 for none,
+// else a block number inside the file whose text ends with an end-of-memo
+// byte), End appends one line per problem and closes the file.
+struct MemoCheck {
+  std::string path;
+  platform::File file;
+  uint64_t size = 0;
+  bool scanned = false, haveEnd = false;
+  uint64_t lastEnd = 0; // offset of the file's last end-of-memo byte
+  std::string readError;
+  std::vector<std::string> problems;
+  std::vector<std::pair<uint64_t, int32_t>> unended; // block, record
 };
-// Checks the memo file at `path` (there, a file, its header) and that each
-// reference names a block inside it whose text ends with an end-of-memo
-// byte; appends one line per problem.
-void CheckMemoFile(const std::string& path, const std::vector<MemoRef>& refs,
-                   std::vector<std::string>& problems);
+void MemoCheckBegin(MemoCheck& m, const std::string& path);
+void MemoCheckRef(MemoCheck& m, int32_t record, const char* field, size_t length);
+void MemoCheckEnd(MemoCheck& m, std::vector<std::string>& problems);
 
 } // namespace logtool

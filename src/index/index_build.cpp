@@ -24,6 +24,10 @@ namespace {
 
 constexpr int32_t BlockBytes = 128;
 constexpr const char* WorkFileName = "843~~567.$$$";
+// The sort's page buffers take at most this much of the heap: a page is
+// resident once touched, and beyond a few pages more of them saves little,
+// since the work file stays in the system's page cache.
+constexpr int64_t SortBudget = int64_t(2) << 20;
 
 struct PageBuffer {
   uint8_t* data = nullptr;
@@ -135,6 +139,7 @@ void WriteIndexNode(Build& bd, int32_t n, const uint8_t* node) {
 void PlanMemory(Build& bd) {
   int64_t a = int64_t(platform::MaxAvail()) - 2 * bd.elemSize - 2000;
   if (a < 0) a = 0;
+  if (a > SortBudget) a = SortBudget;
   int64_t pages = a / 65536 + 1;
   if (pages < 3) pages = 3;
   int64_t blocks = (a / BlockBytes) / pages;
@@ -256,6 +261,43 @@ bool SameKey(const Build& bd, const uint8_t* a, const uint8_t* b) {
   return std::memcmp(a + 5, b + 5, bd.keyLen) == 0;
 }
 
+// The tree's nodes go to the file through a window of node numbers: BuildTree
+// writes them close to number order, so nearly every node lands in the
+// window, which then goes out as one write per run of nodes it holds.
+struct NodeWindow {
+  static constexpr int64_t Nodes = 2048;
+  Build& bd;
+  int64_t base = -1;
+  std::vector<uint8_t> bytes;
+  std::vector<bool> held;
+
+  explicit NodeWindow(Build& b)
+      : bd(b), bytes(size_t(Nodes) * size_t(b.nodeSize)), held(size_t(Nodes)) {}
+  void Put(int32_t n, const uint8_t* node) {
+    if (base < 0 || n < base || n >= base + Nodes) {
+      Flush();
+      base = n;
+    }
+    std::memcpy(bytes.data() + size_t(n - base) * size_t(bd.nodeSize), node, size_t(bd.nodeSize));
+    held[size_t(n - base)] = true;
+  }
+  void Flush() {
+    for (int64_t i = 0; i < Nodes;) {
+      if (!held[size_t(i)]) {
+        ++i;
+        continue;
+      }
+      int64_t j = i;
+      while (j < Nodes && held[size_t(j)]) held[size_t(j++)] = false;
+      uint16_t rc = platform::FileWriteAt(bd.index, uint64_t(base + i) * uint64_t(bd.nodeSize),
+                                          bytes.data() + size_t(i) * size_t(bd.nodeSize),
+                                          size_t(j - i) * size_t(bd.nodeSize));
+      if (rc != 0) Fail(rc, "Error writing index file: " + bd.path + ". [Index_On]");
+      i = j;
+    }
+  }
+};
+
 // Writes positions lo..hi as a balanced tree. Children get their numbers when
 // their parent is written, the left one first; the tree is walked in
 // pre-order with an explicit stack (a run of equal keys is a chain as long as
@@ -269,6 +311,7 @@ void BuildTree(Build& bd, int64_t lo0, int64_t hi0) {
   int32_t next = 2;
   uint8_t node[MaxNodeSize];
   uint8_t mid[MaxNodeSize + 8];
+  NodeWindow window(bd);
   while (!stack.empty()) {
     Task t = stack.back();
     stack.pop_back();
@@ -298,10 +341,11 @@ void BuildTree(Build& bd, int64_t lo0, int64_t hi0) {
     SetLong(node + NParent, t.parent);
     node[NKeyLen] = bd.keyLen;
     std::memcpy(node + NKey, mid + 5, bd.keyLen);
-    WriteIndexNode(bd, t.node, node);
+    window.Put(t.node, node);
     if (right) stack.push_back({m + 1, t.hi, right, t.node});
     if (left) stack.push_back({t.lo, m - 1, left, t.node});
   }
+  window.Flush();
 }
 
 } // namespace

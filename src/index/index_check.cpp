@@ -1,14 +1,22 @@
 // The index file is walked from node 1 with an explicit stack, carrying the
 // key bounds that the binary-search-tree order imposes on each subtree (left:
-// smaller than the parent, right: greater or equal). Nodes are read one at a
-// time, never the whole file: a sound index holds one node per record (node 1
-// alone when empty) besides its header, so the walk visits at most that many
-// nodes, each once, whatever size the file claims to have.
+// smaller than the parent, right: greater or equal). Nodes are read through a
+// few cached chunks of the file, never the whole file: a sound index holds one
+// node per record (node 1 alone when empty) besides its header, so the walk
+// visits at most that many nodes, each once, whatever size the file claims to
+// have. The build numbers nodes close to the walk's own pre-order, so the
+// chunks serve nearly every read.
+//
+// Memory: the table's keys as one block of count x k bytes, one bit per node
+// and per record, and k bytes twice per level of the stack. The node that
+// first held a record is not kept: a record held twice (a damaged file) is
+// named after a second walk that looks only for those records.
 #include "index/index_check.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
-#include <optional>
+#include <unordered_map>
 
 #include "index/index_file.h"
 #include "platform/files.h"
@@ -37,8 +45,56 @@ void ReportRuns(const std::vector<int64_t>& items, const std::string& one, const
   }
 }
 
-std::vector<std::string> Check(const std::string& path, int keyLength,
-                               const std::vector<std::string>* keys) {
+// Reads nodes through direct-mapped chunks of the file; bytes past the end
+// of the file read as zeros.
+struct NodeReader {
+  static constexpr size_t ChunkBytes = 64 * 1024;
+  static constexpr size_t Chunks = 8;
+  platform::File& f;
+  size_t nodeSize;
+  std::vector<uint8_t> data = std::vector<uint8_t>(Chunks * ChunkBytes);
+  int64_t chunk[Chunks];
+  size_t valid[Chunks] = {};
+
+  NodeReader(platform::File& file, size_t size) : f(file), nodeSize(size) {
+    for (int64_t& c : chunk) c = -1;
+  }
+  void Read(int64_t n, uint8_t* into) {
+    uint64_t pos = uint64_t(n) * nodeSize;
+    for (size_t done = 0; done < nodeSize;) {
+      const int64_t c = int64_t(pos / ChunkBytes);
+      const size_t slot = size_t(c) % Chunks, off = size_t(pos % ChunkBytes);
+      uint8_t* base = data.data() + slot * ChunkBytes;
+      if (chunk[slot] != c) {
+        size_t got = 0;
+        platform::FileReadAt(f, uint64_t(c) * ChunkBytes, base, ChunkBytes, &got);
+        chunk[slot] = c;
+        valid[slot] = got;
+      }
+      size_t take = std::min(nodeSize - done, ChunkBytes - off);
+      size_t have = valid[slot] > off ? std::min(take, valid[slot] - off) : 0;
+      std::memcpy(into + done, base + off, have);
+      std::memset(into + done + have, 0, take - have);
+      done += take;
+      pos += take;
+    }
+  }
+};
+
+// The keys the records must have: a block of count keys of k bytes, or
+// (the engine's tests) one string per record.
+struct Keys {
+  const char* flat = nullptr;
+  const std::vector<std::string>* strings = nullptr;
+  int64_t count = 0;
+  bool Has(int64_t r, const uint8_t* key, int k) const {
+    if (flat) return std::memcmp(flat + size_t(r - 1) * size_t(k), key, size_t(k)) == 0;
+    const std::string& s = (*strings)[size_t(r - 1)];
+    return s.size() == size_t(k) && std::memcmp(s.data(), key, size_t(k)) == 0;
+  }
+};
+
+std::vector<std::string> Check(const std::string& path, int keyLength, const Keys* keys) {
   std::vector<std::string> out;
   std::function<void(const std::string&)> problem = [&](const std::string& s) {
     out.push_back(path + ": " + s);
@@ -67,7 +123,7 @@ std::vector<std::string> Check(const std::string& path, int keyLength,
     problem("version word " + std::to_string(GetWord(d + HVersion)) + " is not 21553");
     return out;
   }
-  int k = d[HKeyLen];
+  const int k = d[HKeyLen];
   if (k != keyLength) {
     problem("key length " + std::to_string(k) + " differs from the key maker's " +
             std::to_string(keyLength));
@@ -76,7 +132,7 @@ std::vector<std::string> Check(const std::string& path, int keyLength,
   const int64_t headerCount = GetLong(d + HCount);
   int64_t recs = headerCount;
   if (keys) {
-    recs = int64_t(keys->size());
+    recs = keys->count;
     if (headerCount != recs)
       problem("header record count " + std::to_string(headerCount) + " differs from the table's " +
               std::to_string(recs));
@@ -103,18 +159,10 @@ std::vector<std::string> Check(const std::string& path, int keyLength,
     return out;
   }
 
+  NodeReader reader(f, nodeSize);
   uint8_t buf[MaxNodeSize];
-  auto readNode = [&](int64_t n, uint8_t* into) {
-    size_t got = 0;
-    platform::FileReadAt(f, uint64_t(n) * nodeSize, into, nodeSize, &got);
-    if (got < nodeSize) std::memset(into + got, 0, nodeSize - got);
-  };
-  auto keyOf = [&](const uint8_t* p) {
-    return std::string(reinterpret_cast<const char*>(p + NKey), size_t(k));
-  };
-
   if (recs == 0) {
-    readNode(1, buf);
+    reader.Read(1, buf);
     if (NodeRec(buf) != 0 || NodeSelf(buf) != 1 || NodeLeft(buf) > 0 || NodeRight(buf) > 0)
       problem("empty table but node 1 is not the placeholder node");
     if (GetLong(d + HFirst) != 0 || GetLong(d + HLast) != 0)
@@ -122,94 +170,146 @@ std::vector<std::string> Check(const std::string& path, int keyLength,
     return out;
   }
 
-  std::vector<bool> seen(size_t(limit), false);
-  // Which node holds each record: only with the table, which gives the count.
-  std::vector<int32_t> holder(keys ? size_t(recs) + 1 : 0, 0);
+  std::vector<bool> seen;
+  std::vector<bool> held(keys ? size_t(recs) + 1 : 0, false); // records with a node
+  // A record met again: its line, filled in once the first holder is known.
+  struct Again {
+    int32_t rec;
+    int64_t node;
+    size_t line;
+  };
+  std::vector<Again> again;
+  std::unordered_map<int32_t, int64_t> firstHolder; // second walk: record -> node
+
+  // A stack entry. Its node's key is keyPool[slot]; the bounds are keys of
+  // other entries: `high` the key of an entry further down (the node whose
+  // left subtree this is), `low` lowPool[low], copied there when an entry
+  // became the right child of a node already taken off the stack.
   struct Visit {
     int64_t n;
     int64_t parent;
-    std::optional<std::string> low;  // keys >= low
-    std::optional<std::string> high; // keys < high
-    std::string key;
-    int32_t rec = 0;
-    int32_t right = 0;
+    int32_t low = -1, high = -1;
+    int32_t rec = 0, right = 0;
     int stage = 0; // 0 = enter, 1 = after left
   };
-  std::vector<Visit> stack{{1, 0, std::nullopt, std::nullopt, {}, 0, 0, 0}};
-  auto linkOk = [&](int64_t from, int32_t to) {
-    if (to >= nodes) {
-      problem("node " + std::to_string(from) + " links outside the file");
-      return false;
+  std::vector<Visit> stack;
+  std::vector<uint8_t> keyPool, lowPool;
+  auto keyAt = [&](int32_t slot) { return keyPool.data() + size_t(slot) * size_t(k); };
+  auto lowAt = [&](int32_t slot) { return lowPool.data() + size_t(slot) * size_t(k); };
+  auto push = [&](const Visit& v) {
+    stack.push_back(v);
+    if (keyPool.size() < stack.size() * size_t(k)) {
+      keyPool.resize(stack.size() * size_t(k) * 2);
+      lowPool.resize(keyPool.size());
     }
-    if (to >= limit) {
-      problem("node " + std::to_string(from) + " links to node " + std::to_string(to) +
-              ", past the nodes its records need");
-      return false;
-    }
-    return true;
   };
+
   int32_t firstRec = 0, lastRec = 0;
-  bool haveFirst = false;
-  while (!stack.empty()) {
-    Visit& v = stack.back();
-    if (v.stage == 0) {
-      if (seen[size_t(v.n)]) {
-        problem("node " + std::to_string(v.n) + " is reachable twice");
-        stack.pop_back();
-        continue;
+  // The second walk follows the same path and only notes first holders.
+  auto walk = [&](bool second) {
+    auto report = [&](const std::string& s) {
+      if (!second) problem(s);
+    };
+    auto linkOk = [&](int64_t from, int32_t to) {
+      if (to >= nodes) {
+        report("node " + std::to_string(from) + " links outside the file");
+        return false;
       }
-      seen[size_t(v.n)] = true;
-      readNode(v.n, buf);
-      const uint8_t* p = buf;
-      if (NodeSelf(p) != v.n)
-        problem("node " + std::to_string(v.n) + " names itself " + std::to_string(NodeSelf(p)));
-      if (NodeParent(p) != v.parent)
-        problem("node " + std::to_string(v.n) + " has parent " + std::to_string(NodeParent(p)) +
-                " but hangs below " + std::to_string(v.parent));
-      if (p[NKeyLen] != k)
-        problem("node " + std::to_string(v.n) + " has a key length byte " +
-                std::to_string(p[NKeyLen]));
-      v.key = keyOf(p);
-      v.rec = NodeRec(p);
-      v.right = NodeRight(p);
-      if ((v.low && v.key < *v.low) || (v.high && v.key >= *v.high))
-        problem("node " + std::to_string(v.n) + " is out of key order");
-      const int32_t r = v.rec;
-      if (r < 1 || r > recs) {
-        problem("node " + std::to_string(v.n) + " holds record " + std::to_string(r) +
-                " outside the table");
-      } else if (keys) {
-        if (holder[size_t(r)] != 0)
-          problem("record " + std::to_string(r) + " has nodes " +
-                  std::to_string(holder[size_t(r)]) + " and " + std::to_string(v.n));
-        else
-          holder[size_t(r)] = int32_t(v.n);
-        if ((*keys)[size_t(r - 1)] != v.key)
-          problem("node " + std::to_string(v.n) + " holds a key that record " + std::to_string(r) +
-                  " does not have");
+      if (to >= limit) {
+        report("node " + std::to_string(from) + " links to node " + std::to_string(to) +
+               ", past the nodes its records need");
+        return false;
       }
-      v.stage = 1;
-      int32_t left = NodeLeft(p);
-      if (left > 0 && linkOk(v.n, left)) {
-        Visit child{left, v.n, v.low, v.key, {}, 0, 0, 0};
-        stack.push_back(std::move(child));
-        continue;
+      return true;
+    };
+    seen.assign(size_t(limit), false);
+    stack.clear();
+    push({1, 0});
+    bool haveFirst = false;
+    while (!stack.empty()) {
+      const int32_t slot = int32_t(stack.size() - 1);
+      Visit& v = stack.back();
+      if (v.stage == 0) {
+        if (seen[size_t(v.n)]) {
+          report("node " + std::to_string(v.n) + " is reachable twice");
+          stack.pop_back();
+          continue;
+        }
+        seen[size_t(v.n)] = true;
+        reader.Read(v.n, buf);
+        const uint8_t* p = buf;
+        const uint8_t* key = p + NKey;
+        v.rec = NodeRec(p);
+        v.right = NodeRight(p);
+        const int32_t r = v.rec;
+        if (second) {
+          if (r >= 1 && r <= recs) {
+            auto it = firstHolder.find(r);
+            if (it != firstHolder.end() && it->second == 0) it->second = v.n;
+          }
+        } else {
+          if (NodeSelf(p) != v.n)
+            problem("node " + std::to_string(v.n) + " names itself " + std::to_string(NodeSelf(p)));
+          if (NodeParent(p) != v.parent)
+            problem("node " + std::to_string(v.n) + " has parent " + std::to_string(NodeParent(p)) +
+                    " but hangs below " + std::to_string(v.parent));
+          if (p[NKeyLen] != k)
+            problem("node " + std::to_string(v.n) + " has a key length byte " +
+                    std::to_string(p[NKeyLen]));
+          if ((v.low >= 0 && std::memcmp(key, lowAt(v.low), size_t(k)) < 0) ||
+              (v.high >= 0 && std::memcmp(key, keyAt(v.high), size_t(k)) >= 0))
+            problem("node " + std::to_string(v.n) + " is out of key order");
+          if (r < 1 || r > recs) {
+            problem("node " + std::to_string(v.n) + " holds record " + std::to_string(r) +
+                    " outside the table");
+          } else if (keys) {
+            if (held[size_t(r)]) {
+              again.push_back({r, v.n, out.size()});
+              firstHolder[r] = 0;
+              out.emplace_back();
+            } else {
+              held[size_t(r)] = true;
+            }
+            if (!keys->Has(r, key, k))
+              problem("node " + std::to_string(v.n) + " holds a key that record " +
+                      std::to_string(r) + " does not have");
+          }
+        }
+        std::memcpy(keyAt(slot), key, size_t(k));
+        v.stage = 1;
+        int32_t left = NodeLeft(p);
+        if (left > 0 && linkOk(v.n, left)) {
+          Visit child{left, v.n, v.low, slot};
+          push(child);
+          continue;
+        }
+      }
+      // In order: this node comes after its left subtree. Its right child
+      // takes its place on the stack, bounded below by its key.
+      Visit cur = stack.back();
+      stack.pop_back();
+      if (!haveFirst) {
+        firstRec = cur.rec;
+        haveFirst = true;
+      }
+      lastRec = cur.rec;
+      if (cur.right > 0 && linkOk(cur.n, cur.right)) {
+        std::memcpy(lowAt(slot), keyAt(slot), size_t(k));
+        push({cur.right, cur.n, slot, cur.high});
       }
     }
-    // In order: this node comes after its left subtree.
-    Visit cur = std::move(stack.back());
-    stack.pop_back();
-    if (!haveFirst) {
-      firstRec = cur.rec;
-      haveFirst = true;
-    }
-    lastRec = cur.rec;
-    if (cur.right > 0 && linkOk(cur.n, cur.right))
-      stack.push_back({cur.right, cur.n, cur.key, cur.high, {}, 0, 0, 0});
+  };
+  walk(false);
+  if (!again.empty()) {
+    walk(true);
+    for (const Again& a : again)
+      out[a.line] = path + ": record " + std::to_string(a.rec) + " has nodes " +
+                    std::to_string(firstHolder[a.rec]) + " and " + std::to_string(a.node);
   }
+
   std::vector<int64_t> runs;
   for (int64_t r = 1; keys && r <= recs; ++r)
-    if (holder[size_t(r)] == 0) runs.push_back(r);
+    if (!held[size_t(r)]) runs.push_back(r);
   ReportRuns(runs, "record", "records", "has no node", "have no node", problem);
   runs.clear();
   for (int64_t n = 1; n < limit; ++n)
@@ -228,7 +328,18 @@ std::vector<std::string> Check(const std::string& path, int keyLength,
 
 std::vector<std::string> CheckIndexFile(const std::string& path, int keyLength,
                                         const std::vector<std::string>& keys) {
-  return Check(path, keyLength, &keys);
+  Keys source;
+  source.strings = &keys;
+  source.count = int64_t(keys.size());
+  return Check(path, keyLength, &source);
+}
+
+std::vector<std::string> CheckIndexKeys(const std::string& path, int keyLength, const char* keys,
+                                        int64_t count) {
+  Keys source;
+  source.flat = keys;
+  source.count = count;
+  return Check(path, keyLength, &source);
 }
 
 std::vector<std::string> CheckIndexShape(const std::string& path, int keyLength) {

@@ -153,6 +153,24 @@ TEST_F(LogToolTest, CheckFindsDamageWithoutChangingTheFiles) {
   EXPECT_TRUE(logtool::CheckLog(dir.string()).empty());
 }
 
+TEST_F(LogToolTest, ARecordHeldTwiceNamesBothNodesInWalkOrder) {
+  // tavo.ind, node size 27: node 1 (record 1) -> right node 2 (record 3) ->
+  // right node 3 (record 2). Node 3 now claims record 1, whose first holder
+  // the walk met long before.
+  std::string f = ReadFile(Path("tavo.ind"));
+  ASSERT_EQ(ndx::GetLong(reinterpret_cast<uint8_t*>(f.data()) + 3 * 27 + ndx::NRec), 2);
+  ndx::SetLong(reinterpret_cast<uint8_t*>(f.data()) + 3 * 27 + ndx::NRec, 1);
+  WriteFile(Path("tavo.ind"), f);
+  const std::string ind = Path("tavo.ind") + ": ";
+  const std::vector<std::string> want = {
+      ind + "record 1 has nodes 1 and 3", ind + "node 3 holds a key that record 1 does not have",
+      ind + "record 2 has no node", ind + "header last record 2 is not the last in key order (1)"};
+  EXPECT_EQ(logtool::CheckLog(dir.string()), want);
+  EXPECT_EQ(
+      ndx::CheckIndexFile(Path("tavo.ind"), app::NumberKeyLength, {"12345 ", "777   ", "12345 "}),
+      want);
+}
+
 TEST_F(LogToolTest, ATableThatIsNotALogIsReportedAndNotReindexed) {
   std::vector<table::NewField> wide = app::LogFields();
   wide[2].length = 12;

@@ -1,0 +1,168 @@
+// Peak memory and time of the index build and of `tavo-log check` and
+// `tavo-log reindex` on a log of 1,000,000 records (10 % of them with a
+// number an earlier record has). Each case runs three times, each run in a
+// fresh child process (the build in this program started again, the log
+// tool as itself); the figures are the medians of the wall time and of the
+// child's peak resident size (its ru_maxrss from wait4). A child's figure
+// also covers what it inherits, the parent's resident size at the fork: the
+// parent writes the table first and frees it, and stays below every case.
+//
+// Checked once, outside the timing: check finds nothing on the sound log and
+// after each build (the built tavo.ind holds every record under its key),
+// and it does find a record whose node was taken away.
+//
+//   bench_index_memory [--quick]    --quick: 100,000 records only
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include "app/log_keys.h"
+#include "bench_index_common.h"
+
+using namespace benchindex;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A log: TAVO.DBF with a memo field and an empty TAVO.DBT.
+void WriteLog(const fs::path& dir, size_t n) {
+  std::string image = table::DbfImage(app::LogFields(), true, 2026, 12, 20);
+  image.pop_back(); // end-of-file byte
+  for (int i = 0; i < 4; ++i) image[size_t(4 + i)] = char(uint32_t(n) >> (8 * i));
+  std::ofstream out(dir / "TAVO.DBF", std::ios::binary | std::ios::trunc);
+  out.write(image.data(), std::streamsize(image.size()));
+  std::vector<std::string> numbers = Numbers(n, 10, 42);
+  for (uint32_t i = 0; i < n; ++i) {
+    std::string rec = " 20261220"
+                      "12:00" +
+                      CallFor(i * 2654435761u) +
+                      "14.285"
+                      "SSB" +
+                      numbers[i] +
+                      "          "
+                      "F"
+                      "NAME      "
+                      "QTH            ";
+    out.write(rec.data(), std::streamsize(rec.size()));
+  }
+  out.put(char(26));
+  std::string memo(513, '\0');
+  memo[0] = 1;
+  memo[512] = 26;
+  std::ofstream(dir / "TAVO.DBT", std::ios::binary | std::ios::trunc) << memo;
+}
+
+// Child: builds tavo.ind with a heap of `heapKiB`.
+int BuildChild(const fs::path& dir, size_t heapKiB) {
+  Start(heapKiB << 10);
+  table::Use((dir / "TAVO.DBF").string(), &Rec, sizeof Rec);
+  Check("Use");
+  ndx::MakeIndex(app::NumberKey, (dir / "tavo.ind").string());
+  Check("MakeIndex");
+  table::CloseDatabases();
+  return 0;
+}
+
+struct Run {
+  int status = -1;
+  double seconds = 0;
+  long peakKiB = 0;
+};
+
+// Runs argv in a child with stdout to `out` and waits for it.
+Run Spawn(const std::vector<std::string>& argv, const fs::path& out) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) dup2(fd, 1);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  Run r;
+  int status = 0;
+  rusage ru{};
+  if (pid > 0 && wait4(pid, &status, 0, &ru) == pid) {
+    r.seconds = Seconds(t0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.peakKiB = ru.ru_maxrss;
+  }
+  return r;
+}
+
+std::string Self() { return fs::read_symlink("/proc/self/exe").string(); }
+
+void Fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+// `tavo-log check` on the log: its status, and whether it printed nothing.
+int CheckStatus(const fs::path& dir, bool& quiet) {
+  fs::path out = dir / "check.out";
+  Run r = Spawn({TAVO_LOG, "--dir", dir.string(), "check"}, out);
+  quiet = fs::file_size(out) == 0;
+  return r.status;
+}
+
+void ExpectSound(const fs::path& dir, const char* after) {
+  bool quiet = false;
+  if (CheckStatus(dir, quiet) != 0 || !quiet)
+    Fail(std::string("tavo-log check found problems after ") + after);
+}
+
+void Measure(const char* name, size_t n, const std::vector<std::string>& argv,
+             const fs::path& dir) {
+  std::vector<double> secs;
+  std::vector<long> peaks;
+  for (int i = 0; i < 3; ++i) {
+    Run r = Spawn(argv, dir / "case.out");
+    if (r.status != 0) Fail(std::string(name) + ": status " + std::to_string(r.status));
+    secs.push_back(r.seconds);
+    peaks.push_back(r.peakKiB);
+  }
+  std::sort(secs.begin(), secs.end());
+  std::sort(peaks.begin(), peaks.end());
+  std::printf("%-10zu %-28s %10.3f %12.1f\n", n, name, secs[1], double(peaks[1]) / 1024.0);
+  std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--build-child")
+    return BuildChild(argv[2], size_t(std::stoul(argv[3])));
+  bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  const size_t n = quick ? 100000 : 1000000;
+  fs::path dir = TempDir();
+  WriteLog(dir, n);
+  const std::string self = Self(), d = dir.string();
+
+  std::printf("%-10s %-28s %10s %12s\n", "records", "case (child process)", "median s",
+              "peak RSS MB");
+  Measure("tavo-log reindex", n, {TAVO_LOG, "--dir", d, "reindex"}, dir);
+  ExpectSound(dir, "reindex");
+  Measure("tavo-log check", n, {TAVO_LOG, "--dir", d, "check"}, dir);
+  for (size_t heap : {size_t(8192), size_t(256)}) {
+    std::string name = "build tavo.ind, heap " + std::to_string(heap) + " KiB";
+    Measure(name.c_str(), n, {self, "--build-child", d, std::to_string(heap)}, dir);
+    ExpectSound(dir, name.c_str());
+  }
+
+  // A check that passes everything would pass the above: node 1's record is
+  // moved to one that another node holds.
+  {
+    std::fstream f(dir / "tavo.ind", std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(27 + 0);
+    const char rec[4] = {2, 0, 0, 0};
+    f.write(rec, 4);
+  }
+  bool quiet = true;
+  if (CheckStatus(dir, quiet) != 1 || quiet) Fail("tavo-log check missed a damaged tavo.ind");
+  fs::remove_all(dir);
+}
