@@ -28,36 +28,27 @@ int main() {
     Check("Set_Index_To");
 
     std::mt19937 rng(3);
-    std::vector<double> us;
-    us.reserve(10000);
-    for (int i = 0; i < 10000; ++i) {
-      const std::string& key = numbers[rng() % n];
-      auto t0 = std::chrono::steady_clock::now();
-      ndx::FIND(key);
-      us.push_back(Seconds(t0) * 1e6);
-      if (!ndx::Found) {
-        std::fprintf(stderr, "key not found\n");
-        return 1;
+    // 10,000 FINDs of keys drawn from `pool`; false when one is not found.
+    auto finds = [&](const std::vector<std::string>& pool, const char* what) {
+      std::vector<double> us;
+      us.reserve(10000);
+      for (int i = 0; i < 10000; ++i) {
+        const std::string& key = pool[rng() % pool.size()];
+        auto t0 = std::chrono::steady_clock::now();
+        ndx::FIND(key);
+        us.push_back(Seconds(t0) * 1e6);
+        if (!ndx::Found) return false;
       }
+      std::sort(us.begin(), us.end());
+      std::printf("FIND%-9s 10,000 %s: median %.2f us, p99 %.2f us\n", options, what,
+                  us[us.size() / 2], us[us.size() * 99 / 100]);
+      return true;
+    };
+    if (!finds(numbers, "random keys of 100,000") ||
+        !finds(smallest, "of the 2,000 smallest keys")) {
+      std::fprintf(stderr, "key not found\n");
+      return 1;
     }
-    std::sort(us.begin(), us.end());
-    std::printf("FIND%-9s 10,000 random keys of 100,000: median %.2f us, p99 %.2f us\n", options,
-                us[us.size() / 2], us[us.size() * 99 / 100]);
-
-    us.clear();
-    for (int i = 0; i < 10000; ++i) {
-      const std::string& key = smallest[rng() % smallest.size()];
-      auto t0 = std::chrono::steady_clock::now();
-      ndx::FIND(key);
-      us.push_back(Seconds(t0) * 1e6);
-      if (!ndx::Found) {
-        std::fprintf(stderr, "key not found\n");
-        return 1;
-      }
-    }
-    std::sort(us.begin(), us.end());
-    std::printf("FIND%-9s 10,000 of the 2,000 smallest keys: median %.2f us, p99 %.2f us\n",
-                options, us[us.size() / 2], us[us.size() * 99 / 100]);
 
     auto t0 = std::chrono::steady_clock::now();
     table::GoTop();

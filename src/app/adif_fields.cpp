@@ -64,18 +64,6 @@ std::string DecimalText(std::string_view s) {
   return digit ? t : "";
 }
 
-void PutUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += char(u);
-  } else if (u < 0x800) {
-    out += char(0xC0 | (u >> 6));
-    out += char(0x80 | (u & 0x3F));
-  } else {
-    out += char(0xE0 | (u >> 12));
-    out += char(0x80 | ((u >> 6) & 0x3F));
-    out += char(0x80 | (u & 0x3F));
-  }
-}
 
 } // namespace
 
@@ -103,7 +91,7 @@ std::string Cp437ToUtf8(std::string_view s, bool multiLine) {
     } else if (c < 0x7F && (c >= 0x20 || (multiLine && c == '\t'))) {
       out += char(c);
     } else {
-      PutUtf8(out, platform::UnicodeFromCp437(c));
+      platform::AppendUtf8(out, platform::UnicodeFromCp437(c));
     }
   }
   return out;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "app/adif.h"
+#include "platform/keyboard.h"
 
 namespace adif {
 
@@ -184,14 +185,7 @@ bool IsUtf8(std::string_view s) {
 std::string Latin1ToUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (unsigned char c : s) {
-    if (c < 0x80) {
-      out += char(c);
-    } else {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
+  for (unsigned char c : s) platform::AppendUtf8(out, c);
   return out;
 }
 

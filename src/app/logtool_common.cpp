@@ -44,16 +44,7 @@ std::string Cp437ToUtf8(const std::string& s, bool lineBreaks) {
     }
     char32_t u = c == 0 ? U' ' : platform::UnicodeFromCp437(c);
     if (u == 0) u = U' ';
-    if (u < 0x80) {
-      out += char(u);
-    } else if (u < 0x800) {
-      out += char(0xC0 | (u >> 6));
-      out += char(0x80 | (u & 0x3F));
-    } else {
-      out += char(0xE0 | (u >> 12));
-      out += char(0x80 | ((u >> 6) & 0x3F));
-      out += char(0x80 | (u & 0x3F));
-    }
+    platform::AppendUtf8(out, u);
   }
   return out;
 }

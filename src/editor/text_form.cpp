@@ -36,23 +36,6 @@ bool NextChar(const std::string& data, size_t& i, char32_t& u) {
   return true;
 }
 
-void PutUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out.push_back(char(u));
-  } else if (u < 0x800) {
-    out.push_back(char(0xC0 | (u >> 6)));
-    out.push_back(char(0x80 | (u & 0x3F)));
-  } else if (u < 0x10000) {
-    out.push_back(char(0xE0 | (u >> 12)));
-    out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (u & 0x3F)));
-  } else {
-    out.push_back(char(0xF0 | (u >> 18)));
-    out.push_back(char(0x80 | ((u >> 12) & 0x3F)));
-    out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
-    out.push_back(char(0x80 | (u & 0x3F)));
-  }
-}
 
 // The code-page-437 byte that writes back as exactly this character, or 0.
 // ASCII stands for itself; the pictures of the control codes and the
@@ -107,7 +90,7 @@ void EncodeLine(const std::string& line, const TextForm& form, std::string& out)
       if (c < 0x80)
         out.push_back(char(c));
       else
-        PutUtf8(out, platform::UnicodeFromCp437(c));
+        platform::AppendUtf8(out, platform::UnicodeFromCp437(c));
   }
   out += form.crlf ? "\r\n" : "\n";
 }
@@ -118,7 +101,7 @@ std::string FsName(const std::string& typed) {
     if (c < 0x80)
       out.push_back(char(c));
     else
-      PutUtf8(out, platform::UnicodeFromCp437(c));
+      platform::AppendUtf8(out, platform::UnicodeFromCp437(c));
   return out;
 }
 

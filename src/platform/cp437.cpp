@@ -50,6 +50,24 @@ constexpr Reverse kReverse;
 
 char32_t UnicodeFromCp437(uint8_t c) { return kGlyphs[c]; }
 
+void AppendUtf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out.push_back(char(u));
+  } else if (u < 0x800) {
+    out.push_back(char(0xC0 | (u >> 6)));
+    out.push_back(char(0x80 | (u & 0x3F)));
+  } else if (u < 0x10000) {
+    out.push_back(char(0xE0 | (u >> 12)));
+    out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (u & 0x3F)));
+  } else {
+    out.push_back(char(0xF0 | (u >> 18)));
+    out.push_back(char(0x80 | ((u >> 12) & 0x3F)));
+    out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (u & 0x3F)));
+  }
+}
+
 uint8_t Cp437FromUnicode(char32_t u) {
   if (u < 0x80) return uint8_t(u);
   if (u > 0xFFFF) return 0;

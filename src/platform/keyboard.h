@@ -74,5 +74,7 @@ KeyEvent KeyEventFromChar(uint8_t ch);
 // UTF-8 <-> CP437 for one character; 0 when CP437 lacks it.
 uint8_t Cp437FromUnicode(char32_t u);
 char32_t UnicodeFromCp437(uint8_t c);
+// Appends the UTF-8 bytes of one character (up to U+10FFFF).
+void AppendUtf8(std::string& out, char32_t u);
 
 } // namespace platform
