@@ -8,6 +8,8 @@
 #include "index/index.h"
 #include "memo/memo.h"
 #include "platform/console.h"
+#include "resident/kernel.h"
+#include "resident/loop.h"
 #include "screen/colors.h"
 #include "screen/menu.h"
 #include "screen/prompt.h"
@@ -24,7 +26,7 @@ void Startup() {
   forms::InitForms();             // form engine
   screen::InitScreen();           // screen primitives
   // print: not built yet
-  table::InitTable();  // table engine
+  table::InitTable(); // table engine
   // Pack and Search read the form engine's shared settings and letters.
   table::Settings.EscapeEnabled = [] { return forms::EscapeEnabled; };
   table::Settings.MessageRow = [] { return int(forms::MessageRow); };
@@ -35,13 +37,14 @@ void Startup() {
   ndx::InitIndex();    // index engine
   screen::InitMenus(); // menus and the window stack, display detection
   // browse: not built yet
-  screen::InitPrompt(); // prompt box
-  // resident install layer: not built yet
+  screen::InitPrompt();    // prompt box
+  resident::KernelReset(); // resident install layer
+  resident::InitResidentLoop();
   memo::InitMemo();        // memo store
   editor::InitPick();      // file pick list
   editor::InitEditor();    // editor
   errors::SyncBiosClock(); // dates
-  // swap kernel: not built yet
+  // swap kernel: its state is set up when going resident
 }
 
 } // namespace app

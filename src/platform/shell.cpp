@@ -147,6 +147,128 @@ void AppendUtf8(std::string& out, uint32_t u) {
   }
 }
 
+constexpr int kGround = 0, kEsc = 1, kEscInter = 2, kCsi = 3, kString = 4, kStringEsc = 5;
+constexpr int kMouseNumbers[] = {1000, 1002, 1003, 1005, 1006, 1015};
+
+void PrivateMode(OutputScan& s, long n, bool on) {
+  switch (n) {
+  case 1:
+    s.appCursor = on;
+    return;
+  case 47:
+  case 1047:
+  case 1049:
+    s.altScreen = on;
+    return;
+  case 1004:
+    s.focusEvents = on;
+    return;
+  case 2004:
+    s.bracketedPaste = on;
+    return;
+  default:
+    break;
+  }
+  for (int i = 0; i < 6; ++i)
+    if (n == kMouseNumbers[i]) {
+      if (on)
+        s.mouseModes |= 1u << i;
+      else
+        s.mouseModes &= ~(1u << i);
+    }
+}
+
+void CsiDone(OutputScan& s, char final) {
+  if ((final == 'h' || final == 'l') && !s.params.empty() && s.params[0] == '?') {
+    long n = 0;
+    bool any = false;
+    for (size_t i = 1; i <= s.params.size(); ++i) {
+      char c = i < s.params.size() ? s.params[i] : ';';
+      if (c >= '0' && c <= '9') {
+        n = n * 10 + (c - '0');
+        any = true;
+      } else if (c == ';') {
+        if (any) PrivateMode(s, n, final == 'h');
+        n = 0;
+        any = false;
+      }
+      if (n > 100000) n = 100000;
+    }
+  }
+}
+
+// One byte of output through the scanner (ECMA-48 structure).
+void Scan(OutputScan& s, unsigned char b) {
+  if (b == 0x18 || b == 0x1A) { // CAN, SUB end any sequence
+    s.state = kGround;
+    s.utf8Left = 0;
+    return;
+  }
+  switch (s.state) {
+  case kGround:
+    if (s.utf8Left > 0) {
+      if ((b & 0xC0) == 0x80) {
+        --s.utf8Left;
+        return;
+      }
+      s.utf8Left = 0;
+    }
+    if (b == 0x1B)
+      s.state = kEsc;
+    else if (b >= 0xC2 && b <= 0xF4)
+      s.utf8Left = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+    return;
+  case kEsc:
+    if (b == '[') {
+      s.state = kCsi;
+      s.params.clear();
+    } else if (b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_') {
+      s.state = kString;
+    } else if (b >= 0x20 && b <= 0x2F) {
+      s.state = kEscInter;
+    } else if (b == 0x1B) {
+      s.state = kEsc;
+    } else {
+      if (b == '=') s.appKeypad = true;
+      if (b == '>') s.appKeypad = false;
+      if (b == 'c') { // full reset
+        OutputScan fresh;
+        s = fresh;
+      }
+      s.state = kGround;
+    }
+    return;
+  case kEscInter:
+    if (b >= 0x30 && b <= 0x7E) s.state = kGround;
+    return;
+  case kCsi:
+    if (b >= 0x40 && b <= 0x7E) {
+      CsiDone(s, char(b));
+      s.state = kGround;
+    } else if (b == 0x1B) {
+      s.state = kEsc;
+    } else if (b >= 0x20 && s.params.size() < 64) {
+      s.params.push_back(char(b));
+    }
+    return;
+  case kString:
+    if (b == 0x07)
+      s.state = kGround;
+    else if (b == 0x1B)
+      s.state = kStringEsc;
+    return;
+  case kStringEsc:
+    s.state = b == '\\' ? kGround : kString;
+    return;
+  default:
+    s.state = kGround;
+  }
+}
+
+void ScanBytes(OutputScan& s, const char* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) Scan(s, static_cast<unsigned char>(p[i]));
+}
+
 void ResetSignalsForChild() {
   for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE, SIGALRM,
                   SIGTTIN, SIGTTOU, SIGCHLD})
@@ -190,22 +312,78 @@ bool ShellStart(Shell& sh, const std::string& program, int cols, int rows) {
 void ShellModelFeed(Shell& sh, const std::string& bytes) {
   if (!sh.vt) NewModel(sh);
   vterm_input_write(sh.vt, bytes.data(), bytes.size());
+  ScanBytes(sh.scan, bytes.data(), bytes.size());
 }
 
-void ShellPassOutput(Shell& sh) {
-  if (sh.master < 0) return;
-  char buf[16384];
+bool ShellOutputAtRest(const Shell& sh) {
+  return sh.scan.state == kGround && sh.scan.utf8Left == 0;
+}
+
+void ShellShow(Shell& sh, const std::string& bytes) {
+  ShellModelFeed(sh, bytes);
+  TerminalWrite(bytes);
+}
+
+void ShellHoldOutput(Shell& sh, bool on) {
+  sh.holding = on;
+  if (on || sh.held.empty()) return;
+  std::string kept;
+  kept.swap(sh.held);
+  ShellShow(sh, kept);
+}
+
+std::string ShellModesOff(const Shell& sh) {
+  const OutputScan& s = sh.scan;
+  std::string out;
+  if (s.appCursor) out += "\x1b[?1l";
+  if (s.appKeypad) out += "\x1b>";
+  if (s.bracketedPaste) out += "\x1b[?2004l";
+  if (s.focusEvents) out += "\x1b[?1004l";
+  for (int i = 5; i >= 0; --i)
+    if (s.mouseModes & (1u << i)) out += "\x1b[?" + std::to_string(kMouseNumbers[i]) + "l";
+  return out;
+}
+
+std::string ShellModesOn(const Shell& sh) {
+  const OutputScan& s = sh.scan;
+  std::string out;
+  if (s.appCursor) out += "\x1b[?1h";
+  if (s.appKeypad) out += "\x1b=";
+  if (s.bracketedPaste) out += "\x1b[?2004h";
+  if (s.focusEvents) out += "\x1b[?1004h";
+  for (int i = 0; i < 6; ++i)
+    if (s.mouseModes & (1u << i)) out += "\x1b[?" + std::to_string(kMouseNumbers[i]) + "h";
+  return out;
+}
+
+std::string ShellLeaveTerminal(const Shell& sh) {
+  std::string out = ShellModesOff(sh);
+  if (sh.scan.altScreen) out += "\x1b[?1049l";
+  return out;
+}
+
+bool ShellPassOutput(Shell& sh) {
+  if (sh.master < 0) return false;
+  char buf[65536];
   for (int rounds = 0; rounds < 16; ++rounds) {
+    if (sh.holding && sh.held.size() >= kHeldOutputLimit) return true;
     struct pollfd pf {
       sh.master, POLLIN, 0
     };
-    if (::poll(&pf, 1, 0) <= 0) return;
+    if (::poll(&pf, 1, 0) <= 0) return true;
     ssize_t n = ::read(sh.master, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return; // EIO: the shell's side is closed
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return false; // EIO: the shell's side is closed
+    if (sh.holding) {
+      sh.held.append(buf, size_t(n));
+      continue;
+    }
     vterm_input_write(sh.vt, buf, size_t(n));
+    ScanBytes(sh.scan, buf, size_t(n));
     TerminalWrite(std::string(buf, size_t(n)));
+    if (size_t(n) < sizeof buf) return true;
   }
+  return true;
 }
 
 void ShellWrite(Shell& sh, const std::string& bytes) {
@@ -332,6 +510,7 @@ std::string ShellRepaint(const Shell& sh) {
     out += " q";
   }
   if (sh.cursorVisible) out += "\x1b[?25h";
+  out += ShellModesOn(sh);
   return out;
 }
 
@@ -349,6 +528,34 @@ bool ShellEnded(Shell& sh) {
   sh.exited = true;
   sh.exitStatus = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 1;
   return true;
+}
+
+void ShellHangUp(Shell& sh) {
+  if (sh.master >= 0) ::close(sh.master);
+  sh.master = -1;
+  if (sh.pid > 0 && !sh.exited) {
+    ::kill(sh.pid, SIGHUP);
+    if (sh.frozenGroup > 0) ::kill(-sh.frozenGroup, SIGHUP);
+    ShellResume(sh);
+  }
+}
+
+std::string DisplayRowsText(int firstRow, int lastRow) {
+  std::string out;
+  const uint8_t* v = VideoMemory();
+  for (int r = firstRow; r <= lastRow && r < VideoRows(); ++r) {
+    out += render::RowAsText(v + size_t(r) * kColumns * 2, TerminalHasColor(), true);
+    out += "\r\n";
+  }
+  return out;
+}
+
+void ErrorLine(const std::string& text) {
+  struct termios t;
+  bool raw = ::isatty(2) && ::tcgetattr(2, &t) == 0 && !(t.c_oflag & OPOST);
+  std::string line = text + (raw ? "\r\n" : "\n");
+  ssize_t w = ::write(2, line.data(), line.size());
+  (void)w;
 }
 
 void ShellClose(Shell& sh) {
