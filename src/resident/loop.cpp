@@ -12,6 +12,7 @@
 #include "platform/shell.h"
 #include "resident/install.h"
 #include "resident/kernel.h"
+#include "resident/route.h"
 #include "resident/swap.h"
 
 namespace resident {
@@ -21,36 +22,12 @@ namespace {
 constexpr unsigned kTickMs = 55;
 
 platform::Shell shell;
-platform::KeyDecoder keys;
-std::string heldKeys; // typed after the hot key while its request waited
+KeyRoute route;
 bool poppedUp = false;
 bool endRegistered = false;
 
-// Every key goes to the shell as its bytes came, except a hot key; what is
-// typed while a request waits is kept for the pop-up.
-void OnKey(const platform::KeyEvent& ev, void* ctx) {
-  std::string& out = *static_cast<std::string*>(ctx);
-  out += keys.droppedBytes;
-  keys.droppedBytes.clear();
-  if (KernelKey(ev.hw, ev.shift)) return;
-  if (Kernel.pending != 0)
-    heldKeys += keys.lastBytes;
-  else
-    out += keys.lastBytes;
-}
-
 void PassKeys(const std::string& bytes) {
-  std::string out;
-  platform::DecodeFeed(keys, bytes.data(), bytes.size(), platform::MonotonicMs(), OnKey, &out);
-  out += keys.droppedBytes;
-  keys.droppedBytes.clear();
-  // A lone ESC at the end of what came is Esc: it goes on at once rather
-  // than after the decoder's delay (Alt+key arrives in one piece).
-  if (keys.pending == "\x1b" && Kernel.pending == 0) {
-    out += keys.pending;
-    keys.pending.clear();
-  }
-  platform::ShellWrite(shell, out);
+  platform::ShellWrite(shell, RouteKeys(route, bytes, platform::MonotonicMs()));
 }
 
 void UpdateBusy() {
@@ -77,8 +54,8 @@ void EnterPopup() {
   platform::TerminalWrite(platform::ShellModesOff(shell));
   platform::ShellToDisplay(shell);
   platform::ClearKeyBuffer();
-  if (!heldKeys.empty()) platform::FeedTerminalInput(heldKeys);
-  heldKeys.clear();
+  const std::string typed = TakeHeldKeys(route);
+  if (!typed.empty()) platform::FeedTerminalInput(typed);
 }
 
 void LeavePopup() {
@@ -122,7 +99,7 @@ void Loop() {
     if (Kernel.pending != 0) {
       const uint64_t now = platform::MonotonicMs();
       timeout = nextTick > now ? int(nextTick - now) : 0;
-    } else if (!keys.pending.empty()) {
+    } else if (!route.decoder.pending.empty()) {
       timeout = int(platform::kEscDelayMs);
     }
     const int what = platform::WaitTerminalOrShell(shell, timeout);
@@ -137,12 +114,8 @@ void Loop() {
     }
     const bool wasPending = Kernel.pending != 0;
     if (what & platform::kTerminalInput) PassKeys(platform::ReadTerminalBytes());
-    if (!keys.pending.empty()) {
-      std::string out;
-      platform::DecodeTimeout(keys, platform::MonotonicMs(), OnKey, &out);
-      platform::ShellWrite(shell, out + keys.droppedBytes);
-      keys.droppedBytes.clear();
-    }
+    if (!route.decoder.pending.empty())
+      platform::ShellWrite(shell, RouteTimeout(route, platform::MonotonicMs()));
     if (!wasPending && Kernel.pending != 0) nextTick = platform::MonotonicMs() + kTickMs;
     int slot = KernelPopupDue();
     while (slot == 0 && Kernel.pending != 0 && platform::MonotonicMs() >= nextTick) {
@@ -151,9 +124,8 @@ void Loop() {
     }
     if (slot != 0) {
       RunPopupFromLoop(slot);
-    } else if (Kernel.pending == 0 && !heldKeys.empty()) {
-      platform::ShellWrite(shell, heldKeys); // the request was dropped
-      heldKeys.clear();
+    } else if (Kernel.pending == 0 && !route.held.empty()) {
+      platform::ShellWrite(shell, TakeHeldKeys(route)); // the request was dropped
     }
     if (platform::ShellEnded(shell)) {
       while (platform::ShellPassOutput(shell) && platform::WaitTerminalOrShell(shell, 0) != 0) {
