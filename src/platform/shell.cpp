@@ -112,6 +112,11 @@ void AppendColor(std::string& out, const VTermScreen* scr, VTermColor c, bool fg
   AppendNum(out, c.rgb.blue);
 }
 
+bool Erased(const VTermScreenCell& c) {
+  return c.chars[0] == 0 && VTERM_COLOR_IS_DEFAULT_BG(&c.bg) && !c.attrs.reverse &&
+         !c.attrs.underline && !c.attrs.strike;
+}
+
 std::string CellSgr(const VTermScreen* scr, const VTermScreenCell& c) {
   std::string s = "\x1b[0";
   if (c.attrs.bold) s += ";1";
@@ -412,6 +417,17 @@ void ShellResize(Shell& sh, int cols, int rows) {
 void ShellFreeze(Shell& sh) {
   if (sh.pid <= 0) return;
   ::kill(sh.pid, SIGSTOP);
+  // The shell must be stopped before its job is: a shell still waiting for
+  // the job would see it stop and report it.
+  int st = 0;
+  pid_t r;
+  while ((r = ::waitpid(sh.pid, &st, WUNTRACED)) < 0 && errno == EINTR) {
+  }
+  if (r == sh.pid && !WIFSTOPPED(st)) {
+    sh.exited = true;
+    sh.exitStatus = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 1;
+    return;
+  }
   pid_t group = sh.master >= 0 ? ::tcgetpgrp(sh.master) : -1;
   sh.frozenGroup = -1;
   if (group > 0 && group != ::getpgid(sh.pid)) {
@@ -421,7 +437,7 @@ void ShellFreeze(Shell& sh) {
 }
 
 void ShellResume(Shell& sh) {
-  if (sh.pid <= 0) return;
+  if (sh.pid <= 0 || sh.exited) return;
   if (sh.frozenGroup > 0) ::kill(-sh.frozenGroup, SIGCONT);
   sh.frozenGroup = -1;
   ::kill(sh.pid, SIGCONT);
@@ -469,7 +485,14 @@ std::string ShellRepaint(const Shell& sh) {
     out += "\x1b[";
     AppendNum(out, r + 1);
     out += ";1H";
-    for (int c = 0; c < sh.cols; ++c) {
+    // The row is erased first and its erased cells at the end are left so,
+    // rather than written as blanks: the terminal then holds what it held.
+    if (lastSgr != "\x1b[0m") out += "\x1b[0m", lastSgr = "\x1b[0m";
+    out += "\x1b[2K";
+    int end = sh.cols;
+    for (VTermScreenCell cell; end > 0; --end)
+      if (!vterm_screen_get_cell(scr, VTermPos{r, end - 1}, &cell) || !Erased(cell)) break;
+    for (int c = 0; c < end; ++c) {
       VTermScreenCell cell;
       if (!vterm_screen_get_cell(scr, VTermPos{r, c}, &cell)) continue;
       std::string sgr = CellSgr(scr, cell);

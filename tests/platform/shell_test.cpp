@@ -135,16 +135,18 @@ TEST(ShellProcess, OutputDuringAHoldIsKeptAndShownAfter) {
   ShellWrite(sh, "echo HELD\n");
   ASSERT_TRUE(WaitFor([&] {
     ShellPassOutput(sh);
-    return sh.held.find("HELD\r\n") != std::string::npos;
+    size_t first = sh.held.find("HELD"); // the echo, then the output
+    return first != std::string::npos && sh.held.find("HELD", first + 4) != std::string::npos;
   }));
   ShellToDisplay(sh);
   for (int r = 0; r < 25; ++r) EXPECT_EQ(RowText(r).find("HELD"), std::string::npos) << r;
   ShellHoldOutput(sh, false);
   EXPECT_TRUE(sh.held.empty());
   ShellToDisplay(sh);
-  bool shown = false;
-  for (int r = 0; r < 25; ++r) shown = shown || RowText(r).rfind("HELD", 0) == 0;
-  EXPECT_TRUE(shown);
+  // the echo of the command and its output
+  int shown = 0;
+  for (int r = 0; r < 25; ++r) shown += RowText(r).find("HELD") != std::string::npos;
+  EXPECT_EQ(shown, 2);
   ShellHangUp(sh);
   EXPECT_TRUE(WaitFor([&] { return ShellEnded(sh); }));
   ShellClose(sh);
