@@ -262,42 +262,58 @@ core() {
 
 log() {
   CASE="Enter # in a pop-up"
+  mkdir -p "$WORK/data"
+  "$TAVO_LOG" --dir "$WORK/data" create || fail "tavo-log create"
   start tmux-256color 80 25 "$TAVO" || return
   popup
-  T send-keys -t e2e Enter # Enter #
-  expect_screen "Call"
+  T send-keys -t e2e Enter # the bar is on " Enter # "
+  expect_screen "Call:"
   T send-keys -t e2e -l "K1ABC"
   T send-keys -t e2e Escape
-  settle
+  expect_screen "<A>dd"
+  T send-keys -t e2e a
+  wait_gone "<A>dd" || fail "the question stayed"
   leave_popup
   "$TAVO_LOG" --dir "$WORK/data" list 2>&1 | grep -q K1ABC || fail "tavo-log list lacks the contact"
 
-  CASE="memo in a pop-up"
+  CASE="memo in a pop-up (room for the editor)"
   popup
-  T send-keys -t e2e Enter
-  expect_screen "Info"
-  for i in $(seq 1 9); do T send-keys -t e2e Tab; done
+  T send-keys -t e2e Up Up Up Up Up Up Up Enter # from " Exit " to " Enter # "
+  expect_screen "Call:"
+  T send-keys -t e2e -l "K2MEMO"
+  for i in $(seq 1 9); do T send-keys -t e2e Down; done
   T send-keys -t e2e C-Home
-  expect_screen "Line 1"
-  T send-keys -t e2e -l "memo in a pop-up"
+  sleep 0.5
+  T send-keys -t e2e -l "memo typed in a pop-up"
   T send-keys -t e2e C-k d
   settle
   capture | grep -q "Error # 217" && fail "error 217 in the pop-up's memo editor"
   T send-keys -t e2e Escape
+  expect_screen "<A>dd"
+  T send-keys -t e2e a
+  wait_gone "<A>dd" || fail "the question stayed"
   leave_popup
+  "$TAVO_LOG" --dir "$WORK/data" list 2>&1 | grep K2MEMO | grep -q "memo typed in a pop-up" ||
+    fail "tavo-log list lacks the memo"
 
   CASE="missing TAVO.DBF in a pop-up"
+  run "clear; echo before"
   rm -f "$WORK/data/TAVO.DBF"
-  chmod 500 "$WORK/data"
-  popup
-  expect_screen "Program halted."
+  popup_fatal() {
+    T send-keys -t e2e M-Tab
+    wait_for "Program halted." || { fail "no report"; capture | sed 's/^/  | /'; }
+  }
+  popup_fatal
   T send-keys -t e2e x
   wait_gone "Program halted." || fail "the report stayed"
+  expect_screen "before"
   run "echo still here"
   expect_screen "still here"
   got=$(bytes_reaching_shell 2 T send-keys -t e2e M-Tab)
   [ "$got" = "1b 09" ] || fail "after the fatal error Alt+Tab reached the shell as '$got'"
-  chmod 700 "$WORK/data"
+  [ -z "$(ls "$RUNTIME")" ] || fail "swap files left after the fatal error: $(ls -R "$RUNTIME")"
+  run "exit 3"
+  wait_file "$STATUS" && [ "$(cat "$STATUS")" = 3 ] || fail "tavo did not end with the shell's status"
 }
 
 $PART
