@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "app/log_lock.h"
+
 #include "editor/editor.h"
 #include "editor/pick.h"
 #include "errors/dates.h"
@@ -34,8 +36,9 @@ void Startup() {
     const std::string& pair = forms::Classes.displayPair;
     return pair.size() == 2 ? pair[value ? 1 : 0] : (value ? 'Y' : 'N');
   };
-  ndx::InitIndex();    // index engine
-  screen::InitMenus(); // menus and the window stack, display detection
+  table::Settings.WaitForLock = WaitForLogLock; // another Tavo writes the log
+  ndx::InitIndex();                             // index engine
+  screen::InitMenus();                          // menus and the window stack, display detection
   // browse: not built yet
   screen::InitPrompt();    // prompt box
   resident::KernelReset(); // resident install layer

@@ -26,6 +26,10 @@ uint16_t FileCreate(const std::string& path, File& f); // create or truncate
 // For the system's own work files: no symlink followed, mode 0600.
 uint16_t FileCreatePrivate(const std::string& path, File& f);
 uint16_t FileClose(File& f);
+// An advisory lock on the whole file, held until it is closed: exclusive
+// for a writer, shared for readers. Without waiting: 5 while another open
+// of the file holds a lock that conflicts.
+uint16_t FileLock(File& f, bool exclusive);
 bool FileIsOpen(const File& f);
 
 // Sequential I/O at the current position. `moved` gets the count actually

@@ -296,6 +296,14 @@ log() {
   "$TAVO_LOG" --dir "$WORK/data" list 2>&1 | grep K2MEMO | grep -q "memo typed in a pop-up" ||
     fail "tavo-log list lacks the memo"
 
+  CASE="tavo-log beside a pop-up"
+  popup # the menu has the log open
+  out=$("$TAVO_LOG" --dir "$WORK/data" list 2>&1)
+  st=$?
+  [ $st = 5 ] || fail "tavo-log list ended with $st beside the pop-up, want 5"
+  echo "$out" | grep -q "in use by another Tavo" || fail "tavo-log said: $out"
+  leave_popup
+
   CASE="missing TAVO.DBF in a pop-up"
   run "clear; echo before"
   rm -f "$WORK/data/TAVO.DBF"
