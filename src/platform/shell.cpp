@@ -320,12 +320,60 @@ void ShellModelFeed(Shell& sh, const std::string& bytes) {
   ScanBytes(sh.scan, bytes.data(), bytes.size());
 }
 
+namespace {
+
+// A byte that only prints or moves the cursor within the screen's rows
+// (no control sequence, no C1 control written in UTF-8).
+bool PlainAt(const char* p, size_t i, size_t n) {
+  const unsigned char b = static_cast<unsigned char>(p[i]);
+  if (b >= 0x20 && b < 0x7F) return true;
+  if (b == '\r' || b == '\n' || b == '\t') return true;
+  if (b == 0xC2) return i + 1 < n && (static_cast<unsigned char>(p[i + 1]) & 0xE0) != 0x80;
+  return b >= 0x80;
+}
+
+// Output to the model. A long run of plain lines scrolls everything before
+// its last 2 x rows lines off the screen whatever the cursor's row, so the
+// model is fed only those: the screen comes out the same, without scrolling
+// the model once per line.
+void FeedModel(Shell& sh, const char* p, size_t n) {
+  const size_t keep = size_t(2 * sh.rows + 2);
+  size_t i = 0, fedTo = 0;
+  while (i < n) {
+    if (!(sh.scan.state == kGround && sh.scan.utf8Left == 0 && PlainAt(p, i, n))) {
+      Scan(sh.scan, static_cast<unsigned char>(p[i]));
+      ++i;
+      continue;
+    }
+    size_t j = i, lines = 0;
+    for (; j < n && PlainAt(p, j, n); ++j)
+      if (p[j] == '\n') ++lines;
+    ScanBytes(sh.scan, p + i, j - i);
+    if (lines > keep) {
+      vterm_input_write(sh.vt, p + fedTo, i - fedTo);
+      size_t skip = lines - keep, k = i;
+      for (; skip > 0; ++k)
+        if (p[k] == '\n') --skip;
+      fedTo = k;
+    }
+    i = j;
+  }
+  vterm_input_write(sh.vt, p + fedTo, n - fedTo);
+}
+
+} // namespace
+
+void ShellFeedOutput(Shell& sh, const std::string& bytes) {
+  if (!sh.vt) NewModel(sh);
+  FeedModel(sh, bytes.data(), bytes.size());
+}
+
 bool ShellOutputAtRest(const Shell& sh) {
   return sh.scan.state == kGround && sh.scan.utf8Left == 0;
 }
 
 void ShellShow(Shell& sh, const std::string& bytes) {
-  ShellModelFeed(sh, bytes);
+  ShellFeedOutput(sh, bytes);
   TerminalWrite(bytes);
 }
 
@@ -369,26 +417,34 @@ std::string ShellLeaveTerminal(const Shell& sh) {
 
 bool ShellPassOutput(Shell& sh) {
   if (sh.master < 0) return false;
-  char buf[65536];
-  for (int rounds = 0; rounds < 16; ++rounds) {
-    if (sh.holding && sh.held.size() >= kHeldOutputLimit) return true;
+  // What is there now, gathered up to a limit (a pseudo-terminal hands out
+  // a few KiB per read): one pass through the model and one write.
+  constexpr size_t kPass = size_t(256) << 10;
+  static char buf[kPass];
+  size_t got = 0;
+  bool open = true;
+  while (got < kPass) {
+    if (sh.holding && sh.held.size() >= kHeldOutputLimit) break;
     struct pollfd pf {
       sh.master, POLLIN, 0
     };
-    if (::poll(&pf, 1, 0) <= 0) return true;
-    ssize_t n = ::read(sh.master, buf, sizeof buf);
+    if (::poll(&pf, 1, 0) <= 0) break;
+    ssize_t n = ::read(sh.master, buf + got, kPass - got);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return false; // EIO: the shell's side is closed
-    if (sh.holding) {
-      sh.held.append(buf, size_t(n));
-      continue;
+    if (n <= 0) { // EIO: the shell's side is closed
+      open = false;
+      break;
     }
-    vterm_input_write(sh.vt, buf, size_t(n));
-    ScanBytes(sh.scan, buf, size_t(n));
-    TerminalWrite(std::string(buf, size_t(n)));
-    if (size_t(n) < sizeof buf) return true;
+    if (sh.holding)
+      sh.held.append(buf + got, size_t(n));
+    else
+      got += size_t(n);
   }
-  return true;
+  if (got > 0) {
+    FeedModel(sh, buf, got);
+    TerminalWrite(std::string(buf, got));
+  }
+  return open;
 }
 
 void ShellWrite(Shell& sh, const std::string& bytes) {

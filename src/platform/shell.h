@@ -80,7 +80,9 @@ void ShellToDisplay(const Shell& sh);
 // model, cursor included.
 void ShellRepaintTerminal(const Shell& sh);
 std::string ShellRepaint(const Shell& sh); // the bytes of that repaint
-// Feeds bytes to the model only (tests).
+// Output of the shell to the model, as the pass-through feeds it.
+void ShellFeedOutput(Shell& sh, const std::string& bytes);
+// Feeds bytes to the model only, each one (tests).
 void ShellModelFeed(Shell& sh, const std::string& bytes);
 // True once the shell has ended (exitStatus set).
 bool ShellEnded(Shell& sh);

@@ -151,3 +151,26 @@ TEST(ShellProcess, OutputDuringAHoldIsKeptAndShownAfter) {
   EXPECT_TRUE(WaitFor([&] { return ShellEnded(sh); }));
   ShellClose(sh);
 }
+
+TEST(ShellModel, LongPlainOutputLeavesTheSameScreen) {
+  // plain lines (some wrapping, some wide), then colours and a clear, then
+  // more lines, ending with a half-filled screen after a clear
+  std::string out;
+  for (int i = 0; i < 400; ++i)
+    out +=
+        "line " + std::to_string(i) + (i % 7 ? "\r\n" : std::string(90, 'w') + "\xe4\xb8\x80\r\n");
+  out += "\x1b[31mred\x1b[0m\r\n\x1b[2J\x1b[H";
+  for (int i = 0; i < 300; ++i) out += "\tafter " + std::to_string(i) + "\xc3\xa9\r\n";
+  out += "\x1b[H\x1b[2J";
+  for (int i = 0; i < 120; ++i) out += "tail " + std::to_string(i) + "\r\n";
+  out += "\x1b[4;1H\x1b[1mcursor here";
+  for (int rows : {25, 40}) {
+    Shell fast, slow;
+    fast.rows = slow.rows = rows;
+    ShellFeedOutput(fast, out);
+    ShellModelFeed(slow, out);
+    EXPECT_EQ(ShellRepaint(fast), ShellRepaint(slow)) << rows;
+    ShellClose(fast);
+    ShellClose(slow);
+  }
+}
