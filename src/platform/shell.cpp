@@ -274,6 +274,18 @@ void ScanBytes(OutputScan& s, const char* p, size_t n) {
   for (size_t i = 0; i < n; ++i) Scan(s, static_cast<unsigned char>(p[i]));
 }
 
+// The shell's end must wake the loop even while a job it left behind keeps
+// the pseudo-terminal open.
+void OnChild(int) {
+  int saved = errno;
+  if (detail::wakeFd >= 0) {
+    char b = 1;
+    ssize_t r = ::write(detail::wakeFd, &b, 1);
+    (void)r;
+  }
+  errno = saved;
+}
+
 void ResetSignalsForChild() {
   for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGPIPE, SIGALRM,
                   SIGTTIN, SIGTTOU, SIGCHLD})
@@ -308,6 +320,11 @@ bool ShellStart(Shell& sh, const std::string& program, int cols, int rows) {
     ::_exit(127);
   }
   ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  struct sigaction sa {};
+  sa.sa_handler = OnChild;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &sa, nullptr);
   sh.master = master;
   sh.pid = pid;
   NewModel(sh);

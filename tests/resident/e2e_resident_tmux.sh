@@ -231,6 +231,8 @@ core() {
   [ "$(stat -c %a "$dir" 2>/dev/null)" = 700 ] || fail "directory mode $(stat -c %a "$dir")"
   [ "$(stat -c %a "$dir/SWAP1.SWP" 2>/dev/null)" = 600 ] || fail "no SWAP1.SWP of mode 0600"
   [ -e "$dir/SWAP2.SWP" ] && fail "SWAP2.SWP exists while idle"
+  # a job left behind keeps the pseudo-terminal open: the end still counts
+  run "sleep 60 &"
   run "exit 7"
   if wait_file "$STATUS"; then
     [ "$(cat "$STATUS")" = 7 ] || fail "exit status $(cat "$STATUS"), want 7"
