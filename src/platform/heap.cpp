@@ -96,7 +96,8 @@ void HeapInit(size_t bytes) {
 static size_t LargestFree() {
   if (limit < arenaSize) { // clipped sizes: walk, no cache
     size_t best = 0;
-    for (size_t off = 0; off < arenaSize && off < limit; off += SizeOf(At(off))) {
+    for (size_t off = 0; off < arenaSize && off < limit && SizeOf(At(off)) != 0;
+         off += SizeOf(At(off))) {
       if (!IsFree(At(off))) continue;
       size_t usable = std::min(SizeOf(At(off)), limit - off);
       if (usable > best) best = usable;
@@ -105,7 +106,7 @@ static size_t LargestFree() {
   }
   if (!maxFreeKnown) {
     maxFree = 0;
-    for (size_t off = 0; off < arenaSize; off += SizeOf(At(off)))
+    for (size_t off = 0; off < arenaSize && SizeOf(At(off)) != 0; off += SizeOf(At(off)))
       if (IsFree(At(off)) && SizeOf(At(off)) > maxFree) maxFree = SizeOf(At(off));
     maxFreeKnown = true;
   }
@@ -139,7 +140,7 @@ void* GetMem(size_t n) {
   if (n > arenaSize) return nullptr;
   size_t need = (n + kAlign - 1) / kAlign * kAlign + sizeof(Header);
   if (need > LargestFree()) return nullptr;
-  for (size_t off = 0; off < arenaSize; off += SizeOf(At(off))) {
+  for (size_t off = 0; off < arenaSize && SizeOf(At(off)) != 0; off += SizeOf(At(off))) {
     Header* h = At(off);
     size_t size = SizeOf(h);
     if (!IsFree(h) || size < need || off + need > limit) continue;
@@ -194,7 +195,7 @@ void HeapReleasePages() {
 size_t HeapTop() {
   EnsureInit();
   size_t top = 0;
-  for (size_t off = 0; off < arenaSize; off += SizeOf(At(off)))
+  for (size_t off = 0; off < arenaSize && SizeOf(At(off)) != 0; off += SizeOf(At(off)))
     if (!IsFree(At(off))) top = off + SizeOf(At(off));
   return top;
 }

@@ -139,6 +139,7 @@ void Loop() {
 // size; what the program wrote before (the banner) is shown on a cleared
 // screen and fed to the model, so that the model matches the terminal.
 void Stay() {
+  if (platform::IsHeadless()) return; // no terminal to pass through: refused
   int cols = 80, rows = 25;
   platform::TerminalSize(cols, rows);
   if (!platform::ShellStart(shell, "", cols, rows)) return;

@@ -187,6 +187,10 @@ bool SwapFileMissing() {
 
 void SwapUnload() {
   if (Swap.dir.empty()) return;
+  if (Swap.on && !Swap.imageIn) {
+    platform::HeapReleasePages();
+    ReadImage(Swap.file1, Swap.data1);
+  }
   RemoveFiles();
   Swap = SwapState{};
 }

@@ -51,7 +51,8 @@ SwapSetup SetupSwapping(size_t bytes, const std::string& name1, const std::strin
 bool SwapIn();
 bool SwapOut();
 bool SwapFileMissing(); // the first file can no longer be found
-// Deletes both files and the directory; swapping is off.
+// Deletes both files and the directory; swapping is off. An image that is
+// out is read back first: the program goes on with its own heap.
 void SwapUnload();
 
 // The swap message row: blanks in the message attribute, the text from

@@ -134,6 +134,7 @@ TEST_F(ResidentTest, ExchangeFileSequence) {
   EXPECT_EQ(platform::RowText(24), std::string(80, ' ')); // the row is put back
   SwapUnload();
   EXPECT_FALSE(Exists(dir));
+  EXPECT_EQ(std::memcmp(block, "PROGRAM!", 8), 0); // unloading brings the image back
 }
 
 TEST_F(ResidentTest, FirstCopyFailuresEndWithStatus1) {
