@@ -1,9 +1,13 @@
 #include "app/main_menu.h"
 #include "app/startup.h"
 
+#include "app/settings.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/process.h"
+#include "platform/shell.h"
+#include "resident/install.h"
+#include "resident/kernel.h"
 #include "screen/colors.h"
 #include "screen/strings.h"
 
@@ -23,14 +27,51 @@ void WriteForegroundBanner() {
 
 namespace {
 
-// The resident run is not built yet: it takes the path of a refused
-// hot-key registration. The line stays readable after the terminal is
-// restored.
+// The line stays readable after the terminal is restored.
 void RefuseResident() {
   platform::ConsoleWriteLn(kResidentRefused);
   int col, row;
   platform::GetCursorPos(col, row); // the row below the line, even after a scroll
   platform::KeepRowsAfterExit(row - 1, row - 1);
+}
+
+// The hot key in force: TAVO_HOTKEY, else Alt+Tab.
+bool ChooseHotKey(uint16_t& hotKey, std::string& shown) {
+  hotKey = kHotKey;
+  shown = "ALT-TAB";
+  const std::string setting = platform::GetEnv("TAVO_HOTKEY");
+  if (setting.empty()) return true;
+  if (resident::HotKeyFromName(setting, hotKey, shown)) return true;
+  platform::ErrorLine("tavo: TAVO_HOTKEY=" + setting +
+                      " names no hot key (examples: Alt+Tab, Alt+T, Ctrl+], Alt+F10)");
+  return false;
+}
+
+void ResidentRun() {
+  uint16_t hotKey;
+  std::string shown;
+  const int stackMark = 0;
+  if (!ChooseHotKey(hotKey, shown) || !resident::DefineHotKey(hotKey, MainMenu, &stackMark)) {
+    RefuseResident();
+    return;
+  }
+  screen::SetColors(14, 0, 14, 0);
+  platform::ConsoleWriteLn(" Tavo ");
+  screen::SetColors(15, 0, 15, 0);
+  platform::ConsoleWriteLn(" release 1.0 ");
+  platform::ConsoleWriteLn(" ");
+  screen::SetColors(10, 0, 10, 0);
+  platform::ConsoleWriteLn(std::string(80, ' '));
+  platform::ConsoleWriteLn(" press " + shown + " to activate");
+  screen::SetColors(7, 0, 7, 0);
+  platform::ConsoleWriteLn(" ");
+  resident::EnablePopups();
+  // The resident image is the whole arena, not MemoryInUse + 800
+  // paragraphs: the pop-up then has the same room as a foreground run, which
+  // memo editing, an index rebuild of a large log, Print and Browse need.
+  // Swapping costs only the blocks in use, as free ones are holes.
+  resident::GoResident(resident::MemoryAllocated(), 0, SwapFile1, SwapFile2, true);
+  RefuseResident();
 }
 
 } // namespace
@@ -41,7 +82,7 @@ void MainBody() {
     MainMenu();
     platform::Halt(1);
   }
-  RefuseResident();
+  ResidentRun();
 }
 
 } // namespace app

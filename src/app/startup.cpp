@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "app/log_lock.h"
+
 #include "browse/browse.h"
 #include "editor/editor.h"
 #include "editor/pick.h"
@@ -10,6 +12,8 @@
 #include "memo/memo.h"
 #include "platform/console.h"
 #include "print/print.h"
+#include "resident/kernel.h"
+#include "resident/loop.h"
 #include "screen/colors.h"
 #include "screen/menu.h"
 #include "screen/prompt.h"
@@ -34,16 +38,18 @@ void Startup() {
     const std::string& pair = forms::Classes.displayPair;
     return pair.size() == 2 ? pair[value ? 1 : 0] : (value ? 'Y' : 'N');
   };
-  ndx::InitIndex();     // index engine
-  screen::InitMenus();  // menus and the window stack, display detection
-  browse::InitBrowse(); // browse
-  screen::InitPrompt(); // prompt box
-  // resident install layer: not built yet
+  table::Settings.WaitForLock = WaitForLogLock; // another Tavo writes the log
+  ndx::InitIndex();                             // index engine
+  screen::InitMenus();                          // menus and the window stack, display detection
+  browse::InitBrowse();                         // browse
+  screen::InitPrompt();                         // prompt box
+  resident::KernelReset();                      // resident install layer
+  resident::InitResidentLoop();
   memo::InitMemo();        // memo store
   editor::InitPick();      // file pick list
   editor::InitEditor();    // editor
   errors::SyncBiosClock(); // dates
-  // swap kernel: not built yet
+  // swap kernel: its state is set up when going resident
 }
 
 } // namespace app

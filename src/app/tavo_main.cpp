@@ -4,12 +4,16 @@
 
 #include "platform/backend.h"
 #include "platform/process.h"
+#include "platform/shell.h"
+#include "screen/strings.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
   platform::SetArgs(argc, argv);
-  if (!platform::StartTerminal()) {
+  // The resident run leaves the normal screen to the user's shell.
+  const bool foreground = screen::UpperCase(platform::ParamStr(1)) == "NOTSR";
+  if (!(foreground ? platform::StartTerminal() : platform::StartPassThrough())) {
     std::fputs("tavo: needs a terminal on standard input and output\n", stderr);
     return 1;
   }

@@ -25,6 +25,16 @@ void EnableBracketedPaste(bool on);
 // screen); the next flush repaints everything.
 void TerminalWrite(const std::string& bytes);
 
+// The resident run's pop-up: a descriptor watched while the program waits
+// for keys (the shell's pseudo-terminal), with the call made when it is
+// readable; and the call made at once when the terminal's size changes.
+void SetSideInput(int fd, void (*ready)());
+void SetResizeHook(void (*hook)(int cols, int rows));
+// Bytes handed to the key decoder as if the terminal had sent them.
+void FeedTerminalInput(const std::string& bytes);
+// One bell now, also while nothing is rendered (pass-through).
+void RingBell();
+
 // Headless back end for tests. Resets display memory (rows x 80, blanks in
 // attribute 7), the key buffer, the clock and the printer.
 struct HeadlessOptions {

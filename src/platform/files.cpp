@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -153,6 +154,15 @@ uint16_t FileSetMode(File& f, uint32_t mode) {
   if (f.fd < 0) return 6;
   if (fchmod(f.fd, mode_t(mode & 07777)) != 0) return DosCodeFromErrno(errno, true);
   return 0;
+}
+
+uint16_t FileLock(File& f, bool exclusive) {
+  if (f.fd < 0) return 6;
+  int rc;
+  do rc = ::flock(f.fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  if (rc == 0) return 0;
+  return errno == EWOULDBLOCK ? 5 : DosCodeFromErrno(errno, true);
 }
 
 uint16_t FileClose(File& f) {

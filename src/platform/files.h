@@ -38,6 +38,10 @@ uint16_t FileGetMode(const std::string& path, uint32_t& mode);
 uint32_t DefaultFileMode();
 uint16_t FileSetMode(File& f, uint32_t mode);
 uint16_t FileClose(File& f);
+// An advisory lock on the whole file, held until it is closed: exclusive
+// for a writer, shared for readers. Without waiting: 5 while another open
+// of the file holds a lock that conflicts.
+uint16_t FileLock(File& f, bool exclusive);
 bool FileIsOpen(const File& f);
 
 // Sequential I/O at the current position. `moved` gets the count actually

@@ -4,6 +4,7 @@
 // coalescing). Sizes are multiples of 16 and include the header.
 #include "platform/heap.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -31,6 +32,8 @@ size_t freeBytes = 0;
 // every allocation, so it must not walk the whole arena each time.
 size_t maxFree = 0;
 bool maxFreeKnown = false;
+// Blocks are handed out only below the limit (the resident image's end).
+size_t limit = ~size_t(0);
 
 Header* At(size_t off) { return reinterpret_cast<Header*>(base + off); }
 size_t SizeOf(const Header* h) { return h->sizeAndFree & ~kFreeBit; }
@@ -81,6 +84,7 @@ void HeapInit(size_t bytes) {
   }
   base = static_cast<char*>(m);
   arenaSize = size;
+  limit = ~size_t(0);
   Header* h = At(0);
   h->sizeAndFree = size | kFreeBit;
   h->prevSize = 0;
@@ -90,9 +94,19 @@ void HeapInit(size_t bytes) {
 }
 
 static size_t LargestFree() {
+  if (limit < arenaSize) { // clipped sizes: walk, no cache
+    size_t best = 0;
+    for (size_t off = 0; off < arenaSize && off < limit && SizeOf(At(off)) != 0;
+         off += SizeOf(At(off))) {
+      if (!IsFree(At(off))) continue;
+      size_t usable = std::min(SizeOf(At(off)), limit - off);
+      if (usable > best) best = usable;
+    }
+    return best < sizeof(Header) + kAlign ? 0 : best;
+  }
   if (!maxFreeKnown) {
     maxFree = 0;
-    for (size_t off = 0; off < arenaSize; off += SizeOf(At(off)))
+    for (size_t off = 0; off < arenaSize && SizeOf(At(off)) != 0; off += SizeOf(At(off)))
       if (IsFree(At(off)) && SizeOf(At(off)) > maxFree) maxFree = SizeOf(At(off));
     maxFreeKnown = true;
   }
@@ -126,10 +140,10 @@ void* GetMem(size_t n) {
   if (n > arenaSize) return nullptr;
   size_t need = (n + kAlign - 1) / kAlign * kAlign + sizeof(Header);
   if (need > LargestFree()) return nullptr;
-  for (size_t off = 0; off < arenaSize; off += SizeOf(At(off))) {
+  for (size_t off = 0; off < arenaSize && SizeOf(At(off)) != 0; off += SizeOf(At(off))) {
     Header* h = At(off);
     size_t size = SizeOf(h);
-    if (!IsFree(h) || size < need) continue;
+    if (!IsFree(h) || size < need || off + need > limit) continue;
     if (size == maxFree) maxFreeKnown = false; // the largest block shrinks
     if (size - need >= sizeof(Header) + kAlign) {
       // split: the rest stays free right after the new block
@@ -176,6 +190,19 @@ void FreeMem(void* p) {
 void HeapReleasePages() {
   if (base) ::madvise(base, arenaSize, MADV_DONTNEED);
   maxFreeKnown = false; // worked out again from the restored image
+}
+
+size_t HeapTop() {
+  EnsureInit();
+  size_t top = 0;
+  for (size_t off = 0; off < arenaSize && SizeOf(At(off)) != 0; off += SizeOf(At(off)))
+    if (!IsFree(At(off))) top = off + SizeOf(At(off));
+  return top;
+}
+
+void HeapSetLimit(size_t bytes) {
+  EnsureInit();
+  limit = bytes >= arenaSize ? ~size_t(0) : bytes;
 }
 
 std::pmr::memory_resource* HeapResource() { return &resource; }

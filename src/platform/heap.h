@@ -20,5 +20,10 @@ void* HeapBase();
 // the bytes read as zero until the image is copied back. The block list
 // lives in the arena, so the image must be restored before any GetMem.
 void HeapReleasePages();
+// End of the highest block in use (bytes from the base); 0 when none is.
+size_t HeapTop();
+// No block is handed out past `bytes` from the base (the resident image's
+// end); the arena's size lifts the limit.
+void HeapSetLimit(size_t bytes);
 
 } // namespace platform

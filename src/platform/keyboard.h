@@ -59,6 +59,10 @@ uint16_t BiosReadKey();          // waits; (scan << 8) | char
 // call returns its scan code.
 uint8_t ReadKey();
 void PutKeyEvent(const KeyEvent& ev); // appends to the buffer
+// A filter over keys from the terminal or the script: a key for which it
+// answers true never reaches the buffer (the resident kernel consumes its
+// hot keys during a pop-up). nullptr: none.
+void SetKeyFilter(bool (*filter)(const KeyEvent&));
 void ClearKeyBuffer();
 
 // BIOS shift flags (offset 0x17): the mask of the last key event plus the

@@ -78,7 +78,14 @@ void detail::ResetKeyBuffer() {
   inputDecoder = KeyDecoder{};
 }
 
+namespace {
+bool (*keyFilter)(const KeyEvent&) = nullptr;
+}
+
+void SetKeyFilter(bool (*filter)(const KeyEvent&)) { keyFilter = filter; }
+
 void detail::AcceptKey(const KeyEvent& ev) {
+  if (keyFilter && keyFilter(ev)) return;
   if (ev.ch == 0 && ev.scan == 134 && (ev.shift & (kShift | kCtrl | kAlt)) == 0) {
     // Terminals send no Scroll Lock; F12 stands in for it and, like the
     // lock key, puts nothing in the buffer.

@@ -18,7 +18,12 @@ namespace {
 std::vector<std::string> args;
 std::vector<std::function<void()>> exitProcs;
 volatile sig_atomic_t termSignal = 0;
+bool haltThrows = false;
+bool haltCaught = false;
 } // namespace
+
+void SetHaltThrows(bool on) { haltThrows = on; }
+bool HaltCaught() { return haltCaught; }
 
 namespace detail {
 int wakeFd = -1;
@@ -83,8 +88,10 @@ void detail::RunExitProcs() {
 }
 
 [[noreturn]] void Halt(int code) {
+  haltCaught = haltThrows;
   detail::RunExitProcs();
-  if (detail::backend == detail::Backend::Headless) throw HaltException{code};
+  haltCaught = false;
+  if (detail::backend == detail::Backend::Headless || haltThrows) throw HaltException{code};
   PrinterClose();
   StopTerminal();
   std::exit(code & 0xFF);

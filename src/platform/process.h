@@ -29,5 +29,11 @@ void ResetExitProcs(); // drops every handler (tests)
 struct HaltException {
   int code;
 };
+// On: Halt throws HaltException after the handlers ran instead of ending the
+// program (the resident run catches it around a pop-up, so that a fatal
+// error does not take the user's shell down).
+void SetHaltThrows(bool on);
+// True while the handlers run for a Halt that will throw (not for a signal).
+bool HaltCaught();
 
 } // namespace platform

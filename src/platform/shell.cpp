@@ -112,6 +112,11 @@ void AppendColor(std::string& out, const VTermScreen* scr, VTermColor c, bool fg
   AppendNum(out, c.rgb.blue);
 }
 
+bool Erased(const VTermScreenCell& c) {
+  return c.chars[0] == 0 && VTERM_COLOR_IS_DEFAULT_BG(&c.bg) && !c.attrs.reverse &&
+         !c.attrs.underline && !c.attrs.strike;
+}
+
 std::string CellSgr(const VTermScreen* scr, const VTermScreenCell& c) {
   std::string s = "\x1b[0";
   if (c.attrs.bold) s += ";1";
@@ -145,6 +150,140 @@ void AppendUtf8(std::string& out, uint32_t u) {
     out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
     out.push_back(char(0x80 | (u & 0x3F)));
   }
+}
+
+constexpr int kGround = 0, kEsc = 1, kEscInter = 2, kCsi = 3, kString = 4, kStringEsc = 5;
+constexpr int kMouseNumbers[] = {1000, 1002, 1003, 1005, 1006, 1015};
+
+void PrivateMode(OutputScan& s, long n, bool on) {
+  switch (n) {
+  case 1:
+    s.appCursor = on;
+    return;
+  case 47:
+  case 1047:
+  case 1049:
+    s.altScreen = on;
+    return;
+  case 1004:
+    s.focusEvents = on;
+    return;
+  case 2004:
+    s.bracketedPaste = on;
+    return;
+  default:
+    break;
+  }
+  for (int i = 0; i < 6; ++i)
+    if (n == kMouseNumbers[i]) {
+      if (on)
+        s.mouseModes |= 1u << i;
+      else
+        s.mouseModes &= ~(1u << i);
+    }
+}
+
+void CsiDone(OutputScan& s, char final) {
+  if ((final == 'h' || final == 'l') && !s.params.empty() && s.params[0] == '?') {
+    long n = 0;
+    bool any = false;
+    for (size_t i = 1; i <= s.params.size(); ++i) {
+      char c = i < s.params.size() ? s.params[i] : ';';
+      if (c >= '0' && c <= '9') {
+        n = n * 10 + (c - '0');
+        any = true;
+      } else if (c == ';') {
+        if (any) PrivateMode(s, n, final == 'h');
+        n = 0;
+        any = false;
+      }
+      if (n > 100000) n = 100000;
+    }
+  }
+}
+
+// One byte of output through the scanner (ECMA-48 structure).
+void Scan(OutputScan& s, unsigned char b) {
+  if (b == 0x18 || b == 0x1A) { // CAN, SUB end any sequence
+    s.state = kGround;
+    s.utf8Left = 0;
+    return;
+  }
+  switch (s.state) {
+  case kGround:
+    if (s.utf8Left > 0) {
+      if ((b & 0xC0) == 0x80) {
+        --s.utf8Left;
+        return;
+      }
+      s.utf8Left = 0;
+    }
+    if (b == 0x1B)
+      s.state = kEsc;
+    else if (b >= 0xC2 && b <= 0xF4)
+      s.utf8Left = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+    return;
+  case kEsc:
+    if (b == '[') {
+      s.state = kCsi;
+      s.params.clear();
+    } else if (b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_') {
+      s.state = kString;
+    } else if (b >= 0x20 && b <= 0x2F) {
+      s.state = kEscInter;
+    } else if (b == 0x1B) {
+      s.state = kEsc;
+    } else {
+      if (b == '=') s.appKeypad = true;
+      if (b == '>') s.appKeypad = false;
+      if (b == 'c') { // full reset
+        OutputScan fresh;
+        s = fresh;
+      }
+      s.state = kGround;
+    }
+    return;
+  case kEscInter:
+    if (b >= 0x30 && b <= 0x7E) s.state = kGround;
+    return;
+  case kCsi:
+    if (b >= 0x40 && b <= 0x7E) {
+      CsiDone(s, char(b));
+      s.state = kGround;
+    } else if (b == 0x1B) {
+      s.state = kEsc;
+    } else if (b >= 0x20 && s.params.size() < 64) {
+      s.params.push_back(char(b));
+    }
+    return;
+  case kString:
+    if (b == 0x07)
+      s.state = kGround;
+    else if (b == 0x1B)
+      s.state = kStringEsc;
+    return;
+  case kStringEsc:
+    s.state = b == '\\' ? kGround : kString;
+    return;
+  default:
+    s.state = kGround;
+  }
+}
+
+void ScanBytes(OutputScan& s, const char* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) Scan(s, static_cast<unsigned char>(p[i]));
+}
+
+// The shell's end must wake the loop even while a job it left behind keeps
+// the pseudo-terminal open.
+void OnChild(int) {
+  int saved = errno;
+  if (detail::wakeFd >= 0) {
+    char b = 1;
+    ssize_t r = ::write(detail::wakeFd, &b, 1);
+    (void)r;
+  }
+  errno = saved;
 }
 
 void ResetSignalsForChild() {
@@ -181,6 +320,11 @@ bool ShellStart(Shell& sh, const std::string& program, int cols, int rows) {
     ::_exit(127);
   }
   ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  struct sigaction sa {};
+  sa.sa_handler = OnChild;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+  sigaction(SIGCHLD, &sa, nullptr);
   sh.master = master;
   sh.pid = pid;
   NewModel(sh);
@@ -190,22 +334,134 @@ bool ShellStart(Shell& sh, const std::string& program, int cols, int rows) {
 void ShellModelFeed(Shell& sh, const std::string& bytes) {
   if (!sh.vt) NewModel(sh);
   vterm_input_write(sh.vt, bytes.data(), bytes.size());
+  ScanBytes(sh.scan, bytes.data(), bytes.size());
 }
 
-void ShellPassOutput(Shell& sh) {
-  if (sh.master < 0) return;
-  char buf[16384];
-  for (int rounds = 0; rounds < 16; ++rounds) {
+namespace {
+
+// A byte that only prints or moves the cursor within the screen's rows
+// (no control sequence, no C1 control written in UTF-8).
+bool PlainAt(const char* p, size_t i, size_t n) {
+  const unsigned char b = static_cast<unsigned char>(p[i]);
+  if (b >= 0x20 && b < 0x7F) return true;
+  if (b == '\r' || b == '\n' || b == '\t') return true;
+  if (b == 0xC2) return i + 1 < n && (static_cast<unsigned char>(p[i + 1]) & 0xE0) != 0x80;
+  return b >= 0x80;
+}
+
+// Output to the model. A long run of plain lines scrolls everything before
+// its last 2 x rows lines off the screen whatever the cursor's row, so the
+// model is fed only those: the screen comes out the same, without scrolling
+// the model once per line.
+void FeedModel(Shell& sh, const char* p, size_t n) {
+  const size_t keep = size_t(2 * sh.rows + 2);
+  size_t i = 0, fedTo = 0;
+  while (i < n) {
+    if (!(sh.scan.state == kGround && sh.scan.utf8Left == 0 && PlainAt(p, i, n))) {
+      Scan(sh.scan, static_cast<unsigned char>(p[i]));
+      ++i;
+      continue;
+    }
+    size_t j = i, lines = 0;
+    for (; j < n && PlainAt(p, j, n); ++j)
+      if (p[j] == '\n') ++lines;
+    ScanBytes(sh.scan, p + i, j - i);
+    if (lines > keep) {
+      vterm_input_write(sh.vt, p + fedTo, i - fedTo);
+      size_t skip = lines - keep, k = i;
+      for (; skip > 0; ++k)
+        if (p[k] == '\n') --skip;
+      fedTo = k;
+    }
+    i = j;
+  }
+  vterm_input_write(sh.vt, p + fedTo, n - fedTo);
+}
+
+} // namespace
+
+void ShellFeedOutput(Shell& sh, const std::string& bytes) {
+  if (!sh.vt) NewModel(sh);
+  FeedModel(sh, bytes.data(), bytes.size());
+}
+
+bool ShellOutputAtRest(const Shell& sh) {
+  return sh.scan.state == kGround && sh.scan.utf8Left == 0;
+}
+
+void ShellShow(Shell& sh, const std::string& bytes) {
+  ShellFeedOutput(sh, bytes);
+  TerminalWrite(bytes);
+}
+
+void ShellHoldOutput(Shell& sh, bool on) {
+  sh.holding = on;
+  if (on || sh.held.empty()) return;
+  std::string kept;
+  kept.swap(sh.held);
+  ShellShow(sh, kept);
+}
+
+std::string ShellModesOff(const Shell& sh) {
+  const OutputScan& s = sh.scan;
+  std::string out;
+  if (s.appCursor) out += "\x1b[?1l";
+  if (s.appKeypad) out += "\x1b>";
+  if (s.bracketedPaste) out += "\x1b[?2004l";
+  if (s.focusEvents) out += "\x1b[?1004l";
+  for (int i = 5; i >= 0; --i)
+    if (s.mouseModes & (1u << i)) out += "\x1b[?" + std::to_string(kMouseNumbers[i]) + "l";
+  return out;
+}
+
+std::string ShellModesOn(const Shell& sh) {
+  const OutputScan& s = sh.scan;
+  std::string out;
+  if (s.appCursor) out += "\x1b[?1h";
+  if (s.appKeypad) out += "\x1b=";
+  if (s.bracketedPaste) out += "\x1b[?2004h";
+  if (s.focusEvents) out += "\x1b[?1004h";
+  for (int i = 0; i < 6; ++i)
+    if (s.mouseModes & (1u << i)) out += "\x1b[?" + std::to_string(kMouseNumbers[i]) + "h";
+  return out;
+}
+
+std::string ShellLeaveTerminal(const Shell& sh) {
+  std::string out = ShellModesOff(sh);
+  if (sh.scan.altScreen) out += "\x1b[?1049l";
+  return out;
+}
+
+bool ShellPassOutput(Shell& sh) {
+  if (sh.master < 0) return false;
+  // What is there now, gathered up to a limit (a pseudo-terminal hands out
+  // a few KiB per read): one pass through the model and one write.
+  constexpr size_t kPass = size_t(256) << 10;
+  static char buf[kPass];
+  size_t got = 0;
+  bool open = true;
+  while (got < kPass) {
+    if (sh.holding && sh.held.size() >= kHeldOutputLimit) break;
     struct pollfd pf {
       sh.master, POLLIN, 0
     };
-    if (::poll(&pf, 1, 0) <= 0) return;
-    ssize_t n = ::read(sh.master, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return; // EIO: the shell's side is closed
-    vterm_input_write(sh.vt, buf, size_t(n));
-    TerminalWrite(std::string(buf, size_t(n)));
+    if (::poll(&pf, 1, 0) <= 0) break;
+    ssize_t n = ::read(sh.master, buf + got, kPass - got);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) { // EIO: the shell's side is closed
+      open = false;
+      break;
+    }
+    if (sh.holding)
+      sh.held.append(buf + got, size_t(n));
+    else
+      got += size_t(n);
   }
+  if (got > 0) {
+    FeedModel(sh, buf, got);
+    TerminalWrite(std::string(buf, got));
+  }
+  return open;
 }
 
 void ShellWrite(Shell& sh, const std::string& bytes) {
@@ -234,6 +490,17 @@ void ShellResize(Shell& sh, int cols, int rows) {
 void ShellFreeze(Shell& sh) {
   if (sh.pid <= 0) return;
   ::kill(sh.pid, SIGSTOP);
+  // The shell must be stopped before its job is: a shell still waiting for
+  // the job would see it stop and report it.
+  int st = 0;
+  pid_t r;
+  while ((r = ::waitpid(sh.pid, &st, WUNTRACED)) < 0 && errno == EINTR) {
+  }
+  if (r == sh.pid && !WIFSTOPPED(st)) {
+    sh.exited = true;
+    sh.exitStatus = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 1;
+    return;
+  }
   pid_t group = sh.master >= 0 ? ::tcgetpgrp(sh.master) : -1;
   sh.frozenGroup = -1;
   if (group > 0 && group != ::getpgid(sh.pid)) {
@@ -243,7 +510,7 @@ void ShellFreeze(Shell& sh) {
 }
 
 void ShellResume(Shell& sh) {
-  if (sh.pid <= 0) return;
+  if (sh.pid <= 0 || sh.exited) return;
   if (sh.frozenGroup > 0) ::kill(-sh.frozenGroup, SIGCONT);
   sh.frozenGroup = -1;
   ::kill(sh.pid, SIGCONT);
@@ -291,7 +558,14 @@ std::string ShellRepaint(const Shell& sh) {
     out += "\x1b[";
     AppendNum(out, r + 1);
     out += ";1H";
-    for (int c = 0; c < sh.cols; ++c) {
+    // The row is erased first and its erased cells at the end are left so,
+    // rather than written as blanks: the terminal then holds what it held.
+    if (lastSgr != "\x1b[0m") out += "\x1b[0m", lastSgr = "\x1b[0m";
+    out += "\x1b[2K";
+    int end = sh.cols;
+    for (VTermScreenCell cell; end > 0; --end)
+      if (!vterm_screen_get_cell(scr, VTermPos{r, end - 1}, &cell) || !Erased(cell)) break;
+    for (int c = 0; c < end; ++c) {
       VTermScreenCell cell;
       if (!vterm_screen_get_cell(scr, VTermPos{r, c}, &cell)) continue;
       std::string sgr = CellSgr(scr, cell);
@@ -332,6 +606,7 @@ std::string ShellRepaint(const Shell& sh) {
     out += " q";
   }
   if (sh.cursorVisible) out += "\x1b[?25h";
+  out += ShellModesOn(sh);
   return out;
 }
 
@@ -349,6 +624,34 @@ bool ShellEnded(Shell& sh) {
   sh.exited = true;
   sh.exitStatus = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 1;
   return true;
+}
+
+void ShellHangUp(Shell& sh) {
+  if (sh.master >= 0) ::close(sh.master);
+  sh.master = -1;
+  if (sh.pid > 0 && !sh.exited) {
+    ::kill(sh.pid, SIGHUP);
+    if (sh.frozenGroup > 0) ::kill(-sh.frozenGroup, SIGHUP);
+    ShellResume(sh);
+  }
+}
+
+std::string DisplayRowsText(int firstRow, int lastRow) {
+  std::string out;
+  const uint8_t* v = VideoMemory();
+  for (int r = firstRow; r <= lastRow && r < VideoRows(); ++r) {
+    out += render::RowAsText(v + size_t(r) * kColumns * 2, TerminalHasColor(), true);
+    out += "\r\n";
+  }
+  return out;
+}
+
+void ErrorLine(const std::string& text) {
+  struct termios t;
+  bool raw = ::isatty(2) && ::tcgetattr(2, &t) == 0 && !(t.c_oflag & OPOST);
+  std::string line = text + (raw ? "\r\n" : "\n");
+  ssize_t w = ::write(2, line.data(), line.size());
+  (void)w;
 }
 
 void ShellClose(Shell& sh) {

@@ -7,6 +7,18 @@ struct VTerm;
 
 namespace platform {
 
+// Where the shell's output stands between two bytes, and the terminal modes
+// it has set; kept beside the model so that a pop-up starts between
+// sequences and hands the terminal back in the shell's modes.
+struct OutputScan {
+  int state = 0;      // 0 ground; otherwise inside an escape sequence or string
+  int utf8Left = 0;   // continuation bytes still due
+  std::string params; // of the control sequence being read
+  bool appCursor = false, appKeypad = false, bracketedPaste = false, focusEvents = false;
+  bool altScreen = false;
+  uint32_t mouseModes = 0; // bits: 1000, 1002, 1003, 1005, 1006, 1015
+};
+
 struct Shell {
   int master = -1; // the pseudo-terminal's controlling side
   int pid = -1;
@@ -18,7 +30,11 @@ struct Shell {
   int frozenGroup = -1; // the job's process group stopped by ShellFreeze
   bool exited = false;
   int exitStatus = 0; // the shell's exit code, or 128 + signal
+  OutputScan scan;
+  bool holding = false; // during a pop-up output is kept, not shown
+  std::string held;
 };
+constexpr size_t kHeldOutputLimit = size_t(8) << 20; // then the shell waits
 
 // The terminal as the resident run uses it: raw mode on the normal screen,
 // nothing drawn until a pop-up (ShellToDisplay). False without a terminal.
@@ -34,8 +50,23 @@ int WaitTerminalOrShell(Shell& sh, int timeoutMs);
 std::string ReadTerminalBytes();
 // What the shell has written since: fed to the screen model and written to
 // the terminal as it came.
-void ShellPassOutput(Shell& sh);
+// False once the pseudo-terminal is closed on the shell's side.
+bool ShellPassOutput(Shell& sh);
 void ShellWrite(Shell& sh, const std::string& bytes);
+// True between sequences and characters of the shell's output.
+bool ShellOutputAtRest(const Shell& sh);
+// Holding on: output read from the shell is kept (up to kHeldOutputLimit)
+// instead of shown. Off: what was kept goes to the model and the terminal.
+void ShellHoldOutput(Shell& sh, bool on);
+// Bytes shown on the terminal and fed to the model alike (a banner).
+void ShellShow(Shell& sh, const std::string& bytes);
+// The sequences that switch off the input modes the shell has set (cursor
+// keys, keypad, bracketed paste, focus, mouse), and those that set them again.
+std::string ShellModesOff(const Shell& sh);
+std::string ShellModesOn(const Shell& sh);
+// What leaves the terminal as the user had it when the shell goes away:
+// the modes off, the normal screen back.
+std::string ShellLeaveTerminal(const Shell& sh);
 void ShellResize(Shell& sh, int cols, int rows); // model and pseudo-terminal
 // SIGSTOP to the shell, then to the foreground job's group; resuming goes the
 // other way round, so that the shell neither reports the job stopped nor
@@ -49,10 +80,20 @@ void ShellToDisplay(const Shell& sh);
 // model, cursor included.
 void ShellRepaintTerminal(const Shell& sh);
 std::string ShellRepaint(const Shell& sh); // the bytes of that repaint
-// Feeds bytes to the model only (tests).
+// Output of the shell to the model, as the pass-through feeds it.
+void ShellFeedOutput(Shell& sh, const std::string& bytes);
+// Feeds bytes to the model only, each one (tests).
 void ShellModelFeed(Shell& sh, const std::string& bytes);
 // True once the shell has ended (exitStatus set).
 bool ShellEnded(Shell& sh);
 void ShellClose(Shell& sh); // hangs up the pseudo-terminal, frees the model
+// Ends the shell's session as a terminal multiplexer does: the
+// pseudo-terminal hung up, SIGHUP to the shell and its job, both resumed.
+void ShellHangUp(Shell& sh);
+// Rows of display memory as coloured text lines (CR LF after each), for the
+// normal screen.
+std::string DisplayRowsText(int firstRow, int lastRow);
+// A line on standard error, ended as the terminal's mode needs.
+void ErrorLine(const std::string& text);
 
 } // namespace platform

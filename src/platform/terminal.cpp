@@ -56,6 +56,9 @@ struct termios saved;
 int wakeRead = -1;
 render::Screen screen;
 int termCols = 80, termRows = 25;
+int sideFd = -1;
+void (*sideReady)() = nullptr;
+void (*resizeHook)(int, int) = nullptr;
 
 void WriteAll(const char* p, size_t n) {
   while (n > 0) {
@@ -177,6 +180,7 @@ void HandleEvents() {
     resized = 0;
     QuerySize();
     render::Invalidate(screen);
+    if (resizeHook) resizeHook(termCols, termRows);
   }
   // the display's rows follow the terminal; only below 80 x 25 we wait
   if (!detail::FollowTerminalSize(termCols, termRows)) WaitForSize();
@@ -391,19 +395,41 @@ void detail::TerminalPoll(int timeoutMs) {
     int left = age >= kEscDelayMs ? 0 : int(kEscDelayMs - age);
     wait = wait < 0 ? left : std::min(wait, left);
   }
-  struct pollfd pf[2] = {{kIn, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-  int r = ::poll(pf, 2, wait);
+  struct pollfd pf[3] = {{kIn, POLLIN, 0}, {wakeRead, POLLIN, 0}, {sideFd, POLLIN, 0}};
+  int r = ::poll(pf, sideFd >= 0 && sideReady ? 3 : 2, wait);
   if (r > 0 && (pf[1].revents & POLLIN)) DrainWake();
   CheckTerminationSignal();
   // A resize that came with the input (its handler ran as poll returned,
   // after the wake-up pipe was looked at) is shown before the keys are read.
   if (resized || continued) TerminalFlush();
+  if (r > 0 && sideFd >= 0 && sideReady && (pf[2].revents & (POLLIN | POLLHUP | POLLERR)))
+    sideReady();
   if (r > 0 && (pf[0].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
   DecodeTimeout(d, MonotonicMs(), FeedEmit, nullptr);
   CheckTerminationSignal();
 }
 
 void detail::TerminalBell() { ++bellsPending; }
+
+void SetSideInput(int fd, void (*ready)()) {
+  sideFd = fd;
+  sideReady = ready;
+}
+
+void SetResizeHook(void (*hook)(int, int)) { resizeHook = hook; }
+
+void FeedTerminalInput(const std::string& bytes) {
+  DecodeFeed(detail::inputDecoder, bytes.data(), bytes.size(), MonotonicMs(), FeedEmit, nullptr);
+  detail::inputDecoder.droppedBytes.clear();
+}
+
+void RingBell() {
+  ++detail::bellsRung;
+  if (active && !rendering)
+    WriteAll("\a", 1);
+  else if (active)
+    ++detail::bellsPending;
+}
 
 void InvalidateScreen() { render::Invalidate(screen); }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/files.h"
+
 namespace table {
 
 // Returns the key of the current record of the current work area.
@@ -52,6 +54,9 @@ struct SettingSlots {
   std::function<int()> MessageRow;
   // The country's letter for a logical value (Y and N when empty).
   std::function<char(bool)> LogicalLetter;
+  // Another program has the table open for writing: waits until it is free
+  // (true) or the operator gives up (false). Empty: the open fails at once.
+  std::function<bool(platform::File&)> WaitForLock;
 };
 
 extern IndexSlots Index;

@@ -106,6 +106,14 @@ void OpenDbf(WorkArea& wa) {
     errors::RaiseError(rc, "Failure to open " + name + " [OpenDbf]");
     return;
   }
+  // One writer at a time: two programs writing the same table (and its
+  // indexes and memos) at once would corrupt them.
+  if (platform::FileLock(wa.file, true) != 0 &&
+      !(Settings.WaitForLock && Settings.WaitForLock(wa.file))) {
+    platform::FileClose(wa.file);
+    errors::RaiseError(5, "Failure to open " + name + " (in use by another Tavo) [OpenDbf]");
+    return;
+  }
   uint8_t head[MaxHeaderRead];
   size_t got = 0;
   rc = platform::FileReadAt(wa.file, 0, head, sizeof head, &got);

@@ -161,8 +161,9 @@ for term in tmux-256color xterm-256color; do
     fail "the program did not end after Exit"
   fi
 
+  # An unknown hot-key name takes the path of a refused registration.
   CASE="resident refused $term"
-  start "$term" "$TAVO"
+  start "$term" env TAVO_HOTKEY=Hyper+X "$TAVO"
   if wait_for_file "$STATUS"; then
     [ "$(cat "$STATUS")" = 0 ] || fail "exit status $(cat "$STATUS"), want 0"
   else

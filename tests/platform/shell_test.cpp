@@ -3,6 +3,7 @@
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -91,4 +92,85 @@ TEST(ShellProcess, RunsFreezesResumesAndEnds) {
   }));
   EXPECT_EQ(sh.exitStatus, 3);
   ShellClose(sh);
+}
+
+TEST(ShellModel, OutputAtRestOnlyBetweenSequences) {
+  // every cut of a stream with a control sequence, a string sequence, a
+  // character set designation and a wide UTF-8 character
+  const std::string stream = "a\x1b[38;5;202mb\x1b]0;title\x07"
+                             "c\x1b(0q\x1b(B\xe4\xb8\x80"
+                             "d";
+  // the cuts after which the stream is at rest: after a, m, b, BEL, c, 0, q, B
+  // and the last byte of the wide character
+  const std::set<size_t> atRest = {1, 12, 13, 23, 24, 27, 28, 31, 34};
+  for (size_t cut = 1; cut < stream.size(); ++cut) {
+    Shell sh;
+    ShellModelFeed(sh, stream.substr(0, cut));
+    const bool expected = atRest.count(cut) > 0;
+    EXPECT_EQ(ShellOutputAtRest(sh), expected) << cut;
+    ShellClose(sh);
+  }
+}
+
+TEST(ShellModel, InputModesAreTrackedAndHandedBack) {
+  Shell sh;
+  ShellModelFeed(sh, "\x1b[?1h\x1b=\x1b[?2004h\x1b[?1000;1006h\x1b[?1049h");
+  EXPECT_EQ(ShellModesOff(sh), "\x1b[?1l\x1b>\x1b[?2004l\x1b[?1006l\x1b[?1000l");
+  EXPECT_EQ(ShellModesOn(sh), "\x1b[?1h\x1b=\x1b[?2004h\x1b[?1000h\x1b[?1006h");
+  // the repaint ends in the program's modes; leaving switches them off and
+  // brings the normal screen back
+  std::string repaint = ShellRepaint(sh);
+  EXPECT_EQ(repaint.substr(repaint.size() - ShellModesOn(sh).size()), ShellModesOn(sh));
+  EXPECT_EQ(ShellLeaveTerminal(sh), ShellModesOff(sh) + "\x1b[?1049l");
+  ShellModelFeed(sh, "\x1b[?1049l\x1b[?1l\x1b>\x1b[?2004l\x1b[?1000l\x1b[?1006l");
+  EXPECT_EQ(ShellLeaveTerminal(sh), "");
+  ShellClose(sh);
+}
+
+TEST(ShellProcess, OutputDuringAHoldIsKeptAndShownAfter) {
+  StartHeadless();
+  Shell sh;
+  ASSERT_TRUE(ShellStart(sh, "/bin/sh", 80, 25));
+  ShellHoldOutput(sh, true);
+  ShellWrite(sh, "echo HELD\n");
+  ASSERT_TRUE(WaitFor([&] {
+    ShellPassOutput(sh);
+    size_t first = sh.held.find("HELD"); // the echo, then the output
+    return first != std::string::npos && sh.held.find("HELD", first + 4) != std::string::npos;
+  }));
+  ShellToDisplay(sh);
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(RowText(r).find("HELD"), std::string::npos) << r;
+  ShellHoldOutput(sh, false);
+  EXPECT_TRUE(sh.held.empty());
+  ShellToDisplay(sh);
+  // the echo of the command and its output
+  int shown = 0;
+  for (int r = 0; r < 25; ++r) shown += RowText(r).find("HELD") != std::string::npos;
+  EXPECT_EQ(shown, 2);
+  ShellHangUp(sh);
+  EXPECT_TRUE(WaitFor([&] { return ShellEnded(sh); }));
+  ShellClose(sh);
+}
+
+TEST(ShellModel, LongPlainOutputLeavesTheSameScreen) {
+  // plain lines (some wrapping, some wide), then colours and a clear, then
+  // more lines, ending with a half-filled screen after a clear
+  std::string out;
+  for (int i = 0; i < 400; ++i)
+    out +=
+        "line " + std::to_string(i) + (i % 7 ? "\r\n" : std::string(90, 'w') + "\xe4\xb8\x80\r\n");
+  out += "\x1b[31mred\x1b[0m\r\n\x1b[2J\x1b[H";
+  for (int i = 0; i < 300; ++i) out += "\tafter " + std::to_string(i) + "\xc3\xa9\r\n";
+  out += "\x1b[H\x1b[2J";
+  for (int i = 0; i < 120; ++i) out += "tail " + std::to_string(i) + "\r\n";
+  out += "\x1b[4;1H\x1b[1mcursor here";
+  for (int rows : {25, 40}) {
+    Shell fast, slow;
+    fast.rows = slow.rows = rows;
+    ShellFeedOutput(fast, out);
+    ShellModelFeed(slow, out);
+    EXPECT_EQ(ShellRepaint(fast), ShellRepaint(slow)) << rows;
+    ShellClose(fast);
+    ShellClose(slow);
+  }
 }

@@ -1,0 +1,335 @@
+#!/usr/bin/env bash
+# End-to-end runs of the resident pop-up in real terminals: tavo over a bash
+# with a fixed prompt in detached tmux panes (80x25 and 120x40, TERM
+# tmux-256color and xterm-256color).
+# Usage: e2e_resident_tmux.sh TAVO TAVO_LOG [core|log]
+#   core: the pop-up over the shell; log: the cases that need the log's
+#   commands (Enter #, memo editing, a missing TAVO.DBF).
+set -u
+
+TAVO=$1
+TAVO_LOG=$2
+PART=${3:-core}
+command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
+
+export LC_ALL=C.UTF-8
+unset TMUX
+WORK=$(mktemp -d)
+export TMUX_TMPDIR=$WORK
+RUNS=0
+SOCK=tavo-res-$$-$RUNS
+T() { tmux -u -L "$SOCK" -f /dev/null "$@"; }
+cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL [$CASE]: $*"; failures=$((failures + 1)); }
+
+# The user's shell: bash with a fixed prompt and nothing read at start.
+cat > "$WORK/shell" <<EOS
+#!/bin/sh
+exec env PS1='\$ ' HISTFILE=/dev/null bash --norc --noprofile -i
+EOS
+chmod +x "$WORK/shell"
+
+capture() { T capture-pane -p -t e2e "$@" 2>/dev/null; }
+# What a pane shows and how: cells with colours, cursor place and
+# visibility, the alternate screen and the input modes.
+state() {
+  capture -e -N
+  T display -p -t e2e '#{cursor_x},#{cursor_y},#{cursor_flag},#{alternate_on},#{keypad_cursor_flag},#{keypad_flag},#{mouse_any_flag},#{mouse_sgr_flag},#{pane_width}x#{pane_height}'
+}
+wait_for() {
+  local text=$1 i
+  for i in $(seq 1 200); do
+    capture | grep -qF -- "$text" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# The prompt on a line of its own (capture-pane drops the trailing blank).
+wait_prompt() {
+  local i
+  for i in $(seq 1 200); do
+    capture | grep -qx '\$' && return 0
+    sleep 0.05
+  done
+  return 1
+}
+wait_gone() {
+  local text=$1 i
+  for i in $(seq 1 200); do
+    capture | grep -qF -- "$text" || return 0
+    sleep 0.05
+  done
+  return 1
+}
+wait_file() {
+  local f=$1 i
+  for i in $(seq 1 200); do
+    [ -s "$f" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+expect_screen() { wait_for "$1" || { fail "screen lacks: $1"; capture | sed 's/^/  | /'; }; }
+# Waits until the pane stops changing.
+settle() {
+  local a b i
+  a=$(state)
+  for i in $(seq 1 40); do
+    sleep 0.1
+    b=$(state)
+    [ "$a" = "$b" ] && return 0
+    a=$b
+  done
+}
+bar_on_row() { capture -e | sed -n "$1p" | grep -cE $'\033\\[([0-9]*;)*44(;[0-9]*)*m'; }
+
+# Starts tavo in a fresh session; its exit status goes to $STATUS.
+start() {
+  local term=$1 cols=$2 rows=$3
+  shift 3
+  STATUS=$WORK/status.$RANDOM
+  RUNTIME=$WORK/run.$RANDOM
+  mkdir -m 700 "$RUNTIME"
+  mkdir -p "$WORK/data"
+  printf '#!/bin/sh\nTERM=%s SHELL=%s TAVO_DIR=%s XDG_RUNTIME_DIR=%s "$@"\necho $? > %s\nexec sleep 600\n' \
+    "$term" "$WORK/shell" "$WORK/data" "$RUNTIME" "$STATUS" > "$WORK/run.sh"
+  chmod +x "$WORK/run.sh"
+  T kill-server >/dev/null 2>&1
+  RUNS=$((RUNS + 1))
+  SOCK=tavo-res-$$-$RUNS
+  T new-session -d -s e2e -x "$cols" -y "$rows" "$WORK/run.sh" "$@" || { fail "tmux new-session"; return 1; }
+  wait_prompt || { fail "no prompt"; capture | sed 's/^/  | /'; return 1; }
+}
+# Types a command line into the shell.
+run() { T send-keys -t e2e -l "$1"; T send-keys -t e2e Enter; }
+
+# The pop-up and back: the menu over the screen, " Exit " chosen with Up
+# and Enter (the bar starts on the item chosen last).
+popup() {
+  T send-keys -t e2e "${1:-M-Tab}"
+  wait_for "Q0XY's Tavo" || { fail "no menu after the hot key"; capture | sed 's/^/  | /'; return 1; }
+}
+leave_popup() {
+  local i
+  for i in $(seq 1 100); do [ "$(bar_on_row 5)" -ge 1 ] || [ "$(bar_on_row 12)" -ge 1 ] && break; sleep 0.05; done
+  [ "$(bar_on_row 12)" -ge 1 ] || T send-keys -t e2e Up
+  for i in $(seq 1 100); do [ "$(bar_on_row 12)" -ge 1 ] && break; sleep 0.05; done
+  T send-keys -t e2e Enter
+  wait_gone "Q0XY's Tavo" || fail "the menu stayed after Exit"
+}
+# Captures, pops up, leaves, and compares with the capture.
+popup_restores() {
+  settle
+  local before after
+  before=$(state)
+  popup "${1:-M-Tab}" || return 1
+  leave_popup
+  settle
+  after=$(state)
+  if [ "$before" != "$after" ]; then
+    fail "the screen after the pop-up differs"
+    diff <(echo "$before" | cat -v) <(echo "$after" | cat -v) | head -20 | sed 's/^/  | /'
+  fi
+}
+# The bytes the shell receives for keys: od of what a raw read gets.
+bytes_reaching_shell() {
+  local n=$1
+  shift
+  run "clear; stty raw -echo; dd bs=1 count=$n 2>/dev/null | od -An -tx1 | tr -s ' ' > $WORK/got; stty sane; echo DONE"
+  sleep 0.3
+  "$@"
+  wait_for DONE || fail "the shell did not get $n bytes"
+  tr -d '\n' < "$WORK/got" | sed 's/^ //; s/ $//'
+}
+
+core() {
+  for size in 80x25 120x40; do
+    for term in tmux-256color xterm-256color; do
+      cols=${size%x*}
+      rows=${size#*x}
+      CASE="banner $size $term"
+      start "$term" "$cols" "$rows" "$TAVO" || continue
+      line1=$(capture | sed -n 1p)
+      [ "$line1" = " Tavo" ] || fail "row 1: '$line1'"
+      expect_screen " press ALT-TAB to activate"
+      run "echo hel''lo"
+      expect_screen "hello"
+
+      CASE="pop-up over the shell $size $term"
+      popup_restores
+
+      CASE="pop-up over less $size $term"
+      seq 1 500 | sed 's/$/ a line of a long file/' > "$WORK/long.txt"
+      run "less $WORK/long.txt"
+      expect_screen "1 a line of a long file"
+      [ "$(T display -p -t e2e '#{alternate_on}')" = 1 ] || fail "less is not on the alternate screen"
+      popup_restores
+      T send-keys -t e2e q
+      wait_gone "a line of a long file" || fail "less did not end"
+
+      CASE="pop-up over colours $size $term"
+      run "clear; printf '\\033[38;5;202mOrange\\033[48;5;21m on blue\\033[0m \\033[38;2;10;200;30mgreen\\033[48;2;250;240;5m on yellow\\033[0m \\033[1;4;7mbold\\033[0m wide:\\344\\270\\200 euro:\\342\\202\\254\\n'"
+      expect_screen "euro:"
+      popup_restores
+    done
+  done
+
+  CASE="a second pop-up starts on Exit"
+  start tmux-256color 80 25 "$TAVO" || return
+  popup
+  leave_popup
+  popup
+  for i in $(seq 1 100); do [ "$(bar_on_row 12)" -ge 1 ] && break; sleep 0.05; done
+  [ "$(bar_on_row 12)" -ge 1 ] || fail "the bar is not on Exit (row 12)"
+  [ "$(bar_on_row 5)" -eq 0 ] || fail "the bar is on row 5"
+  T send-keys -t e2e Enter
+  wait_gone "Q0XY's Tavo" || fail "the menu stayed after Exit"
+
+  CASE="the foreground job stops during the pop-up"
+  run "while :; do echo x >> $WORK/grow; sleep 0.05; done"
+  wait_file "$WORK/grow"
+  sleep 0.3
+  popup
+  sleep 0.3
+  a=$(wc -l < "$WORK/grow")
+  sleep 0.6
+  b=$(wc -l < "$WORK/grow")
+  [ "$a" = "$b" ] || fail "the file grew during the pop-up ($a -> $b lines)"
+  leave_popup
+  sleep 0.6
+  c=$(wc -l < "$WORK/grow")
+  [ "$c" -gt "$b" ] || fail "the file did not grow after the pop-up ($b -> $c lines)"
+  T send-keys -t e2e C-c
+  sleep 0.2
+  run "clear"
+
+  CASE="other modifiers reach the shell"
+  got=$(bytes_reaching_shell 4 T send-keys -t e2e M-BTab)
+  [ "$got" = "1b 1b 5b 5a" ] || fail "Alt+Shift+Tab reached the shell as '$got'"
+  got=$(bytes_reaching_shell 10 T send-keys -t e2e -H 1b 5b 32 37 3b 37 3b 39 7e 61)
+  [ "$got" = "1b 5b 32 37 3b 37 3b 39 7e 61" ] || fail "Ctrl+Alt+Tab reached the shell as '$got'"
+  capture | grep -qF "Q0XY's Tavo" && fail "a pop-up came"
+
+  CASE="resize, also during a pop-up"
+  T resize-window -t e2e -x 100 -y 30
+  sleep 0.3
+  run "clear; stty size"
+  expect_screen "30 100"
+  popup
+  T resize-window -t e2e -x 90 -y 28
+  sleep 0.3
+  leave_popup
+  run "clear; stty size"
+  expect_screen "28 90"
+
+  CASE="a swap file while idle; exit 7"
+  dir=$(ls -d "$RUNTIME"/tavo-* 2>/dev/null | head -1)
+  [ -n "$dir" ] || fail "no private swap directory under XDG_RUNTIME_DIR"
+  [ "$(stat -c %a "$dir" 2>/dev/null)" = 700 ] || fail "directory mode $(stat -c %a "$dir")"
+  [ "$(stat -c %a "$dir/SWAP1.SWP" 2>/dev/null)" = 600 ] || fail "no SWAP1.SWP of mode 0600"
+  [ -e "$dir/SWAP2.SWP" ] && fail "SWAP2.SWP exists while idle"
+  # a job left behind keeps the pseudo-terminal open: the end still counts
+  run "sleep 60 &"
+  run "exit 7"
+  if wait_file "$STATUS"; then
+    [ "$(cat "$STATUS")" = 7 ] || fail "exit status $(cat "$STATUS"), want 7"
+  else
+    fail "tavo did not end with the shell"
+  fi
+  [ -e "$dir" ] && fail "the swap directory is left: $(ls "$dir")"
+
+  CASE="TAVO_HOTKEY=Alt+T"
+  start tmux-256color 80 25 env TAVO_HOTKEY=Alt+T "$TAVO" || return
+  expect_screen " press ALT-T to activate"
+  popup M-t
+  leave_popup
+  got=$(bytes_reaching_shell 2 T send-keys -t e2e M-Tab)
+  [ "$got" = "1b 09" ] || fail "Alt+Tab reached the shell as '$got'"
+
+  CASE="SIGTERM hangs up the shell"
+  # the shell's parent is tavo
+  run "clear; echo \$\$ > $WORK/pids; echo \$PPID >> $WORK/pids; printf '\\033[?1049h\\033[?1000h'"
+  wait_file "$WORK/pids"
+  sleep 0.3
+  kill -TERM "$(sed -n 2p "$WORK/pids")"
+  wait_file "$STATUS" || fail "tavo did not end on SIGTERM"
+  sleep 0.3
+  # gone, or a zombie left to a parent that does not reap
+  grep -qE '^State:[[:space:]]+[^Z]' "/proc/$(sed -n 1p "$WORK/pids")/status" 2>/dev/null && fail "the shell is still running"
+  [ "$(T display -p -t e2e '#{alternate_on},#{mouse_any_flag}')" = "0,0" ] || fail "the terminal is left on the alternate screen or with mouse reporting"
+}
+
+log() {
+  CASE="Enter # in a pop-up"
+  mkdir -p "$WORK/data"
+  "$TAVO_LOG" --dir "$WORK/data" create || fail "tavo-log create"
+  start tmux-256color 80 25 "$TAVO" || return
+  popup
+  T send-keys -t e2e Enter # the bar is on " Enter # "
+  expect_screen "Call:"
+  T send-keys -t e2e -l "K1ABC"
+  T send-keys -t e2e Escape
+  expect_screen "<A>dd"
+  T send-keys -t e2e a
+  wait_gone "<A>dd" || fail "the question stayed"
+  leave_popup
+  "$TAVO_LOG" --dir "$WORK/data" list 2>&1 | grep -q K1ABC || fail "tavo-log list lacks the contact"
+
+  CASE="memo in a pop-up (room for the editor)"
+  popup
+  T send-keys -t e2e Up Up Up Up Up Up Up Enter # from " Exit " to " Enter # "
+  expect_screen "Call:"
+  T send-keys -t e2e -l "K2MEMO"
+  for i in $(seq 1 9); do T send-keys -t e2e Down; done
+  T send-keys -t e2e C-Home
+  sleep 0.5
+  T send-keys -t e2e -l "memo typed in a pop-up"
+  T send-keys -t e2e C-k d
+  settle
+  capture | grep -q "Error # 217" && fail "error 217 in the pop-up's memo editor"
+  T send-keys -t e2e Escape
+  expect_screen "<A>dd"
+  T send-keys -t e2e a
+  wait_gone "<A>dd" || fail "the question stayed"
+  leave_popup
+  "$TAVO_LOG" --dir "$WORK/data" list 2>&1 | grep K2MEMO | grep -q "memo typed in a pop-up" ||
+    fail "tavo-log list lacks the memo"
+
+  CASE="tavo-log beside a pop-up"
+  popup # the menu has the log open
+  out=$("$TAVO_LOG" --dir "$WORK/data" list 2>&1)
+  st=$?
+  [ $st = 5 ] || fail "tavo-log list ended with $st beside the pop-up, want 5"
+  echo "$out" | grep -q "in use by another Tavo" || fail "tavo-log said: $out"
+  leave_popup
+
+  CASE="missing TAVO.DBF in a pop-up"
+  run "clear; echo before"
+  rm -f "$WORK/data/TAVO.DBF"
+  popup_fatal() {
+    T send-keys -t e2e M-Tab
+    wait_for "Program halted." || { fail "no report"; capture | sed 's/^/  | /'; }
+  }
+  popup_fatal
+  T send-keys -t e2e x
+  wait_gone "Program halted." || fail "the report stayed"
+  expect_screen "before"
+  run "echo still here"
+  expect_screen "still here"
+  got=$(bytes_reaching_shell 2 T send-keys -t e2e M-Tab)
+  [ "$got" = "1b 09" ] || fail "after the fatal error Alt+Tab reached the shell as '$got'"
+  [ -z "$(ls "$RUNTIME")" ] || fail "swap files left after the fatal error: $(ls -R "$RUNTIME")"
+  run "exit 3"
+  wait_file "$STATUS" && [ "$(cat "$STATUS")" = 3 ] || fail "tavo did not end with the shell's status"
+}
+
+$PART
+T kill-server >/dev/null 2>&1
+if [ $failures -ne 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "e2e resident ($PART): all checks passed"

@@ -1,0 +1,45 @@
+// One writer at a time: a table held open by another program is not opened
+// a second time for writing.
+#include "table_fixture.h"
+
+#include "platform/files.h"
+#include "table/slots.h"
+
+using namespace tabletest;
+
+TEST_F(TableTest, SecondWriterIsRefusedOrWaits) {
+  LogRecord rec{};
+  const std::string name = OpenLog(rec);
+  table::CloseDatabases();
+
+  // another program holds the log
+  platform::File other;
+  ASSERT_EQ(platform::FileOpen(Path("TAVO.DBF"), other), 0);
+  ASSERT_EQ(platform::FileLock(other, true), 0);
+  table::Use(Path("TAVO.DBF"), &rec, sizeof rec);
+  EXPECT_EQ(errors::ErrorCode, 5);
+  EXPECT_NE(errors::ErrorMessage.find("in use by another Tavo"), std::string::npos);
+  EXPECT_EQ(errors::ErrorMessage.substr(errors::ErrorMessage.size() - 9), "[OpenDbf]");
+  EXPECT_EQ(table::CurrentDbfName(), "");
+
+  // waiting: the other program ends while we wait
+  static platform::File* holder;
+  static int waits;
+  holder = &other;
+  waits = 0;
+  table::Settings.WaitForLock = [](platform::File& f) {
+    ++waits;
+    platform::FileClose(*holder);
+    return platform::FileLock(f, true) == 0;
+  };
+  errors::ErrorCode = 0;
+  table::Use(Path("TAVO.DBF"), &rec, sizeof rec);
+  EXPECT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  EXPECT_EQ(waits, 1);
+  EXPECT_EQ(table::CurrentDbfName(), name);
+  // and now we hold it
+  platform::File third;
+  ASSERT_EQ(platform::FileOpen(Path("TAVO.DBF"), third), 0);
+  EXPECT_EQ(platform::FileLock(third, false), 5);
+  platform::FileClose(third);
+}
