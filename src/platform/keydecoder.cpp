@@ -529,12 +529,12 @@ void Refeed(KeyDecoder& d, const Sink& k, std::string bytes) {
 }
 
 // A pasted byte without ESC: a character; CR, LF and a CR LF pair are Enter.
+// The bytes stay as they came, for a pass-through.
 void GivePasted(KeyDecoder& d, const Sink& k, uint8_t b) {
   bool afterCr = d.pastedCr;
   d.pastedCr = b == 13;
-  if (b == 10 && afterCr) return;
-  if (b == 10) b = 13;
-  Give(d, k, PlainByte(b), std::string(1, char(b)));
+  if (b == 10 && afterCr) return Dropped(d, char(b));
+  Give(d, k, PlainByte(b == 10 ? 13 : b), std::string(1, char(b)));
 }
 
 // Inside a paste only the end marker is a sequence; ESC is otherwise a
@@ -546,6 +546,7 @@ void ProcessPasted(KeyDecoder& d, const Sink& k) {
     if (b0 == ESC) {
       if (d.pending.size() >= kEnd.size() && d.pending.compare(0, kEnd.size(), kEnd) == 0) {
         d.pasting = d.pastedCr = false;
+        Dropped(d, kEnd.data(), kEnd.size()); // no event; a pass-through takes it
         std::string rest = d.pending.substr(kEnd.size());
         d.pending.clear();
         Refeed(d, k, rest);

@@ -105,8 +105,9 @@ TEST_F(KernelTest, KeysReachTheShellByteForByte) {
       "\x1b[1;5A\x1bOP",      // Ctrl+Up, F1
       "\xe2\x82\xac\xc3\xa9", // a character CP437 lacks, one it has
       "\x1b[200~paste\x1b[201~",
-      "\x1b[<0;12;5M", // a mouse report
-      "\x1b",          // Esc goes on at once
+      "\x1b[200~a\r\nb\nc\td\x1b[201~", // line ends and a tab inside a paste
+      "\x1b[<0;12;5M",                  // a mouse report
+      "\x1b",                           // Esc goes on at once
   };
   for (const std::string& b : passed) {
     KeyRoute r;
