@@ -176,7 +176,11 @@ void Pack() {
     copy.created = false;
     platform::File packed;
     rc = platform::FileOpen(wa->file.path, packed);
+    // The packed file is a new one: it takes the writer's lock before the
+    // old one, and with it the old lock, is let go.
+    if (rc == 0) rc = platform::FileLock(packed, true);
     if (rc != 0) {
+      if (platform::FileIsOpen(packed)) platform::FileClose(packed);
       errors::RaiseError(rc, failure);
       return;
     }

@@ -43,3 +43,20 @@ TEST_F(TableTest, SecondWriterIsRefusedOrWaits) {
   EXPECT_EQ(platform::FileLock(third, false), 5);
   platform::FileClose(third);
 }
+
+// Pack puts a new file in the table's place: the lock goes with it, so that
+// another program still cannot open the packed table for writing.
+TEST_F(TableTest, ThePackedTableStaysLocked) {
+  LogRecord rec{};
+  OpenLog(rec);
+  for (int i = 1; i <= 5; ++i) AppendLog(rec, "C" + std::to_string(i), std::to_string(i));
+  table::Go(2);
+  table::DeleteRec();
+  table::Pack();
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  ASSERT_EQ(table::RecCount(), 4);
+  platform::File other;
+  ASSERT_EQ(platform::FileOpen(Path("TAVO.DBF"), other), 0);
+  EXPECT_EQ(platform::FileLock(other, false), 5);
+  platform::FileClose(other);
+}
