@@ -94,6 +94,8 @@ start() {
   RUNTIME=$WORK/run.$RANDOM
   mkdir -m 700 "$RUNTIME"
   mkdir -p "$WORK/data"
+  # The menu opens the log: a run starts over one.
+  [ -e "$WORK/data/TAVO.DBF" ] || "$TAVO_LOG" --dir "$WORK/data" create >/dev/null || fail "tavo-log create"
   printf '#!/bin/sh\nTERM=%s SHELL=%s TAVO_DIR=%s XDG_RUNTIME_DIR=%s "$@"\necho $? > %s\nexec sleep 600\n' \
     "$term" "$WORK/shell" "$WORK/data" "$RUNTIME" "$STATUS" > "$WORK/run.sh"
   chmod +x "$WORK/run.sh"
@@ -264,6 +266,7 @@ core() {
 
 log() {
   CASE="Enter # in a pop-up"
+  rm -rf "$WORK/data"
   mkdir -p "$WORK/data"
   "$TAVO_LOG" --dir "$WORK/data" create || fail "tavo-log create"
   start tmux-256color 80 25 "$TAVO" || return
@@ -295,8 +298,11 @@ log() {
   T send-keys -t e2e a
   wait_gone "<A>dd" || fail "the question stayed"
   leave_popup
-  "$TAVO_LOG" --dir "$WORK/data" list 2>&1 | grep K2MEMO | grep -q "memo typed in a pop-up" ||
-    fail "tavo-log list lacks the memo"
+  # The memo as an independent reader sees it.
+  /usr/bin/python3 -c 'import sys, dbfread
+for r in dbfread.DBF(sys.argv[1], encoding="cp437"):
+    print(r["CALL"], r["INFO"])' "$WORK/data/TAVO.DBF" 2>&1 | grep K2MEMO | grep -q "memo typed in a pop-up" ||
+    fail "the record lacks the memo"
 
   CASE="tavo-log beside a pop-up"
   popup # the menu has the log open
