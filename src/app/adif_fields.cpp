@@ -64,7 +64,6 @@ std::string DecimalText(std::string_view s) {
   return digit ? t : "";
 }
 
-
 } // namespace
 
 void PutField(std::string& out, std::string_view name, std::string_view value) {

@@ -36,7 +36,6 @@ bool NextChar(const std::string& data, size_t& i, char32_t& u) {
   return true;
 }
 
-
 // The code-page-437 byte that writes back as exactly this character, or 0.
 // ASCII stands for itself; the pictures of the control codes and the
 // look-alikes the keyboard accepts would come back as other characters.

@@ -13,18 +13,29 @@ TEST(Wildcards, DosMatching) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.*", "tavo.dbf", true},       {"*.*", "README", true},
-      {"*.", "README", true},          {"*.", "tavo.dbf", false},
-      {"*", "tavo.dbf", true},         {"*.DBF", "tavo.dbf", true},
-      {"*.dbf", "TAVO.DBF", true},     {"*.dbf", "tavo.dbt", false},
-      {"TAV?.DBF", "tavo.dbf", true},  {"TAVO?.DBF", "tavo.dbf", true},
-      {"T?VO.*", "tavo.ind", true},    {"?AVO", "tavo.dbf", false},
-      {"*.IND", "log.old.ind", true},  {"t*c.ind", "tavc.ind", true},
-      {"t*c.ind", "tavo.ind", false},  {"SWAP?.SWP", "SWAP12.SWP", false},
-      {"*.$$$", "843~~567.$$$", true}, {"a?b", "ab", false},
+      {"*.*", "tavo.dbf", true},
+      {"*.*", "README", true},
+      {"*.", "README", true},
+      {"*.", "tavo.dbf", false},
+      {"*", "tavo.dbf", true},
+      {"*.DBF", "tavo.dbf", true},
+      {"*.dbf", "TAVO.DBF", true},
+      {"*.dbf", "tavo.dbt", false},
+      {"TAV?.DBF", "tavo.dbf", true},
+      {"TAVO?.DBF", "tavo.dbf", true},
+      {"T?VO.*", "tavo.ind", true},
+      {"?AVO", "tavo.dbf", false},
+      {"*.IND", "log.old.ind", true},
+      {"t*c.ind", "tavc.ind", true},
+      {"t*c.ind", "tavo.ind", false},
+      {"SWAP?.SWP", "SWAP12.SWP", false},
+      {"*.$$$", "843~~567.$$$", true},
+      {"a?b", "ab", false},
       // A leading point starts the name, as in the name itself.
-      {".hidden", ".hidden", true},    {".*", ".hidden", true},
-      {"*.*", ".hidden", true},        {".hidden", ".other", false},
+      {".hidden", ".hidden", true},
+      {".*", ".hidden", true},
+      {"*.*", ".hidden", true},
+      {".hidden", ".other", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
