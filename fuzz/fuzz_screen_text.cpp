@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A prompt that times out at once (or stays open) never waits on keys.
   screen::PromptRow = data[1];
-  std::string keys = (data[1] & 1) ? "1" : "";
+  std::string keys = (data[1] & 1) ? screen::kLeaveOpen : "";
   // Time-outs come only from here, so the run never sits out a long one.
   std::string msg;
   for (char c : text) msg += (c == '=') ? '_' : c;
