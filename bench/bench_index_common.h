@@ -34,12 +34,6 @@ inline std::string Up(std::string s, size_t n) {
 inline std::string NumberKey() { return Up(Rec.number.str(), 6); }
 inline std::string CallKey() { return Up(Rec.call.str(), 11); }
 
-inline std::vector<table::NewField> LogFields() {
-  return {{"DATE", 'D', 8},  {"TIME", 'C', 5},   {"CALL", 'C', 11}, {"FREQ", 'C', 6},
-          {"MODE", 'C', 3},  {"NUMBER", 'C', 6}, {"INFO", 'M', 10}, {"SUBD", 'L', 1},
-          {"NAME", 'C', 10}, {"QTH", 'C', 15}};
-}
-
 // Distinct six-character numbers, or with `repeatPercent` of the records
 // carrying a number that an earlier record has.
 inline std::vector<std::string> Numbers(size_t n, int repeatPercent, unsigned seed) {
@@ -66,9 +60,11 @@ inline std::string CallFor(uint32_t v) {
   return c;
 }
 
-// Writes TAVO.DBF with the given numbers (and calls made from them).
-inline void WriteTable(const std::string& path, const std::vector<std::string>& numbers) {
-  std::string image = table::DbfImage(LogFields(), false, 2026, 12, 20);
+// Writes TAVO.DBF with the given numbers (and calls made from them); with
+// `memo` the table is one that has a memo file (version byte 131).
+inline void WriteTable(const std::string& path, const std::vector<std::string>& numbers,
+                       bool memo = false) {
+  std::string image = table::DbfImage(app::LogFields(), memo, 2026, 12, 20);
   image.pop_back(); // end-of-file byte
   uint32_t n = uint32_t(numbers.size());
   for (int i = 0; i < 4; ++i) image[size_t(4 + i)] = char(n >> (8 * i));

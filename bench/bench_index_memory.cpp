@@ -28,26 +28,7 @@ namespace {
 
 // A log: TAVO.DBF with a memo field and an empty TAVO.DBT.
 void WriteLog(const fs::path& dir, size_t n) {
-  std::string image = table::DbfImage(app::LogFields(), true, 2026, 12, 20);
-  image.pop_back(); // end-of-file byte
-  for (int i = 0; i < 4; ++i) image[size_t(4 + i)] = char(uint32_t(n) >> (8 * i));
-  std::ofstream out(dir / "TAVO.DBF", std::ios::binary | std::ios::trunc);
-  out.write(image.data(), std::streamsize(image.size()));
-  std::vector<std::string> numbers = Numbers(n, 10, 42);
-  for (uint32_t i = 0; i < n; ++i) {
-    std::string rec = " 20261220"
-                      "12:00" +
-                      CallFor(i * 2654435761u) +
-                      "14.285"
-                      "SSB" +
-                      numbers[i] +
-                      "          "
-                      "F"
-                      "NAME      "
-                      "QTH            ";
-    out.write(rec.data(), std::streamsize(rec.size()));
-  }
-  out.put(char(26));
+  WriteTable((dir / "TAVO.DBF").string(), Numbers(n, 10, 42), true);
   std::string memo(513, '\0');
   memo[0] = 1;
   memo[512] = 26;
