@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_editor_common.h"
 #include "editor/editor.h"
 #include "editor/internal.h"
 #include "errors/errors.h"
@@ -22,24 +23,11 @@ namespace {
 struct Setup {
   fs::path dir;
   Setup() {
-    platform::StartHeadless();
-    errors::InitErrorsAndCountry();
-    errors::HaltOnError = false;
-    forms::InitForms();
-    screen::InitScreen();
-    screen::InitMenus();
-    screen::InitPrompt();
-    std::string tmpl = (fs::temp_directory_path() / "tavo-bench-bigfile-XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
-    fs::current_path(dir);
-    editor::InitEditor();
+    dir = benchedit::StartEditor("bigfile");
     editor::SizeLinesToHeap();
     editor::PrepareLines();
   }
-  ~Setup() {
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(dir);
-  }
+  ~Setup() { benchedit::EndEditor(dir); }
 };
 
 Setup& S() {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_editor_common.h"
 #include "editor/editor.h"
 #include "editor/internal.h"
 #include "errors/errors.h"
@@ -24,26 +25,13 @@ struct Setup {
   fs::path dir, file;
   std::string content;
   Setup() {
-    platform::StartHeadless();
-    errors::InitErrorsAndCountry();
-    errors::HaltOnError = false;
-    forms::InitForms();
-    screen::InitScreen();
-    screen::InitMenus();
-    screen::InitPrompt();
-    std::string tmpl = (fs::temp_directory_path() / "tavo-bench-editor-XXXXXX").string();
-    dir = mkdtemp(tmpl.data());
-    fs::current_path(dir);
-    editor::InitEditor();
+    dir = benchedit::StartEditor("editor");
     file = dir / "THOUSAND.TXT";
     for (int i = 1; i <= 1000; ++i)
       content += "Line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog.\r\n";
     std::ofstream(file, std::ios::binary) << content;
   }
-  ~Setup() {
-    fs::current_path(fs::temp_directory_path());
-    fs::remove_all(dir);
-  }
+  ~Setup() { benchedit::EndEditor(dir); }
 };
 
 Setup& S() {
