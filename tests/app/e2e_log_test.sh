@@ -27,25 +27,8 @@ failures=0
 fail() { echo "FAIL [$CASE]: $*"; failures=$((failures + 1)); }
 
 capture() { T capture-pane -p -t e2e 2>/dev/null; }
+. "$HERE/../support/tmux_wait.sh"
 row_text() { capture | sed -n "$1p"; }
-# Waits (at most ~10 s) until the pane shows the text; 1 on time-out.
-wait_for() {
-  local i
-  for i in $(seq 1 200); do
-    capture | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-# Waits until the pane no longer shows the text.
-wait_gone() {
-  local i
-  for i in $(seq 1 200); do
-    capture | grep -qF -- "$1" || return 0
-    sleep 0.05
-  done
-  return 1
-}
 # Waits until row $1 holds $3 at column $2 (1-based).
 wait_at() {
   local row=$1 col=$2 text=$3 i line

@@ -27,35 +27,10 @@ failures=0
 fail() { echo "FAIL [$CASE]: $*"; failures=$((failures + 1)); }
 
 capture() { T capture-pane -p -t e2e "$@" 2>/dev/null; }
+. "$(dirname "$0")/../support/tmux_wait.sh"
 # An SGR sequence that holds the parameter.
 sgr() { printf '\033\\[([0-9]*;)*%s(;[0-9]*)*m' "$1"; }
 
-# Waits (at most ~10 s) until the pane shows the text; 1 on time-out.
-wait_for() {
-  local text=$1 i
-  for i in $(seq 1 200); do
-    capture | grep -qF -- "$text" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-# Waits (at most ~10 s) until the pane no longer shows the text; 1 on time-out.
-wait_gone() {
-  local text=$1 i
-  for i in $(seq 1 200); do
-    capture | grep -qF -- "$text" || return 0
-    sleep 0.05
-  done
-  return 1
-}
-wait_for_file() {
-  local f=$1 i
-  for i in $(seq 1 200); do
-    [ -s "$f" ] && return 0
-    sleep 0.05
-  done
-  return 1
-}
 expect_screen() { wait_for "$1" || { fail "screen lacks: $1"; capture | sed 's/^/  | /'; }; }
 # Line (1-based) of the pane must hold the text at the column (1-based).
 expect_at() {
@@ -131,7 +106,7 @@ for term in tmux-256color xterm-256color; do
   wait_bar 12 5 || fail "Up did not move the bar to row 12"
   [ -s "$STATUS" ] && fail "Esc ended the program"
   T send-keys -t e2e Enter
-  if wait_for_file "$STATUS"; then
+  if wait_file "$STATUS"; then
     [ "$(cat "$STATUS")" = 1 ] || fail "exit status $(cat "$STATUS"), want 1"
   else
     fail "the program did not end after Exit"
@@ -155,7 +130,7 @@ for term in tmux-256color xterm-256color; do
   expect_screen "Q0XY's Tavo"
   wait_bar 6 5 || fail "the menu did not come back at 80 x 30"
   T send-keys -t e2e Up Up Enter
-  if wait_for_file "$STATUS"; then
+  if wait_file "$STATUS"; then
     [ "$(cat "$STATUS")" = 1 ] || fail "exit status $(cat "$STATUS"), want 1"
   else
     fail "the program did not end after Exit"
@@ -164,7 +139,7 @@ for term in tmux-256color xterm-256color; do
   # An unknown hot-key name takes the path of a refused registration.
   CASE="resident refused $term"
   start "$term" env TAVO_HOTKEY=Hyper+X "$TAVO"
-  if wait_for_file "$STATUS"; then
+  if wait_file "$STATUS"; then
     [ "$(cat "$STATUS")" = 0 ] || fail "exit status $(cat "$STATUS"), want 0"
   else
     fail "the program did not end"
@@ -173,7 +148,7 @@ for term in tmux-256color xterm-256color; do
 
   CASE="fatal report $term"
   start "$term" "$PROBE"
-  if wait_for_file "$STATUS"; then
+  if wait_file "$STATUS"; then
     [ "$(cat "$STATUS")" = 221 ] || fail "exit status $(cat "$STATUS"), want 221"
   else
     fail "the probe did not end"

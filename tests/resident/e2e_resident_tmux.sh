@@ -33,41 +33,18 @@ EOS
 chmod +x "$WORK/shell"
 
 capture() { T capture-pane -p -t e2e "$@" 2>/dev/null; }
+. "$(dirname "$0")/../support/tmux_wait.sh"
 # What a pane shows and how: cells with colours, cursor place and
 # visibility, the alternate screen and the input modes.
 state() {
   capture -e -N
   T display -p -t e2e '#{cursor_x},#{cursor_y},#{cursor_flag},#{alternate_on},#{keypad_cursor_flag},#{keypad_flag},#{mouse_any_flag},#{mouse_sgr_flag},#{pane_width}x#{pane_height}'
 }
-wait_for() {
-  local text=$1 i
-  for i in $(seq 1 200); do
-    capture | grep -qF -- "$text" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 # The prompt on a line of its own (capture-pane drops the trailing blank).
 wait_prompt() {
   local i
   for i in $(seq 1 200); do
     capture | grep -qx '\$' && return 0
-    sleep 0.05
-  done
-  return 1
-}
-wait_gone() {
-  local text=$1 i
-  for i in $(seq 1 200); do
-    capture | grep -qF -- "$text" || return 0
-    sleep 0.05
-  done
-  return 1
-}
-wait_file() {
-  local f=$1 i
-  for i in $(seq 1 200); do
-    [ -s "$f" ] && return 0
     sleep 0.05
   done
   return 1
