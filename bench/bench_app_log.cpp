@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/commands.h"
-#include "app/log_layout.h"
-#include "app/log_setup.h"
+#include "log/layout.h"
+#include "log/open.h"
 #include "app/startup.h"
 #include "errors/errors.h"
 #include "memo/memo.h"

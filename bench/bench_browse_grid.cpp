@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/log_layout.h"
+#include "log/layout.h"
 #include "browse/browse.h"
 #include "errors/errors.h"
 #include "forms/forms.h"

@@ -18,7 +18,7 @@
 
 #include <fcntl.h>
 
-#include "app/log_keys.h"
+#include "log/keys.h"
 #include "bench_index_common.h"
 
 using namespace benchindex;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log_layout.h"
+#include "log/layout.h"
 #include "editor/editor.h"
 #include "errors/errors.h"
 #include "memo/memo.h"

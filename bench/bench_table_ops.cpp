@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "app/log_layout.h"
+#include "log/layout.h"
 #include "errors/errors.h"
 #include "platform/backend.h"
 #include "platform/heap.h"

@@ -5,7 +5,7 @@ The table and memo seeds are real files written by an independent dBASE
 writer (python3-dbf); the index seeds are what `tavo-log reindex` builds over
 that table. Run it again after a format change:
 
-    fuzz/make_corpus.py build/src/app/tavo-log
+    fuzz/make_corpus.py build/src/logtool/tavo-log
 """
 import os
 import shutil
@@ -80,8 +80,8 @@ def main():
         # ADIF as the log tool exports it, and as other loggers write it.
         adi = os.path.join(work, "log.adi")
         subprocess.run([tavo_log, "--dir", work, "adif-export", adi], check=True)
-        write("fuzz_app_adif", "export.adi", open(adi, "rb").read())
-        write("fuzz_app_adif", "foreign.adi",
+        write("fuzz_adif_read", "export.adi", open(adi, "rb").read())
+        write("fuzz_adif_read", "foreign.adi",
               b"Log of K1AB\n<adif_ver:5>3.1.4<programid:4>Test<EOH>\n"
               b"<call:5:S>dl1ab<qso_date:8:D>20260105<time_on:6>142300<freq:6:N>28.455"
               b"<mode:3>SSB<submode:3>USB<ten_ten:5>12345<name:5>J\xc3\xb6rg"

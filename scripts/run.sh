@@ -16,7 +16,7 @@ else
 fi
 # Names are found ignoring case, as tavo itself finds them.
 if [ -z "$(find "$dir" -maxdepth 1 -iname TAVO.DBF 2>/dev/null | head -n 1)" ]; then
-  ./build/src/app/tavo-log --dir "$dir" create
+  ./build/src/logtool/tavo-log --dir "$dir" create
   echo "Created an empty log in $dir"
 fi
 exec ./build/src/app/tavo NOTSR

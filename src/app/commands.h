@@ -3,10 +3,6 @@
 
 namespace app {
 
-// Opens the log's table, indexes and memo file and sets the colours and
-// editor settings; run at the start of every MainMenu.
-void OpenLog();
-
 void EnterContacts();
 void FindByNumber();
 void FindByCall();

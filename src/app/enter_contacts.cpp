@@ -1,7 +1,7 @@
 // Enter #: one contact per command, appended after Add.
 #include "app/commands.h"
 #include "app/entry_form.h"
-#include "app/log_setup.h"
+#include "log/open.h"
 #include "errors/dates.h"
 #include "forms/forms.h"
 #include "screen/prompt.h"

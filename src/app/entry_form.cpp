@@ -1,6 +1,6 @@
 #include "app/entry_form.h"
 
-#include "app/log_setup.h"
+#include "log/open.h"
 #include "app/settings.h"
 #include "forms/forms.h"
 #include "screen/draw.h"

@@ -2,7 +2,7 @@
 // the matching order, the found contact in the form for correction.
 #include "app/commands.h"
 #include "app/entry_form.h"
-#include "app/log_setup.h"
+#include "log/open.h"
 #include "forms/forms.h"
 #include "screen/prompt.h"
 #include "screen/strings.h"

@@ -2,7 +2,7 @@
 // 66 lines, 50 contacts a page from row 8; Submit may mark the contacts it
 // lists and ends with a summary page.
 #include "app/commands.h"
-#include "app/log_setup.h"
+#include "log/open.h"
 #include "app/settings.h"
 #include "errors/dates.h"
 #include "forms/forms.h"

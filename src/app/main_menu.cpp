@@ -1,6 +1,7 @@
 #include "app/main_menu.h"
 
 #include "app/commands.h"
+#include "log/open.h"
 #include "app/settings.h"
 #include "platform/console.h"
 #include "screen/colors.h"

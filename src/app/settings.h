@@ -11,10 +11,6 @@ namespace app {
 extern std::string StationCall;
 constexpr int kStationCallSize = 12;
 
-// DataDir, the log's directory: TAVO_DIR, else $XDG_DATA_HOME/tavo, else
-// ~/.local/share/tavo.
-std::string DataDir();
-
 // Handed to the resident manager.
 extern const std::string SwapFile1; // "SWAP1.SWP"
 extern const std::string SwapFile2; // "SWAP2.SWP"

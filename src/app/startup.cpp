@@ -1,6 +1,6 @@
 #include "app/startup.h"
 
-#include "app/log_lock.h"
+#include "log/lock.h"
 
 #include "browse/browse.h"
 #include "editor/editor.h"

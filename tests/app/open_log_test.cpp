@@ -1,7 +1,7 @@
 // OpenLog: the table in work area 1 with both indexes, the settings on a
 // colour and a monochrome display, and the length of the log's paths.
 #include "app/commands.h"
-#include "app/log_setup.h"
+#include "log/open.h"
 #include "app/startup.h"
 #include "errors/dates.h"
 #include "errors/errors.h"

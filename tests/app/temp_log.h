@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/log_layout.h"
+#include "log/layout.h"
 #include "memo/memo.h"
 #include "table/create.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log_layout.h"
+#include "log/layout.h"
 #include "errors/dates.h"
 #include "errors/errors.h"
 #include "platform/backend.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/log_layout.h"
+#include "log/layout.h"
 #include "crash_ops.h"
 #include "errors/errors.h"
 #include "index/index.h"

@@ -1,0 +1,116 @@
+// One ADIF record mapped onto the log's fields, cut to their widths.
+#include "adif/adif.h"
+#include "log/layout.h"
+
+namespace adif {
+
+namespace {
+
+std::string Trim(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r' || s[b - 1] == '\n'))
+    --b;
+  return std::string(s.substr(a, b - a));
+}
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// Upper case, and "?" for anything beyond ASCII: callsigns and modes are
+// ADIF Strings.
+std::string AsciiUpper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (static_cast<unsigned char>(c) >= 0x7F || static_cast<unsigned char>(c) < 0x20) c = '?';
+  }
+  return s;
+}
+
+// Width of the log field at position n (0-based, as in LogFields).
+size_t Width(int n) { return app::LogFields()[size_t(n)].length; }
+
+enum Column { kDate, kTime, kCall, kFreq, kMode, kNumber, kInfo, kSubd, kName, kQth };
+
+// Cuts text to the field's width, counting a cut that loses anything but
+// blanks.
+std::string Fit(std::string text, Column col, int& shortened) {
+  size_t w = Width(col);
+  if (text.size() > w) {
+    if (TrimRight(text).size() > w) ++shortened;
+    text.resize(w);
+  }
+  return TrimRight(text);
+}
+
+// Memo lines from multi-line text: CR LF, a bare CR or a bare LF ends a line.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines.emplace_back();
+    } else {
+      lines.back() += c;
+    }
+  }
+  return lines;
+}
+
+} // namespace
+
+Imported ReadContact(const Record& r) {
+  Imported out;
+  Contact& c = out.contact;
+  static const std::string none;
+  auto get = [&](std::string_view name) -> const std::string& {
+    const std::string* v = r.Find(name);
+    return v ? *v : none;
+  };
+  c.call = Fit(Trim(AsciiUpper(Utf8ToCp437(get("CALL"), false))), kCall, out.shortened);
+  c.date = ValidDate(get("QSO_DATE"));
+  c.time = TimeFromAdif(get("TIME_ON"));
+  std::string freq = Trim(get("FREQ"));
+  if (!freq.empty()) {
+    bool lossy = false;
+    c.freq = FreqFromAdif(freq, lossy);
+    if (lossy) ++out.shortened;
+  }
+  std::string mode = Trim(AsciiUpper(Utf8ToCp437(get("MODE"), false)));
+  std::string sub = Trim(AsciiUpper(Utf8ToCp437(get("SUBMODE"), false)));
+  if (mode == "SSB" && (sub == "USB" || sub == "LSB")) mode = sub;
+  c.mode = Fit(mode, kMode, out.shortened);
+  std::string number = Trim(Utf8ToCp437(get("TEN_TEN"), false));
+  if (number.empty()) number = Trim(Utf8ToCp437(get("APP_TAVO_NUMBER"), false));
+  out.hasNumber = !number.empty();
+  c.number = Fit(number, kNumber, out.shortened);
+  c.name = Fit(Utf8ToCp437(get("NAME"), false), kName, out.shortened);
+  c.qth = Fit(Utf8ToCp437(get("QTH"), false), kQth, out.shortened);
+  std::string sub_d = AsciiUpper(Trim(get("APP_TAVO_SUBMITTED")));
+  c.submitted = sub_d == "Y";
+  // NOTES, else COMMENT; both when both are there.
+  const std::string &notes = get("NOTES"), &comment = get("COMMENT");
+  std::string memo = Trim(notes).empty() ? "" : notes;
+  if (!Trim(comment).empty()) {
+    // The comment starts a line of its own after the notes.
+    while (!memo.empty() && (memo.back() == '\r' || memo.back() == '\n')) memo.pop_back();
+    memo += (memo.empty() ? "" : "\r\n") + comment;
+  }
+  if (!memo.empty()) {
+    for (std::string& line : Lines(memo)) {
+      std::string text = Utf8ToCp437(line, true);
+      // The editor holds lines of at most 254 characters; longer ones go on
+      // in the next line, as the memo reader splits them anyway.
+      do {
+        c.info.push_back(text.substr(0, 254));
+        text.erase(0, 254);
+      } while (!text.empty());
+    }
+  }
+  return out;
+}
+
+} // namespace adif

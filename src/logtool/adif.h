@@ -1,0 +1,25 @@
+// tavo-log adif-export and adif-import, and what both need of the log.
+#pragma once
+#include <string>
+
+#include "adif/adif.h"
+#include "log/layout.h"
+#include "logtool/common.h"
+#include "table/workarea.h"
+
+namespace logtool {
+
+int RunAdifExport(const Args& args);
+int RunAdifImport(const Args& args);
+
+// Opens TAVO.DBF of dir in the current work area over buffer, with its memo
+// file; false (the problem reported on stderr) when it fails or the table's
+// fields are not the log's. status gets the exit status for the failure.
+bool OpenLogForAdif(const std::string& dir, app::LogRecord& buffer, int& status);
+
+// The stored texts of the current record (its file record), memo lines
+// included when withInfo is set; false with the engine error set when the
+// memo cannot be read.
+bool StoredContact(const table::WorkArea& wa, bool withInfo, adif::Contact& c);
+
+} // namespace logtool

@@ -1,0 +1,200 @@
+// tavo-log check: verifies the table, its memo file and both index files
+// without changing anything; one line per problem on stdout, exit 0 when all
+// is sound.
+#include <cstdio>
+
+#include "log/keys.h"
+#include "log/layout.h"
+#include "logtool/check.h"
+#include "logtool/common.h"
+#include "errors/errors.h"
+#include "index/index_check.h"
+#include "platform/files.h"
+#include "table/table.h"
+
+namespace logtool {
+
+namespace {
+
+// Table header, size and record count, checked on the raw file. False when
+// the file cannot be read as a table at all; a stale count or a stray tail
+// is reported and the rest of the log is still checked.
+bool CheckTableFile(const std::string& path, std::vector<std::string>& problems) {
+  platform::File f;
+  if (uint16_t rc = platform::FileOpen(path, f, true); rc != 0) {
+    problems.push_back(path + ": cannot be opened (DOS error " + std::to_string(rc) + ")");
+    return false;
+  }
+  uint8_t h[32] = {};
+  size_t got = 0;
+  platform::FileReadAt(f, 0, h, sizeof h, &got);
+  uint64_t size = 0;
+  platform::FileSize(f, size);
+  platform::FileClose(f);
+  if (got < sizeof h || (h[0] != 3 && h[0] != 131)) {
+    problems.push_back(path + ": not a dBASE III table");
+    return false;
+  }
+  uint32_t headerCount =
+      uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 24;
+  uint16_t headerLength = uint16_t(h[8] | h[9] << 8);
+  uint16_t recordLength = uint16_t(h[10] | h[11] << 8);
+  if (recordLength == 0 || size < headerLength) {
+    problems.push_back(path + ": header length or record length out of range");
+    return false;
+  }
+  uint64_t body = size - headerLength;
+  uint64_t count = body / recordLength;
+  uint64_t rest = body % recordLength;
+  if (rest > 1) // one end-of-file byte may follow the records
+    problems.push_back(path + ": size is not a whole number of records");
+  if (headerCount != count)
+    problems.push_back(path + ": header record count " + std::to_string(headerCount) +
+                       " differs from the " + std::to_string(count) + " records in the file");
+  return true;
+}
+
+struct Order {
+  const char* file;
+  std::string (*key)();
+  int length;
+};
+// Position of INFO, the memo field, in LogFields.
+int InfoField() {
+  const std::vector<table::NewField>& fields = app::LogFields();
+  int i = 0;
+  while (fields[size_t(i)].type != 'M') ++i;
+  return i;
+}
+
+const Order Orders[] = {{"tavo.ind", app::NumberKey, app::NumberKeyLength},
+                        {"tavc.ind", app::CallKey, app::CallKeyLength}};
+
+std::string Describe(const std::string& name, char type, int length) {
+  return name + " " + type + " " + std::to_string(length);
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = char(x - 32);
+    if (y >= 'a' && y <= 'z') y = char(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+} // namespace
+
+std::vector<std::string> LayoutProblems(const std::string& path) {
+  std::vector<std::string> out;
+  const table::WorkArea* wa = table::Current();
+  if (!wa) return out;
+  const std::vector<table::NewField>& want = app::LogFields();
+  const std::string lead = path + ": not a log: ";
+  int recordLength = 1;
+  for (const table::NewField& f : want) recordLength += f.length;
+  if (wa->fieldCount != int(want.size())) {
+    out.push_back(lead + std::to_string(wa->fieldCount) + " fields where a log has " +
+                  std::to_string(want.size()));
+  } else {
+    for (size_t i = 0; i < want.size(); ++i) {
+      const table::FieldDesc& have = wa->fields[i];
+      const table::NewField& w = want[i];
+      if (!SameName(have.name, w.name) || have.type != w.type || have.length != w.length)
+        out.push_back(lead + "field " + std::to_string(i + 1) + " is " +
+                      Describe(have.name, have.type, have.length) + " where a log has " +
+                      Describe(w.name, w.type, w.length));
+    }
+  }
+  if (wa->recordLength != recordLength)
+    out.push_back(lead + "records of " + std::to_string(wa->recordLength) +
+                  " bytes where a log's are " + std::to_string(recordLength));
+  return out;
+}
+
+namespace {
+
+// Reads every record's key for one index into `keys` (count x length
+// bytes) and, when `memo` is given, checks its memo reference; false with
+// the table's error appended when a record cannot be read.
+bool ReadKeys(const Order& o, std::string& keys, MemoCheck* memo, const std::string& dbf,
+              std::vector<std::string>& problems) {
+  const table::WorkArea* wa = table::Current();
+  const table::FieldDesc& info = wa->fields[InfoField()];
+  const int32_t n = table::RecCount();
+  keys.clear();
+  keys.reserve(size_t(n) * size_t(o.length));
+  for (int32_t r = 1; r <= n; ++r) {
+    table::GotoRecord(r);
+    if (errors::ErrorCode != 0) {
+      problems.push_back(dbf + ": " + errors::ErrorMessage);
+      keys.clear();
+      return false;
+    }
+    const std::string key = o.key(); // the key makers keep their width
+    keys.append(key, 0, size_t(o.length));
+    keys.resize(size_t(r) * size_t(o.length), ' ');
+    if (memo)
+      MemoCheckRef(*memo, r, reinterpret_cast<const char*>(wa->fileRecord + info.offset),
+                   info.length);
+  }
+  return true;
+}
+
+} // namespace
+
+std::vector<std::string> CheckLog(const std::string& dir) {
+  std::vector<std::string> problems;
+  std::string dbf = TablePath(dir);
+  MemoCheck memo;
+  MemoCheckBegin(memo, platform::ResolvePath(MemoPath(dir)));
+  // The keys every record must have in one index at a time, so that only one
+  // block of keys is held; when the table cannot give them, the indexes are
+  // checked on their own.
+  std::string keys;
+  bool open = false, haveKeys = false;
+  if (CheckTableFile(dbf, problems)) {
+    errors::ErrorCode = 0;
+    table::Use(UseText(dbf), nullptr, 0);
+    open = true;
+    if (errors::ErrorCode != 0) {
+      problems.push_back(dbf + ": " + errors::ErrorMessage);
+    } else if (std::vector<std::string> layout = LayoutProblems(dbf); !layout.empty()) {
+      // Keys read at the log's offsets would be garbage: the indexes are
+      // checked on their own.
+      for (std::string& p : layout) problems.push_back(p);
+    } else {
+      const table::WorkArea* wa = table::Current();
+      if (!wa->hasMemo)
+        problems.push_back(dbf + ": version byte " + std::to_string(wa->version) +
+                           " is that of a table without a memo file");
+      haveKeys = ReadKeys(Orders[0], keys, &memo, dbf, problems);
+    }
+  }
+  MemoCheckEnd(memo, problems);
+  for (int i = 0; i < 2; ++i) {
+    const Order& o = Orders[i];
+    if (i > 0 && haveKeys) haveKeys = ReadKeys(o, keys, nullptr, dbf, problems);
+    std::string path = platform::ResolvePath(dir + "/" + o.file);
+    for (std::string& p : haveKeys ? ndx::CheckIndexKeys(path, o.length, keys.data(),
+                                                         int64_t(keys.size() / size_t(o.length)))
+                                   : ndx::CheckIndexShape(path, o.length))
+      problems.push_back(p);
+  }
+  if (open) table::CloseDatabases();
+  return problems;
+}
+
+int RunCheck(const Args& args) {
+  if (!args.rest.empty()) {
+    Complain("check takes no arguments");
+    return 2;
+  }
+  std::vector<std::string> problems = CheckLog(args.dir);
+  for (const std::string& p : problems) std::printf("%s\n", Cp437ToUtf8(p).c_str());
+  return problems.empty() ? 0 : 1;
+}
+
+} // namespace logtool

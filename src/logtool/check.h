@@ -1,0 +1,39 @@
+// tavo-log check, also run by tavo-log reindex.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "logtool/common.h"
+#include "platform/files.h"
+
+namespace logtool {
+
+// The problems found in the log of a directory, one line each; empty when
+// the table and both index files are sound.
+std::vector<std::string> CheckLog(const std::string& dir);
+
+// How the record layout of the table open in the current work area differs
+// from the log's (the fields of LogFields, a 76-byte record), one line each
+// naming `path`; empty when the table is a log.
+std::vector<std::string> LayoutProblems(const std::string& path);
+
+// Check of the memo file at `path`: Begin checks the file (there, a file,
+// its header), Ref each record's memo field as stored (blanks or 0 for none,
+// else a block number inside the file whose text ends with an end-of-memo
+// byte), End appends one line per problem and closes the file.
+struct MemoCheck {
+  std::string path;
+  platform::File file;
+  uint64_t size = 0;
+  bool scanned = false, haveEnd = false;
+  uint64_t lastEnd = 0; // offset of the file's last end-of-memo byte
+  std::string readError;
+  std::vector<std::string> problems;
+  std::vector<std::pair<uint64_t, int32_t>> unended; // block, record
+};
+void MemoCheckBegin(MemoCheck& m, const std::string& path);
+void MemoCheckRef(MemoCheck& m, int32_t record, const char* field, size_t length);
+void MemoCheckEnd(MemoCheck& m, std::vector<std::string>& problems);
+
+} // namespace logtool

@@ -1,0 +1,52 @@
+// tavo-log reindex: repairs the table's header, rebuilds tavo.ind and
+// tavc.ind from the table with the log's key makers, then checks the log.
+#include <cstdio>
+
+#include "log/keys.h"
+#include "logtool/check.h"
+#include "logtool/common.h"
+#include "errors/errors.h"
+#include "index/index.h"
+#include "table/table.h"
+
+namespace logtool {
+
+int RunReindex(const Args& args) {
+  if (!args.rest.empty()) {
+    Complain("reindex takes no arguments");
+    return 2;
+  }
+  errors::ErrorCode = 0;
+  table::Use(UseText(TablePath(args.dir)), nullptr, 0);
+  if (errors::ErrorCode != 0) return ReportEngineError();
+  // Keys taken at the log's offsets from another table would build indexes
+  // that look sound and answer wrongly.
+  if (std::vector<std::string> layout = LayoutProblems(TablePath(args.dir)); !layout.empty()) {
+    for (const std::string& p : layout) Complain(Cp437ToUtf8(p));
+    Complain("the indexes were not rebuilt");
+    table::CloseDatabases();
+    return 1;
+  }
+  // A kill before close can leave the header's count and the end-of-file
+  // byte of an older state: they are rewritten from the records first.
+  table::RepairHeader();
+  if (errors::ErrorCode != 0) {
+    int status = ReportEngineError();
+    table::CloseDatabases();
+    return status;
+  }
+  ndx::InitIndex();
+  ndx::MakeIndex(app::NumberKey, args.dir + "/tavo.ind");
+  if (errors::ErrorCode == 0) ndx::MakeIndex(app::CallKey, args.dir + "/tavc.ind");
+  if (errors::ErrorCode != 0) {
+    int status = ReportEngineError();
+    table::CloseDatabases();
+    return status;
+  }
+  table::CloseDatabases();
+  std::vector<std::string> problems = CheckLog(args.dir);
+  for (const std::string& p : problems) std::printf("%s\n", Cp437ToUtf8(p).c_str());
+  return problems.empty() ? 0 : 1;
+}
+
+} // namespace logtool

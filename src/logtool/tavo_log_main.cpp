@@ -1,0 +1,88 @@
+// tavo-log: the companion command-line tool for the log's files.
+#include <cstdio>
+#include <string>
+
+#include "logtool/adif.h"
+#include "logtool/common.h"
+#include "errors/errors.h"
+#include "platform/heap.h"
+#include "platform/process.h"
+#include "table/table.h"
+
+namespace logtool {
+
+// One line per subcommand. A subcommand in its own file declares its entry
+// in logtool/common.h and adds its line here.
+const std::vector<Subcommand>& Subcommands() {
+  static const std::vector<Subcommand> table = {
+      {"create", "create an empty log (TAVO.DBF, TAVO.DBT, tavo.ind, tavc.ind) in the directory",
+       RunCreate},
+      {"list", "print every record in file order, tab-separated", RunList},
+      {"check", "verify the table, its memo file and both index files without changing them",
+       RunCheck},
+      {"reindex", "rebuild tavo.ind and tavc.ind from the table, then check", RunReindex},
+      {"adif-export", "[FILE]: write the log as ADIF to FILE, else stdout", RunAdifExport},
+      {"adif-import", "[--all] [--dry-run] FILE...: append ADIF contacts", RunAdifImport},
+  };
+  return table;
+}
+
+} // namespace logtool
+
+namespace {
+
+void Usage(FILE* to) {
+  std::fprintf(to, "Usage: tavo-log [--dir DIR] COMMAND [ARGS]\n\n"
+                   "The log's directory is DIR, else $TAVO_DIR, else $XDG_DATA_HOME/tavo,\n"
+                   "else ~/.local/share/tavo.\n\nCommands:\n");
+  for (const auto& c : logtool::Subcommands()) std::fprintf(to, "  %-8s %s\n", c.name, c.summary);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  platform::SetArgs(argc, argv);
+  logtool::Args args;
+  std::string command;
+  bool dirGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      Usage(stdout);
+      return 0;
+    }
+    if (a == "--dir" || a.rfind("--dir=", 0) == 0) {
+      if (a == "--dir") {
+        if (i + 1 >= argc) {
+          logtool::Complain("--dir needs a directory");
+          return 2;
+        }
+        args.dir = argv[++i];
+      } else {
+        args.dir = a.substr(6);
+      }
+      dirGiven = true;
+      continue;
+    }
+    if (command.empty()) {
+      command = a;
+    } else {
+      args.rest.push_back(a);
+    }
+  }
+  if (command.empty()) {
+    Usage(stderr);
+    return 2;
+  }
+  if (!dirGiven) args.dir = logtool::DefaultDir();
+  if (args.dir.empty()) {
+    logtool::Complain("no directory given");
+    return 2;
+  }
+  errors::HaltOnError = false;
+  table::InitTable();
+  for (const auto& c : logtool::Subcommands())
+    if (command == c.name) return c.run(args);
+  logtool::Complain("unknown command '" + command + "' (see tavo-log --help)");
+  return 2;
+}

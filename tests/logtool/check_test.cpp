@@ -1,0 +1,310 @@
+// tavo-log check and reindex on a log directory: a stale index is refused by
+// the engine and reported by the check; reindex repairs it.
+#include "log/keys.h"
+#include "log/layout.h"
+#include "logtool/check.h"
+#include "index/index_fixture.h"
+
+namespace indextest {
+namespace {
+
+using LogRec = app::LogRecord;
+
+// A new memo file: next free block 1, then one end-of-memo byte at 512.
+std::string EmptyMemoFile() {
+  std::string m(513, '\0');
+  m[0] = 1;
+  m[512] = 26;
+  return m;
+}
+
+class LogToolTest : public IndexTest {
+protected:
+  LogRec rec;
+  void OpenLog() {
+    table::Use(Path("TAVO.DBF"), &rec, sizeof rec);
+    ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  }
+  void AddContact(const std::string& call, const std::string& number) {
+    table::ClearRecord();
+    rec.date.set("07/05/91");
+    rec.call.set(call);
+    rec.number.set(number);
+    table::Append();
+    ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  }
+  void SetUp() override {
+    IndexTest::SetUp();
+    ASSERT_EQ(table::CreateDbf(Path("TAVO.DBF"), app::LogFields(), true), 0);
+    WriteFile(Path("TAVO.DBT"), EmptyMemoFile());
+    OpenLog();
+    for (auto [c, n] : {std::pair{"k1abc", "12345"}, {"dl1aa", "777"}, {"w2xyz", "12345"}})
+      AddContact(c, n);
+    ndx::MakeIndex(app::NumberKey, Path("tavo.ind"));
+    ndx::MakeIndex(app::CallKey, Path("tavc.ind"));
+    ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+    table::CloseDatabases();
+  }
+  int Run(int (*fn)(const logtool::Args&)) {
+    logtool::Args args;
+    args.dir = dir.string();
+    return fn(args);
+  }
+};
+
+TEST_F(LogToolTest, KeyMakersUpperCaseAtFullWidth) {
+  OpenLog();
+  table::Go(2);
+  EXPECT_EQ(app::CallKey(), "DL1AA      ");
+  EXPECT_EQ(app::NumberKey(), "777   ");
+}
+
+TEST_F(LogToolTest, StaleIndexIsRefusedReportedAndRepaired) {
+  EXPECT_TRUE(logtool::CheckLog(dir.string()).empty());
+  EXPECT_EQ(Run(logtool::RunCheck), 0);
+
+  // Appended to while the indexes were not open.
+  OpenLog();
+  AddContact("g3zzz", "4242");
+  ndx::Set_Index_To(Path("tavo.ind") + " NOCACHE", 1, app::NumberKey);
+  EXPECT_EQ(errors::ErrorCode, 222);
+  EXPECT_NE(errors::ErrorMessage.find("Record count mismatch between"), std::string::npos);
+  table::CloseDatabases();
+
+  auto problems = logtool::CheckLog(dir.string());
+  ASSERT_FALSE(problems.empty());
+  EXPECT_NE(problems[0].find("header record count 3 differs from the table's 4"), std::string::npos)
+      << problems[0];
+  EXPECT_EQ(Run(logtool::RunCheck), 1);
+
+  EXPECT_EQ(Run(logtool::RunReindex), 0);
+  EXPECT_TRUE(logtool::CheckLog(dir.string()).empty());
+  OpenLog();
+  ndx::Set_Index_To(Path("tavo.ind") + " NOCACHE", 1, app::NumberKey);
+  ndx::Set_Index_To(Path("tavc.ind") + " NOCACHE", 2, app::CallKey);
+  EXPECT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  ndx::SET_ORDER_TO(2);
+  ndx::FIND("G3");
+  EXPECT_TRUE(ndx::Found);
+  EXPECT_EQ(table::RecNo(), 4);
+}
+
+// As a kill before close leaves it: the header's count of an older state and
+// no end-of-file byte (or the remains of an unfinished record behind the
+// last one). Reindex rewrites the header and the end, then the indexes.
+TEST_F(LogToolTest, StaleTableHeaderIsRepairedByReindex) {
+  const std::string clean = ReadFile(Path("TAVO.DBF"));
+  ASSERT_EQ(clean.back(), 26);
+  struct {
+    const char* label;
+    std::string damaged;
+  } cases[] = {{"count 0, no end byte", clean.substr(0, clean.size() - 1)},
+               {"count 2, half a record", clean.substr(0, clean.size() - 1) + "  K9XY"}};
+  cases[0].damaged.replace(4, 4, std::string(4, '\0'));
+  cases[1].damaged[4] = 2;
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(Path("TAVO.DBF"), c.damaged);
+    EXPECT_FALSE(logtool::CheckLog(dir.string()).empty());
+    EXPECT_EQ(Run(logtool::RunReindex), 0);
+    EXPECT_TRUE(logtool::CheckLog(dir.string()).empty());
+    std::string repaired = ReadFile(Path("TAVO.DBF"));
+    // Only the date of the header may differ from the clean file.
+    ASSERT_EQ(repaired.size(), clean.size());
+    EXPECT_EQ(repaired.substr(4), clean.substr(4));
+  }
+}
+
+TEST_F(LogToolTest, IndexLeftMarkedAsChangingIsReportedAndRepaired) {
+  std::string f = ReadFile(Path("tavc.ind"));
+  f.replace(size_t(ndx::HMark), 4, "BUSY");
+  WriteFile(Path("tavc.ind"), f);
+  auto problems = logtool::CheckLog(dir.string());
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("tavc.ind: an update was not finished"), std::string::npos)
+      << problems[0];
+  EXPECT_EQ(Run(logtool::RunReindex), 0);
+  EXPECT_TRUE(logtool::CheckLog(dir.string()).empty());
+  EXPECT_FALSE(ndx::IndexNeedsRebuild(Path("tavc.ind")));
+}
+
+TEST_F(LogToolTest, CheckFindsDamageWithoutChangingTheFiles) {
+  // tavc.ind, k = 11, node size 32: node 2's parent no longer names node 1.
+  std::string f = ReadFile(Path("tavc.ind"));
+  ndx::SetLong(reinterpret_cast<uint8_t*>(f.data()) + 2 * 32 + ndx::NParent, 3);
+  WriteFile(Path("tavc.ind"), f);
+  std::string before = ReadFile(Path("tavo.ind")) + ReadFile(Path("tavc.ind"));
+  auto problems = logtool::CheckLog(dir.string());
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("node 2 has parent 3 but hangs below 1"), std::string::npos)
+      << problems[0];
+  EXPECT_EQ(ReadFile(Path("tavo.ind")) + ReadFile(Path("tavc.ind")), before);
+
+  // A key that its record does not have (which here also breaks the order).
+  f = ReadFile(Path("tavo.ind"));
+  f[size_t(27 + 21)] = '9';
+  WriteFile(Path("tavo.ind"), f);
+  problems = logtool::CheckLog(dir.string());
+  bool named = false;
+  for (auto& p : problems) named = named || p.find("does not have") != std::string::npos;
+  EXPECT_TRUE(named);
+  EXPECT_GE(problems.size(), 3u) << "both indexes report";
+  EXPECT_EQ(Run(logtool::RunReindex), 0);
+  EXPECT_TRUE(logtool::CheckLog(dir.string()).empty());
+}
+
+TEST_F(LogToolTest, ARecordHeldTwiceNamesBothNodesInWalkOrder) {
+  // tavo.ind, node size 27: node 1 (record 1) -> right node 2 (record 3) ->
+  // right node 3 (record 2). Node 3 now claims record 1, whose first holder
+  // the walk met long before.
+  std::string f = ReadFile(Path("tavo.ind"));
+  ASSERT_EQ(ndx::GetLong(reinterpret_cast<uint8_t*>(f.data()) + 3 * 27 + ndx::NRec), 2);
+  ndx::SetLong(reinterpret_cast<uint8_t*>(f.data()) + 3 * 27 + ndx::NRec, 1);
+  WriteFile(Path("tavo.ind"), f);
+  const std::string ind = Path("tavo.ind") + ": ";
+  const std::vector<std::string> want = {
+      ind + "record 1 has nodes 1 and 3", ind + "node 3 holds a key that record 1 does not have",
+      ind + "record 2 has no node", ind + "header last record 2 is not the last in key order (1)"};
+  EXPECT_EQ(logtool::CheckLog(dir.string()), want);
+  EXPECT_EQ(
+      ndx::CheckIndexFile(Path("tavo.ind"), app::NumberKeyLength, {"12345 ", "777   ", "12345 "}),
+      want);
+}
+
+TEST_F(LogToolTest, ATableThatIsNotALogIsReportedAndNotReindexed) {
+  std::vector<table::NewField> wide = app::LogFields();
+  wide[2].length = 12;
+  struct Case {
+    std::vector<table::NewField> fields;
+    std::vector<std::string> want;
+  };
+  const std::string lead = Path("TAVO.DBF") + ": not a log: ";
+  for (const Case& c : {Case{{{"CALL", 'C', 11}, {"NUMBER", 'C', 6}, {"QTH", 'C', 15}},
+                             {lead + "3 fields where a log has 10",
+                              lead + "records of 33 bytes where a log's are 76"}},
+                        Case{wide,
+                             {lead + "field 3 is CALL C 12 where a log has CALL C 11",
+                              lead + "records of 77 bytes where a log's are 76"}}}) {
+    SCOPED_TRACE(c.want[0]);
+    std::filesystem::remove(Path("TAVO.DBF"));
+    ASSERT_EQ(table::CreateDbf(Path("TAVO.DBF"), c.fields, true), 0);
+    table::Use(Path("TAVO.DBF"), nullptr, 0);
+    for (int i = 0; i < 3; ++i) table::Append();
+    ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+    table::CloseDatabases();
+    std::string before = ReadFile(Path("tavo.ind")) + ReadFile(Path("tavc.ind"));
+    EXPECT_EQ(logtool::CheckLog(dir.string()), c.want);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(logtool::RunReindex), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("tavo-log: " + c.want[0] + "\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("the indexes were not rebuilt"), std::string::npos) << err;
+    EXPECT_EQ(ReadFile(Path("tavo.ind")) + ReadFile(Path("tavc.ind")), before);
+  }
+}
+
+TEST_F(LogToolTest, TheMemoFileAndEveryMemoReferenceAreChecked) {
+  // Record r's INFO field (10 bytes at 40) in the file; a memo at block 1.
+  const std::string sound = ReadFile(Path("TAVO.DBF"));
+  auto withInfo = [&](std::vector<std::pair<int, std::string>> infos) {
+    std::string t = sound;
+    for (auto& [r, text] : infos)
+      t.replace(size_t(353 + (r - 1) * 76 + 40), 10, std::string(10 - text.size(), ' ') + text);
+    return t;
+  };
+  std::string memo = EmptyMemoFile().substr(0, 512) + "73 de K1ABC\r\n\x1a\x1a";
+  memo[0] = 2;
+  const std::string dbt = Path("TAVO.DBT"), dbf = Path("TAVO.DBF");
+  struct Case {
+    std::string table, memo; // the memo file's bytes; "dir" for a directory, "" for none
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {withInfo({{1, "1"}, {2, "0"}, {3, "1"}}), memo, {}},
+      {withInfo({{1, "1"}}), "", {dbt + ": missing"}},
+      {withInfo({{1, "1"}}), "dir", {dbt + ": is a directory, not a memo file"}},
+      {sound, memo.substr(0, 100), {dbt + ": shorter than its 512-byte header"}},
+      {withInfo({{1, "1"}}),
+       std::string(1, '\5') + memo.substr(1),
+       {dbt + ": header next free block 5 where the file's size gives 2"}},
+      {withInfo({{1, "-3"}, {2, "2"}, {3, "1x"}}),
+       memo,
+       {dbt + ": record 1 refers to memo block -3",
+        dbt + ": record 2 refers to memo block 2, past the end of the file",
+        dbt + ": record 3 has \"1x\" in its memo field, not a block number"}},
+      {withInfo({{1, "1"}, {3, "1"}}),
+       memo.substr(0, 522),
+       {dbt + ": record 1 refers to memo block 1, whose text has no end mark before the end of "
+              "the file",
+        dbt + ": record 3 refers to memo block 1, whose text has no end mark before the end of "
+              "the file"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.want));
+    std::filesystem::remove_all(dbt);
+    WriteFile(dbf, c.table);
+    if (c.memo == "dir")
+      std::filesystem::create_directory(dbt);
+    else if (!c.memo.empty())
+      WriteFile(dbt, c.memo);
+    EXPECT_EQ(logtool::CheckLog(dir.string()), c.want);
+  }
+  // A table that does not say it has a memo file is not a log's.
+  std::string three = sound;
+  three[0] = 3;
+  WriteFile(dbf, three);
+  WriteFile(dbt, memo);
+  EXPECT_EQ(
+      logtool::CheckLog(dir.string()),
+      std::vector<std::string>{dbf + ": version byte 3 is that of a table without a memo file"});
+}
+
+TEST_F(LogToolTest, EveryProblemIsReportedInBoundedMemory) {
+  // A stale table header, a wrong parent link in tavo.ind (k = 6, node size
+  // 27) and a tavc.ind made a 64 GiB sparse file past its sound nodes.
+  std::string t = ReadFile(Path("TAVO.DBF"));
+  t[4] = 99;
+  WriteFile(Path("TAVO.DBF"), t);
+  std::string f = ReadFile(Path("tavo.ind"));
+  ndx::SetLong(reinterpret_cast<uint8_t*>(f.data()) + 2 * 27 + ndx::NParent, 3);
+  WriteFile(Path("tavo.ind"), f);
+  std::error_code ec;
+  std::filesystem::resize_file(Path("tavc.ind"), uint64_t(64) << 30, ec);
+  if (ec) GTEST_SKIP() << "no sparse file of 64 GiB here: " << ec.message();
+  const std::string parent = Path("tavo.ind") + ": node 2 has parent 3 but hangs below 1";
+  EXPECT_EQ(
+      logtool::CheckLog(dir.string()),
+      (std::vector<std::string>{
+          Path("TAVO.DBF") + ": header record count 99 differs from the 3 records in the file",
+          parent,
+          Path("tavc.ind") + ": holds 2147483647 nodes where the table's 3 records need 3"}));
+  // Without a table the indexes are still checked on their own.
+  std::filesystem::remove(Path("TAVO.DBF"));
+  EXPECT_EQ(
+      logtool::CheckLog(dir.string()),
+      (std::vector<std::string>{
+          Path("TAVO.DBF") + ": cannot be opened (DOS error 2)", parent,
+          Path("tavc.ind") + ": holds 2147483647 nodes where its header's 3 records need 3"}));
+}
+
+TEST_F(LogToolTest, RunsOfMissingRecordsAndStrayNodesAreOneLineEach) {
+  // An index of the three records checked against a table of eight: five
+  // records without a node; then one of two records: a node too many.
+  OpenLog();
+  for (int i = 0; i < 5; ++i) AddContact("n0call", "1");
+  table::CloseDatabases();
+  auto problems = ndx::CheckIndexShape(Path("tavo.ind"), app::NumberKeyLength);
+  EXPECT_TRUE(problems.empty()) << problems[0];
+  problems = logtool::CheckLog(dir.string());
+  EXPECT_NE(std::find(problems.begin(), problems.end(),
+                      Path("tavc.ind") + ": records 4 to 8 have no node"),
+            problems.end());
+  std::vector<std::string> two = {"12345 ", "777   "};
+  problems = ndx::CheckIndexFile(Path("tavo.ind"), app::NumberKeyLength, two);
+  EXPECT_NE(std::find(problems.begin(), problems.end(),
+                      Path("tavo.ind") + ": holds 3 nodes where the table's 2 records need 2"),
+            problems.end());
+}
+
+} // namespace
+} // namespace indextest
