@@ -9,10 +9,10 @@
 #include <string>
 
 #include "app/commands.h"
-#include "log/layout.h"
-#include "log/open.h"
 #include "app/startup.h"
 #include "errors/errors.h"
+#include "log/layout.h"
+#include "log/open.h"
 #include "memo/memo.h"
 #include "platform/backend.h"
 #include "platform/printer.h"
@@ -52,19 +52,19 @@ void MakeLog(const fs::path& dir, int n) {
   fs::create_directories(dir);
   Start(dir);
   memo::CreateMemoFile((dir / "TAVO").string());
-  table::CreateDbf((dir / "TAVO.DBF").string(), app::LogFields(), true);
+  table::CreateDbf((dir / "TAVO.DBF").string(), logbook::LogFields(), true);
   table::Select(1);
-  table::Use((dir / "TAVO.DBF").string(), &app::Log, sizeof app::Log);
+  table::Use((dir / "TAVO.DBF").string(), &logbook::LogRecord, sizeof logbook::LogRecord);
   for (int i = 0; i < n; ++i) {
     table::ClearRecord();
-    app::Log.date.set("07/05/91");
-    app::Log.time.set("1234");
-    app::Log.call.set("DL" + std::to_string(i));
-    app::Log.freq.set("28.400");
-    app::Log.mode.set("SSB");
-    app::Log.number.set(SixDigits((long(i) * 7919) % n)); // every number once
-    app::Log.name.set("OPERATOR");
-    app::Log.qth.set("SOMEWHERE");
+    logbook::LogRecord.date.set("07/05/91");
+    logbook::LogRecord.time.set("1234");
+    logbook::LogRecord.call.set("DL" + std::to_string(i));
+    logbook::LogRecord.freq.set("28.400");
+    logbook::LogRecord.mode.set("SSB");
+    logbook::LogRecord.number.set(SixDigits((long(i) * 7919) % n)); // every number once
+    logbook::LogRecord.name.set("OPERATOR");
+    logbook::LogRecord.qth.set("SOMEWHERE");
     table::Append();
   }
   table::CloseDatabases();

@@ -14,11 +14,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "log/layout.h"
 #include "browse/browse.h"
 #include "errors/errors.h"
 #include "forms/forms.h"
 #include "index/index.h"
+#include "log/layout.h"
 #include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/display.h"
@@ -36,7 +36,7 @@ std::filesystem::path dir;
 // The log table written directly: header, then fixed 76-byte records whose
 // Ten-Ten numbers come in a shuffled order.
 void WriteLog(const std::string& path) {
-  std::string image = table::DbfImage(app::LogFields(), true, 2026, 12, 20);
+  std::string image = table::DbfImage(logbook::LogFields(), true, 2026, 12, 20);
   image.pop_back(); // the end-of-file byte goes after the records
   uint32_t count = kRecords;
   std::memcpy(&image[4], &count, 4);

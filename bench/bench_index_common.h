@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "log/layout.h"
 #include "errors/errors.h"
 #include "index/index.h"
+#include "log/layout.h"
 #include "platform/backend.h"
 #include "platform/heap.h"
 #include "table/create.h"
@@ -21,7 +21,7 @@
 
 namespace benchindex {
 
-using LogRec = app::LogRecord;
+using LogRec = logbook::LogBuffer;
 
 inline LogRec Rec;
 
@@ -64,7 +64,7 @@ inline std::string CallFor(uint32_t v) {
 // `memo` the table is one that has a memo file (version byte 131).
 inline void WriteTable(const std::string& path, const std::vector<std::string>& numbers,
                        bool memo = false) {
-  std::string image = table::DbfImage(app::LogFields(), memo, 2026, 12, 20);
+  std::string image = table::DbfImage(logbook::LogFields(), memo, 2026, 12, 20);
   image.pop_back(); // end-of-file byte
   uint32_t n = uint32_t(numbers.size());
   for (int i = 0; i < 4; ++i) image[size_t(4 + i)] = char(n >> (8 * i));

@@ -18,8 +18,8 @@
 
 #include <fcntl.h>
 
-#include "log/keys.h"
 #include "bench_index_common.h"
+#include "log/keys.h"
 
 using namespace benchindex;
 namespace fs = std::filesystem;
@@ -40,7 +40,7 @@ int BuildChild(const fs::path& dir, size_t heapKiB) {
   Start(heapKiB << 10);
   table::Use((dir / "TAVO.DBF").string(), &Rec, sizeof Rec);
   Check("Use");
-  ndx::MakeIndex(app::NumberKey, (dir / "tavo.ind").string());
+  ndx::MakeIndex(logbook::NumberKey, (dir / "tavo.ind").string());
   Check("MakeIndex");
   table::CloseDatabases();
   return 0;

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "adif/adif.h"
+#include "errors/errors.h"
 #include "logtool/adif.h"
 #include "logtool/common.h"
-#include "errors/errors.h"
 #include "table/table.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "log/layout.h"
 #include "editor/editor.h"
 #include "errors/errors.h"
+#include "log/layout.h"
 #include "memo/memo.h"
 #include "platform/backend.h"
 #include "platform/heap.h"
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int Contacts = 10000;
-app::LogRecord Rec;
+logbook::LogBuffer Rec;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -59,7 +59,7 @@ std::vector<std::string> Note(int i) {
 double WriteLog(const std::string& dir, const std::vector<std::vector<std::string>>& notes) {
   table::CloseDatabases();
   for (const char* f : {"TAVO.DBF", "TAVO.DBT"}) fs::remove(dir + "/" + f);
-  table::CreateDbf(dir + "/TAVO.DBF", app::LogFields(), true);
+  table::CreateDbf(dir + "/TAVO.DBF", logbook::LogFields(), true);
   memo::CreateMemoFile(dir + "/TAVO");
   auto t0 = std::chrono::steady_clock::now();
   table::Use(dir + "/TAVO.DBF", &Rec, sizeof Rec);

@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "log/layout.h"
 #include "errors/errors.h"
+#include "log/layout.h"
 #include "platform/backend.h"
 #include "platform/heap.h"
 #include "table/create.h"
@@ -18,11 +18,11 @@ namespace {
 
 constexpr int Records = 100000;
 
-using LogRecord = app::LogRecord;
+using LogBuffer = logbook::LogBuffer;
 
-LogRecord Rec;
+LogBuffer Rec;
 
-using app::LogFields;
+using logbook::LogFields;
 
 std::string Dir() {
   static std::string dir = [] {

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "log/layout.h"
 #include "errors/errors.h"
 #include "index/index.h"
+#include "log/layout.h"
 #include "platform/backend.h"
 #include "platform/heap.h"
 #include "table/create.h"
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-app::LogRecord Rec;
+logbook::LogBuffer Rec;
 
 struct Contact {
   std::string date, time, call, freq, mode, number, name, qth;
@@ -96,7 +96,7 @@ double OursAppend(const std::string& path, const std::vector<Contact>& cs) {
   fs::remove(path);
   fs::remove(table::PathWithoutExtension(path) + ".DBT");
   auto t0 = std::chrono::steady_clock::now();
-  table::CreateDbf(path, app::LogFields(), false);
+  table::CreateDbf(path, logbook::LogFields(), false);
   table::Use(path, &Rec, sizeof Rec);
   Check("Use");
   for (const Contact& c : cs) {
@@ -146,7 +146,7 @@ double PeerAppend(const std::string& path, const std::vector<Contact>& cs) {
   auto t0 = std::chrono::steady_clock::now();
   DBFHandle h = DBFCreate(path.c_str());
   if (!h) Fail("peer: create failed");
-  for (const auto& f : app::LogFields())
+  for (const auto& f : logbook::LogFields())
     if (DBFAddNativeFieldType(h, f.name.c_str(), f.type, f.length, f.decimals) < 0)
       Fail("peer: field refused");
   int i = 0;

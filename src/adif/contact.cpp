@@ -30,7 +30,7 @@ std::string AsciiUpper(std::string s) {
 }
 
 // Width of the log field at position n (0-based, as in LogFields).
-size_t Width(int n) { return app::LogFields()[size_t(n)].length; }
+size_t Width(int n) { return logbook::LogFields()[size_t(n)].length; }
 
 enum Column { kDate, kTime, kCall, kFreq, kMode, kNumber, kInfo, kSubd, kName, kQth };
 

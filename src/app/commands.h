@@ -3,6 +3,10 @@
 
 namespace app {
 
+// Opens the log's files (logbook::OpenLogFiles) and sets the colours and
+// editor settings; run at the start of every MainMenu.
+void OpenLog();
+
 void EnterContacts();
 void FindByNumber();
 void FindByCall();

@@ -1,9 +1,9 @@
 // Enter #: one contact per command, appended after Add.
 #include "app/commands.h"
 #include "app/entry_form.h"
-#include "log/open.h"
 #include "errors/dates.h"
 #include "forms/forms.h"
+#include "log/open.h"
 #include "screen/prompt.h"
 #include "screen/windows.h"
 #include "table/table.h"
@@ -16,7 +16,7 @@ void EnterContacts() {
   table::ClearRecord();
   for (;;) {
     DrawEntryFrame();
-    Log.date.set(errors::TodayText().substr(0, 10));
+    logbook::LogRecord.date.set(errors::TodayText().substr(0, 10));
     EntryForm();
     // Esc too leads to the question: the form's values stay in the buffer.
     forms::ReadGets();

@@ -1,8 +1,8 @@
 #include "app/entry_form.h"
 
-#include "log/open.h"
 #include "app/settings.h"
 #include "forms/forms.h"
+#include "log/open.h"
 #include "screen/draw.h"
 
 namespace app {
@@ -31,16 +31,16 @@ void CopyStationCall() {
 }
 
 void EntryForm() {
-  F.call = Log.call.str();
-  F.date = Log.date.str();
-  F.time = Log.time.str();
-  F.freq = Log.freq.str();
-  F.mode = Log.mode.str();
-  F.number = Log.number.str();
-  F.name = Log.name.str();
-  F.qth = Log.qth.str();
-  F.subd = Log.subd.value;
-  F.info = Log.info.get();
+  F.call = logbook::LogRecord.call.str();
+  F.date = logbook::LogRecord.date.str();
+  F.time = logbook::LogRecord.time.str();
+  F.freq = logbook::LogRecord.freq.str();
+  F.mode = logbook::LogRecord.mode.str();
+  F.number = logbook::LogRecord.number.str();
+  F.name = logbook::LogRecord.name.str();
+  F.qth = logbook::LogRecord.qth.str();
+  F.subd = logbook::LogRecord.subd.value;
+  F.info = logbook::LogRecord.info.get();
 
   Text(4, "Call: ", F.call, 11);
   forms::PICTURE("@!");
@@ -60,16 +60,16 @@ void EntryForm() {
 }
 
 void StoreEntryForm() {
-  Log.call.set(F.call);
-  Log.date.set(F.date);
-  Log.time.set(F.time);
-  Log.freq.set(F.freq);
-  Log.mode.set(F.mode);
-  Log.number.set(F.number);
-  Log.name.set(F.name);
-  Log.qth.set(F.qth);
-  Log.subd.set(F.subd != 0);
-  Log.info.set(F.info);
+  logbook::LogRecord.call.set(F.call);
+  logbook::LogRecord.date.set(F.date);
+  logbook::LogRecord.time.set(F.time);
+  logbook::LogRecord.freq.set(F.freq);
+  logbook::LogRecord.mode.set(F.mode);
+  logbook::LogRecord.number.set(F.number);
+  logbook::LogRecord.name.set(F.name);
+  logbook::LogRecord.qth.set(F.qth);
+  logbook::LogRecord.subd.set(F.subd != 0);
+  logbook::LogRecord.info.set(F.info);
 }
 
 } // namespace app

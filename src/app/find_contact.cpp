@@ -2,8 +2,8 @@
 // the matching order, the found contact in the form for correction.
 #include "app/commands.h"
 #include "app/entry_form.h"
-#include "log/open.h"
 #include "forms/forms.h"
+#include "log/open.h"
 #include "screen/prompt.h"
 #include "screen/strings.h"
 #include "screen/windows.h"

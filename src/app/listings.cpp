@@ -2,10 +2,10 @@
 // 66 lines, 50 contacts a page from row 8; Submit may mark the contacts it
 // lists and ends with a summary page.
 #include "app/commands.h"
-#include "log/open.h"
 #include "app/settings.h"
 #include "errors/dates.h"
 #include "forms/forms.h"
+#include "log/open.h"
 #include "print/print.h"
 #include "screen/prompt.h"
 #include "screen/strings.h"
@@ -56,16 +56,18 @@ void PageHead(const std::string& call, int page, const char* header) {
 
 // Date and time as stored: the date takes 8 characters with two-digit years.
 std::string CommonPart() {
-  std::string date = Log.date.str();
+  std::string date = logbook::LogRecord.date.str();
   if (date.size() < 8) date.resize(8, ' ');
-  return Full(Log.number) + " " + Full(Log.call) + date + " " + Full(Log.time) + Full(Log.freq) +
-         " " + Full(Log.mode) + "  " + Full(Log.name);
+  return Full(logbook::LogRecord.number) + " " + Full(logbook::LogRecord.call) + date + " " +
+         Full(logbook::LogRecord.time) + Full(logbook::LogRecord.freq) + " " +
+         Full(logbook::LogRecord.mode) + "  " + Full(logbook::LogRecord.name);
 }
 
-std::string SubmitLine() { return CommonPart() + Full(Log.qth); }
+std::string SubmitLine() { return CommonPart() + Full(logbook::LogRecord.qth); }
 
 std::string PrintLine() {
-  return CommonPart() + " " + Full(Log.qth) + " " + (Log.subd.get() ? "Y" : "N");
+  return CommonPart() + " " + Full(logbook::LogRecord.qth) + " " +
+         (logbook::LogRecord.subd.get() ? "Y" : "N");
 }
 
 } // namespace
@@ -79,7 +81,7 @@ void SubmitList() {
   int line = 1, page = 1;
   long count = 0;
   while (!table::dEOF()) {
-    while (Log.subd.get() && !table::dEOF()) table::Skip(1);
+    while (logbook::LogRecord.subd.get() && !table::dEOF()) table::Skip(1);
     if (table::dEOF()) break;
     if (line == 1) {
       PageHead(call, page, kSubmitHeader);
@@ -89,7 +91,7 @@ void SubmitList() {
     print::AtPrint(3, line, SubmitLine());
     ++count;
     if (marking) {
-      Log.subd.set(true);
+      logbook::LogRecord.subd.set(true);
       table::Replace();
     }
     if (!table::dEOF()) table::Skip(1);

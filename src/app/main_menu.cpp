@@ -1,8 +1,8 @@
 #include "app/main_menu.h"
 
 #include "app/commands.h"
-#include "log/open.h"
 #include "app/settings.h"
+#include "log/open.h"
 #include "platform/console.h"
 #include "screen/colors.h"
 #include "screen/draw.h"

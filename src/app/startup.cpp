@@ -38,7 +38,7 @@ void Startup() {
     const std::string& pair = forms::Classes.displayPair;
     return pair.size() == 2 ? pair[value ? 1 : 0] : (value ? 'Y' : 'N');
   };
-  table::Settings.WaitForLock = WaitForLogLock; // another Tavo writes the log
+  table::Settings.WaitForLock = logbook::WaitForLogLock; // another Tavo writes the log
   ndx::InitIndex();                             // index engine
   screen::InitMenus();                          // menus and the window stack, display detection
   browse::InitBrowse();                         // browse

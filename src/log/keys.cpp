@@ -10,14 +10,14 @@
 #include "screen/strings.h"
 #include "table/workarea.h"
 
-namespace app {
+namespace logbook {
 
 namespace {
 
-constexpr size_t CallOffset = offsetof(LogRecord, call);
-constexpr size_t NumberOffset = offsetof(LogRecord, number);
-static_assert(decltype(LogRecord::call)::capacity == CallKeyLength);
-static_assert(decltype(LogRecord::number)::capacity == NumberKeyLength);
+constexpr size_t CallOffset = offsetof(LogBuffer, call);
+constexpr size_t NumberOffset = offsetof(LogBuffer, number);
+static_assert(decltype(LogBuffer::call)::capacity == CallKeyLength);
+static_assert(decltype(LogBuffer::number)::capacity == NumberKeyLength);
 
 // The field's characters blank-padded to its width and upper-cased; the key
 // keeps that width even where upper-casing would lengthen it.
@@ -40,4 +40,4 @@ std::string FieldKey(size_t offset, size_t width) {
 std::string NumberKey() { return FieldKey(NumberOffset, NumberKeyLength); }
 std::string CallKey() { return FieldKey(CallOffset, CallKeyLength); }
 
-} // namespace app
+} // namespace logbook

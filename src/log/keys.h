@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-namespace app {
+namespace logbook {
 
 constexpr int NumberKeyLength = 6;
 constexpr int CallKeyLength = 11;
@@ -13,4 +13,4 @@ constexpr int CallKeyLength = 11;
 std::string NumberKey(); // LogNumber, 6 characters
 std::string CallKey();   // LogCall, 11 characters
 
-} // namespace app
+} // namespace logbook

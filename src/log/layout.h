@@ -6,10 +6,10 @@
 #include "table/create.h"
 #include "table/record_buffer.h"
 
-namespace app {
+namespace logbook {
 
 #pragma pack(push, 1)
-struct LogRecord {
+struct LogBuffer {
   table::DeletionFlag deleted;
   table::Date<8> date;
   table::Char<5> time;
@@ -23,7 +23,7 @@ struct LogRecord {
   table::Char<15> qth;
 };
 #pragma pack(pop)
-static_assert(sizeof(LogRecord) == 80);
+static_assert(sizeof(LogBuffer) == 80);
 
 // DATE D 8, TIME C 5, CALL C 11, FREQ C 6, MODE C 3, NUMBER C 6, INFO M 10,
 // SUBD L 1, NAME C 10, QTH C 15 (a 76-byte record).
@@ -35,4 +35,4 @@ inline const std::vector<table::NewField>& LogFields() {
   return fields;
 }
 
-} // namespace app
+} // namespace logbook

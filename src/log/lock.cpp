@@ -6,7 +6,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 
-namespace app {
+namespace logbook {
 
 const char* const kLogInUse = "Log in use by another Tavo. Waiting... Press <Esc> to give up.";
 
@@ -38,4 +38,4 @@ bool WaitForLogLock(platform::File& f) {
   return taken;
 }
 
-} // namespace app
+} // namespace logbook

@@ -2,7 +2,7 @@
 #pragma once
 #include "platform/files.h"
 
-namespace app {
+namespace logbook {
 
 extern const char* const
     kLogInUse; // "Log in use by another Tavo. Waiting... Press <Esc> to give up."
@@ -11,4 +11,4 @@ extern const char* const
 // it is taken (true) or Esc is pressed (false); the row is put back.
 bool WaitForLogLock(platform::File& f);
 
-} // namespace app
+} // namespace logbook

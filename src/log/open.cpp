@@ -1,20 +1,14 @@
-// OpenLog: the log table in work area 1 over the static record buffer, both
-// indexes (built first when missing), and the settings the commands use.
+// The log's files: the table in work area 1 over the static record buffer
+// and both indexes (built first when missing).
 #include "log/open.h"
 #include "log/keys.h"
 #include "platform/process.h"
-#include "browse/browse.h"
-#include "editor/editor.h"
-#include "errors/dates.h"
-#include "forms/forms.h"
-#include "screen/colors.h"
-#include "screen/prompt.h"
 #include "screen/strings.h"
 #include "table/table.h"
 
-namespace app {
+namespace logbook {
 
-LogRecord Log;
+LogBuffer LogRecord;
 
 std::string DataDir() {
   std::string dir = platform::GetEnv("TAVO_DIR");
@@ -49,29 +43,14 @@ std::string UseText(const std::string& path) {
 
 } // namespace
 
-void OpenLog() {
+void OpenLogFiles() {
   const std::string dir = LogDirectory();
   table::Select(1);
-  table::Use(UseText(dir + "TAVO.DBF"), &Log, sizeof Log);
+  table::Use(UseText(dir + "TAVO.DBF"), &LogRecord, sizeof LogRecord);
   EnsureIndex(dir + "tavo.ind", NumberKey);
   ndx::Set_Index_To(dir + "tavo.ind NOCACHE", 1, NumberKey);
   EnsureIndex(dir + "tavc.ind", CallKey);
   ndx::Set_Index_To(dir + "tavc.ind NOCACHE", 2, CallKey);
-
-  if (screen::IsColorDisplay()) screen::SetColors(15, 1, 14, 4);
-  if (screen::IsColorDisplay()) browse::SetBrowseColors(14, 1, 11, 0, 15, 3);
-  if (screen::IsColorDisplay()) screen::SetPromptColors(14, 1, 15, 1);
-  forms::EscapeEnabled = true;
-  errors::FourDigitYears = false;
-
-  editor::SetEditorWindow(40, 3, 78, 20, 0x84, " Tavo Memo Editor ");
-  editor::SetEditorColor(1, 15, 1); // text
-  editor::SetEditorColor(2, 14, 4); // block
-  editor::SetEditorColor(3, 11, 1); // frame
-  editor::SetEditorColor(4, 14, 3); // status line
-  editor::SetEditorColor(5, 10, 3); // prompt box
-  editor::SetEditorColor(6, 14, 3); // prompt text
-  screen::SetPromptBox(12, 0x83, "");
 }
 
-} // namespace app
+} // namespace logbook

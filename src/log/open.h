@@ -2,13 +2,13 @@
 #pragma once
 #include <string>
 
-#include "log/layout.h"
 #include "index/index.h"
+#include "log/layout.h"
 
-namespace app {
+namespace logbook {
 
-// The record buffer of work area 1, shared by every command.
-extern LogRecord Log;
+// LogRecord, the record buffer of work area 1, shared by every command.
+extern LogBuffer LogRecord;
 
 // DataDir, the log's directory: TAVO_DIR, else $XDG_DATA_HOME/tavo, else
 // ~/.local/share/tavo.
@@ -21,8 +21,8 @@ std::string LogDirectory();
 // Builds the index at path with Index_On when the file does not exist.
 void EnsureIndex(const std::string& path, const ndx::KeyMaker& key);
 
-// Opens the log's table, indexes and memo file and sets the colours and
-// editor settings; run at the start of every MainMenu.
-void OpenLog();
+// Opens the log's table (with its memo file) in work area 1 over LogRecord, and
+// both indexes, building or rebuilding an index that needs it.
+void OpenLogFiles();
 
-} // namespace app
+} // namespace logbook

@@ -15,7 +15,7 @@ int RunAdifImport(const Args& args);
 // Opens TAVO.DBF of dir in the current work area over buffer, with its memo
 // file; false (the problem reported on stderr) when it fails or the table's
 // fields are not the log's. status gets the exit status for the failure.
-bool OpenLogForAdif(const std::string& dir, app::LogRecord& buffer, int& status);
+bool OpenLogForAdif(const std::string& dir, logbook::LogBuffer& buffer, int& status);
 
 // The stored texts of the current record (its file record), memo lines
 // included when withInfo is set; false with the engine error set when the

@@ -1,8 +1,8 @@
 #include <climits>
 #include <cstdio>
 
-#include "logtool/adif.h"
 #include "errors/errors.h"
+#include "logtool/adif.h"
 #include "memo/format.h"
 #include "memo/memo.h"
 #include "table/table.h"
@@ -24,7 +24,7 @@ std::string Text(const table::WorkArea& wa, int n, bool trimLeft) {
 
 } // namespace
 
-bool OpenLogForAdif(const std::string& dir, app::LogRecord& buffer, int& status) {
+bool OpenLogForAdif(const std::string& dir, logbook::LogBuffer& buffer, int& status) {
   errors::ErrorCode = 0;
   table::Use(UseText(TablePath(dir)), &buffer, sizeof buffer);
   if (errors::ErrorCode != 0) {
@@ -32,7 +32,7 @@ bool OpenLogForAdif(const std::string& dir, app::LogRecord& buffer, int& status)
     return false;
   }
   const table::WorkArea* wa = table::Current();
-  const auto& want = app::LogFields();
+  const auto& want = logbook::LogFields();
   bool same = wa->fieldCount == want.size();
   for (size_t i = 0; same && i < want.size(); ++i)
     same = wa->fields[i].type == want[i].type && wa->fields[i].length == want[i].length;

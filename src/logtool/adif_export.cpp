@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "logtool/adif.h"
 #include "errors/errors.h"
+#include "logtool/adif.h"
 #include "memo/memo.h"
 #include "platform/files.h"
 #include "table/table.h"
@@ -61,7 +61,7 @@ int RunAdifExport(const Args& args) {
     return 2;
   }
   memo::InitMemo();
-  static app::LogRecord buffer;
+  static logbook::LogBuffer buffer;
   int status = 0;
   if (!OpenLogForAdif(args.dir, buffer, status)) return status;
 

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "log/keys.h"
-#include "logtool/adif.h"
 #include "errors/dates.h"
 #include "errors/errors.h"
 #include "index/index.h"
+#include "log/keys.h"
+#include "logtool/adif.h"
 #include "memo/format.h"
 #include "memo/memo.h"
 #include "platform/files.h"
@@ -66,7 +66,7 @@ bool OpenIndexes(const std::string& dir) {
   struct Order {
     const char* file;
     std::string (*key)();
-  } orders[] = {{"tavo.ind", app::NumberKey}, {"tavc.ind", app::CallKey}};
+  } orders[] = {{"tavo.ind", logbook::NumberKey}, {"tavc.ind", logbook::CallKey}};
   int n = 1;
   for (const Order& o : orders) {
     std::string path = dir + "/" + o.file;
@@ -112,7 +112,7 @@ void RepairTable(const std::string& path, int32_t count) {
 struct Importer {
   std::string dir;
   bool all = false, dryRun = false;
-  app::LogRecord rec;
+  logbook::LogBuffer rec;
   std::unordered_set<std::string> seen;
   Counts counts;
   table::WorkArea* wa = nullptr;
@@ -280,8 +280,8 @@ int RunAdifImport(const Args& args) {
       // The record is in the table but its keys may not be: build both
       // index files anew from the table.
       table::Use(UseText(TablePath(im.dir)), nullptr, 0);
-      if (errors::ErrorCode == 0) ndx::MakeIndex(app::NumberKey, im.dir + "/tavo.ind");
-      if (errors::ErrorCode == 0) ndx::MakeIndex(app::CallKey, im.dir + "/tavc.ind");
+      if (errors::ErrorCode == 0) ndx::MakeIndex(logbook::NumberKey, im.dir + "/tavo.ind");
+      if (errors::ErrorCode == 0) ndx::MakeIndex(logbook::CallKey, im.dir + "/tavc.ind");
       bool rebuilt = errors::ErrorCode == 0;
       table::CloseDatabases();
       if (!rebuilt) Complain("the index files could not be rebuilt: run tavo-log reindex");

@@ -3,12 +3,12 @@
 // is sound.
 #include <cstdio>
 
+#include "errors/errors.h"
+#include "index/index_check.h"
 #include "log/keys.h"
 #include "log/layout.h"
 #include "logtool/check.h"
 #include "logtool/common.h"
-#include "errors/errors.h"
-#include "index/index_check.h"
 #include "platform/files.h"
 #include "table/table.h"
 
@@ -61,14 +61,14 @@ struct Order {
 };
 // Position of INFO, the memo field, in LogFields.
 int InfoField() {
-  const std::vector<table::NewField>& fields = app::LogFields();
+  const std::vector<table::NewField>& fields = logbook::LogFields();
   int i = 0;
   while (fields[size_t(i)].type != 'M') ++i;
   return i;
 }
 
-const Order Orders[] = {{"tavo.ind", app::NumberKey, app::NumberKeyLength},
-                        {"tavc.ind", app::CallKey, app::CallKeyLength}};
+const Order Orders[] = {{"tavo.ind", logbook::NumberKey, logbook::NumberKeyLength},
+                        {"tavc.ind", logbook::CallKey, logbook::CallKeyLength}};
 
 std::string Describe(const std::string& name, char type, int length) {
   return name + " " + type + " " + std::to_string(length);
@@ -91,7 +91,7 @@ std::vector<std::string> LayoutProblems(const std::string& path) {
   std::vector<std::string> out;
   const table::WorkArea* wa = table::Current();
   if (!wa) return out;
-  const std::vector<table::NewField>& want = app::LogFields();
+  const std::vector<table::NewField>& want = logbook::LogFields();
   const std::string lead = path + ": not a log: ";
   int recordLength = 1;
   for (const table::NewField& f : want) recordLength += f.length;

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <string>
 
+#include "errors/errors.h"
+#include "index/index.h"
 #include "log/keys.h"
 #include "log/layout.h"
 #include "logtool/common.h"
-#include "errors/errors.h"
-#include "index/index.h"
 #include "memo/memo.h"
 #include "platform/files.h"
 #include "table/create.h"
@@ -18,7 +18,7 @@ namespace logtool {
 
 namespace {
 
-using app::LogFields;
+using logbook::LogFields;
 
 bool Exists(const std::string& path) {
   uint8_t attr = 0;
@@ -56,8 +56,8 @@ int RunCreate(const Args& args) {
     errors::ErrorCode = 0;
     table::Use(UseText(dbf), nullptr, 0);
     ndx::InitIndex();
-    if (errors::ErrorCode == 0) ndx::MakeIndex(app::NumberKey, ind);
-    if (errors::ErrorCode == 0) ndx::MakeIndex(app::CallKey, inc);
+    if (errors::ErrorCode == 0) ndx::MakeIndex(logbook::NumberKey, ind);
+    if (errors::ErrorCode == 0) ndx::MakeIndex(logbook::CallKey, inc);
     if (errors::ErrorCode != 0)
       failure = "error " + std::to_string(errors::ErrorCode) + ": " + errors::ErrorMessage;
     table::CloseDatabases();

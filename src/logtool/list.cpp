@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "logtool/common.h"
 #include "errors/errors.h"
+#include "logtool/common.h"
 #include "table/table.h"
 
 namespace logtool {

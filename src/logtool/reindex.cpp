@@ -2,11 +2,11 @@
 // tavc.ind from the table with the log's key makers, then checks the log.
 #include <cstdio>
 
+#include "errors/errors.h"
+#include "index/index.h"
 #include "log/keys.h"
 #include "logtool/check.h"
 #include "logtool/common.h"
-#include "errors/errors.h"
-#include "index/index.h"
 #include "table/table.h"
 
 namespace logtool {
@@ -36,8 +36,8 @@ int RunReindex(const Args& args) {
     return status;
   }
   ndx::InitIndex();
-  ndx::MakeIndex(app::NumberKey, args.dir + "/tavo.ind");
-  if (errors::ErrorCode == 0) ndx::MakeIndex(app::CallKey, args.dir + "/tavc.ind");
+  ndx::MakeIndex(logbook::NumberKey, args.dir + "/tavo.ind");
+  if (errors::ErrorCode == 0) ndx::MakeIndex(logbook::CallKey, args.dir + "/tavc.ind");
   if (errors::ErrorCode != 0) {
     int status = ReportEngineError();
     table::CloseDatabases();

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <string>
 
+#include "errors/errors.h"
 #include "logtool/adif.h"
 #include "logtool/common.h"
-#include "errors/errors.h"
 #include "platform/heap.h"
 #include "platform/process.h"
 #include "table/table.h"

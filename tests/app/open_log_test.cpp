@@ -1,12 +1,12 @@
 // OpenLog: the table in work area 1 with both indexes, the settings on a
 // colour and a monochrome display, and the length of the log's paths.
 #include "app/commands.h"
-#include "log/open.h"
 #include "app/startup.h"
 #include "errors/dates.h"
 #include "errors/errors.h"
 #include "forms/forms.h"
 #include "index/index.h"
+#include "log/open.h"
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/process.h"
@@ -75,7 +75,7 @@ TEST_F(OpenLogTest, LongDirectoriesAreNotCut) {
   Start(true);
   // A directory that ends in "/" gets no second one.
   setenv("TAVO_DIR", (log_.dir + "/").c_str(), 1);
-  EXPECT_EQ(app::LogDirectory(), log_.dir + "/");
+  EXPECT_EQ(logbook::LogDirectory(), log_.dir + "/");
 
   // A log whose table path is 255 characters long opens.
   std::string deep = log_.dir;
@@ -127,8 +127,8 @@ TEST_F(OpenLogTest, MarkedOrStaleIndexesAreRebuilt) {
   app::OpenLog();
   for (int i = 1; i <= 30; ++i) {
     table::ClearRecord();
-    app::Log.call.set("K" + std::to_string(31 - i));
-    app::Log.number.set(std::to_string(i));
+    logbook::LogRecord.call.set("K" + std::to_string(31 - i));
+    logbook::LogRecord.number.set(std::to_string(i));
     table::Append();
   }
   ASSERT_EQ(errors::ErrorCode, 0);
@@ -155,5 +155,5 @@ TEST_F(OpenLogTest, MarkedOrStaleIndexesAreRebuilt) {
   }
   ndx::SET_ORDER_TO(2);
   table::GoTop();
-  EXPECT_EQ(app::Log.call.str().substr(0, 3), "K1 ");
+  EXPECT_EQ(logbook::LogRecord.call.str().substr(0, 3), "K1 ");
 }

@@ -27,7 +27,7 @@ struct TempLog {
     std::filesystem::remove(dir + "/TAVO.DBF");
     std::filesystem::remove(dir + "/TAVO.DBT");
     ASSERT_EQ(memo::CreateMemoFile(dir + "/TAVO"), 0);
-    ASSERT_EQ(table::CreateDbf(dir + "/TAVO.DBF", app::LogFields(), true), 0);
+    ASSERT_EQ(table::CreateDbf(dir + "/TAVO.DBF", logbook::LogFields(), true), 0);
   }
   ~TempLog() {
     unsetenv("TAVO_DIR");

@@ -32,14 +32,14 @@ TEST(LogLock, WaitShowsTheLineAndEscGivesUp) {
   platform::SetKeyFilter(Capture);
   platform::ScriptPause(1000);
   platform::ScriptKeys("\x1b");
-  EXPECT_FALSE(app::WaitForLogLock(b));
+  EXPECT_FALSE(logbook::WaitForLogLock(b));
   platform::SetKeyFilter(nullptr);
-  EXPECT_EQ(rowAtEsc.substr(0, 62), app::kLogInUse);
+  EXPECT_EQ(rowAtEsc.substr(0, 62), logbook::kLogInUse);
   EXPECT_EQ(attrAtEsc, 0x70);
   EXPECT_EQ(platform::RowText(0), before);
   // once the other one has closed, the wait ends by itself
   platform::FileClose(a);
-  EXPECT_TRUE(app::WaitForLogLock(b));
+  EXPECT_TRUE(logbook::WaitForLogLock(b));
   platform::FileClose(b);
   std::filesystem::remove(path);
 }

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "log/layout.h"
 #include "errors/errors.h"
+#include "log/layout.h"
 #include "memo/format.h"
 #include "memo/memo.h"
 #include "platform/backend.h"
@@ -111,7 +111,7 @@ protected:
     errors::DateFormat = 0;
     table::InitTable();
     memo::InitMemo();
-    static app::LogRecord rec;
+    static logbook::LogBuffer rec;
     table::Use((log / "TAVO.DBF").string(), &rec, sizeof rec);
     ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
     for (const Row& row : rows) {

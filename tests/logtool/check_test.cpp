@@ -1,14 +1,14 @@
 // tavo-log check and reindex on a log directory: a stale index is refused by
 // the engine and reported by the check; reindex repairs it.
+#include "index/index_fixture.h"
 #include "log/keys.h"
 #include "log/layout.h"
 #include "logtool/check.h"
-#include "index/index_fixture.h"
 
 namespace indextest {
 namespace {
 
-using LogRec = app::LogRecord;
+using LogRec = logbook::LogBuffer;
 
 // A new memo file: next free block 1, then one end-of-memo byte at 512.
 std::string EmptyMemoFile() {
@@ -35,13 +35,13 @@ protected:
   }
   void SetUp() override {
     IndexTest::SetUp();
-    ASSERT_EQ(table::CreateDbf(Path("TAVO.DBF"), app::LogFields(), true), 0);
+    ASSERT_EQ(table::CreateDbf(Path("TAVO.DBF"), logbook::LogFields(), true), 0);
     WriteFile(Path("TAVO.DBT"), EmptyMemoFile());
     OpenLog();
     for (auto [c, n] : {std::pair{"k1abc", "12345"}, {"dl1aa", "777"}, {"w2xyz", "12345"}})
       AddContact(c, n);
-    ndx::MakeIndex(app::NumberKey, Path("tavo.ind"));
-    ndx::MakeIndex(app::CallKey, Path("tavc.ind"));
+    ndx::MakeIndex(logbook::NumberKey, Path("tavo.ind"));
+    ndx::MakeIndex(logbook::CallKey, Path("tavc.ind"));
     ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
     table::CloseDatabases();
   }
@@ -55,8 +55,8 @@ protected:
 TEST_F(LogToolTest, KeyMakersUpperCaseAtFullWidth) {
   OpenLog();
   table::Go(2);
-  EXPECT_EQ(app::CallKey(), "DL1AA      ");
-  EXPECT_EQ(app::NumberKey(), "777   ");
+  EXPECT_EQ(logbook::CallKey(), "DL1AA      ");
+  EXPECT_EQ(logbook::NumberKey(), "777   ");
 }
 
 TEST_F(LogToolTest, StaleIndexIsRefusedReportedAndRepaired) {
@@ -66,7 +66,7 @@ TEST_F(LogToolTest, StaleIndexIsRefusedReportedAndRepaired) {
   // Appended to while the indexes were not open.
   OpenLog();
   AddContact("g3zzz", "4242");
-  ndx::Set_Index_To(Path("tavo.ind") + " NOCACHE", 1, app::NumberKey);
+  ndx::Set_Index_To(Path("tavo.ind") + " NOCACHE", 1, logbook::NumberKey);
   EXPECT_EQ(errors::ErrorCode, 222);
   EXPECT_NE(errors::ErrorMessage.find("Record count mismatch between"), std::string::npos);
   table::CloseDatabases();
@@ -80,8 +80,8 @@ TEST_F(LogToolTest, StaleIndexIsRefusedReportedAndRepaired) {
   EXPECT_EQ(Run(logtool::RunReindex), 0);
   EXPECT_TRUE(logtool::CheckLog(dir.string()).empty());
   OpenLog();
-  ndx::Set_Index_To(Path("tavo.ind") + " NOCACHE", 1, app::NumberKey);
-  ndx::Set_Index_To(Path("tavc.ind") + " NOCACHE", 2, app::CallKey);
+  ndx::Set_Index_To(Path("tavo.ind") + " NOCACHE", 1, logbook::NumberKey);
+  ndx::Set_Index_To(Path("tavc.ind") + " NOCACHE", 2, logbook::CallKey);
   EXPECT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
   ndx::SET_ORDER_TO(2);
   ndx::FIND("G3");
@@ -166,13 +166,13 @@ TEST_F(LogToolTest, ARecordHeldTwiceNamesBothNodesInWalkOrder) {
       ind + "record 1 has nodes 1 and 3", ind + "node 3 holds a key that record 1 does not have",
       ind + "record 2 has no node", ind + "header last record 2 is not the last in key order (1)"};
   EXPECT_EQ(logtool::CheckLog(dir.string()), want);
-  EXPECT_EQ(
-      ndx::CheckIndexFile(Path("tavo.ind"), app::NumberKeyLength, {"12345 ", "777   ", "12345 "}),
-      want);
+  EXPECT_EQ(ndx::CheckIndexFile(Path("tavo.ind"), logbook::NumberKeyLength,
+                                {"12345 ", "777   ", "12345 "}),
+            want);
 }
 
 TEST_F(LogToolTest, ATableThatIsNotALogIsReportedAndNotReindexed) {
-  std::vector<table::NewField> wide = app::LogFields();
+  std::vector<table::NewField> wide = logbook::LogFields();
   wide[2].length = 12;
   struct Case {
     std::vector<table::NewField> fields;
@@ -293,14 +293,14 @@ TEST_F(LogToolTest, RunsOfMissingRecordsAndStrayNodesAreOneLineEach) {
   OpenLog();
   for (int i = 0; i < 5; ++i) AddContact("n0call", "1");
   table::CloseDatabases();
-  auto problems = ndx::CheckIndexShape(Path("tavo.ind"), app::NumberKeyLength);
+  auto problems = ndx::CheckIndexShape(Path("tavo.ind"), logbook::NumberKeyLength);
   EXPECT_TRUE(problems.empty()) << problems[0];
   problems = logtool::CheckLog(dir.string());
   EXPECT_NE(std::find(problems.begin(), problems.end(),
                       Path("tavc.ind") + ": records 4 to 8 have no node"),
             problems.end());
   std::vector<std::string> two = {"12345 ", "777   "};
-  problems = ndx::CheckIndexFile(Path("tavo.ind"), app::NumberKeyLength, two);
+  problems = ndx::CheckIndexFile(Path("tavo.ind"), logbook::NumberKeyLength, two);
   EXPECT_NE(std::find(problems.begin(), problems.end(),
                       Path("tavo.ind") + ": holds 3 nodes where the table's 2 records need 2"),
             problems.end());

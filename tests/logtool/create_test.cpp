@@ -7,9 +7,9 @@
 #include <iterator>
 #include <random>
 
+#include "errors/errors.h"
 #include "logtool/check.h"
 #include "logtool/common.h"
-#include "errors/errors.h"
 #include "platform/backend.h"
 #include "platform/heap.h"
 #include "support/files.h"

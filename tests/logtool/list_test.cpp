@@ -8,9 +8,9 @@
 #include <iterator>
 #include <random>
 
+#include "errors/errors.h"
 #include "log/layout.h"
 #include "logtool/common.h"
-#include "errors/errors.h"
 #include "platform/backend.h"
 #include "platform/heap.h"
 #include "support/files.h"
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using LogRecord = app::LogRecord;
+using LogBuffer = logbook::LogBuffer;
 
 std::string Slurp(const fs::path& p) { return testsupport::ReadFile(p); }
 
@@ -65,7 +65,7 @@ TEST_F(ListTest, OneLinePerRecordInFileOrder) {
   std::string out, err;
   ASSERT_EQ(List(out, err), 0);
   EXPECT_EQ(out, "");
-  LogRecord rec;
+  LogBuffer rec;
   table::Use((dir / "TAVO.DBF").string(), &rec, sizeof rec);
   ASSERT_EQ(errors::ErrorCode, 0);
   table::ClearRecord();
@@ -114,7 +114,7 @@ TEST_F(ListTest, SiblingDirectoriesThatDifferInCase) {
   testing::internal::CaptureStderr();
   for (const char* d : {"Log", "log"}) ASSERT_EQ(logtool::RunCreate({(dir / d).string(), {}}), 0);
   testing::internal::GetCapturedStderr();
-  LogRecord rec;
+  LogBuffer rec;
   table::Use((dir / "Log" / "TAVO.DBF").string(), &rec, sizeof rec);
   ASSERT_EQ(errors::ErrorCode, 0);
   table::ClearRecord();

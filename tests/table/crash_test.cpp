@@ -22,7 +22,7 @@ namespace {
 
 class CrashTest : public TableTest {
 protected:
-  LogRecord rec;
+  LogBuffer rec;
   void SetUp() override {
     TableTest::SetUp();
     ndx::InitIndex();

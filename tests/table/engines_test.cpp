@@ -15,7 +15,7 @@ namespace {
 
 class EnginesTest : public TableTest {
 protected:
-  LogRecord rec;
+  LogBuffer rec;
   std::string path, ind;
   void SetUp() override {
     TableTest::SetUp();

@@ -8,7 +8,7 @@
 using namespace tabletest;
 
 TEST_F(TableTest, SecondWriterIsRefusedOrWaits) {
-  LogRecord rec{};
+  LogBuffer rec{};
   const std::string name = OpenLog(rec);
   table::CloseDatabases();
 
@@ -47,7 +47,7 @@ TEST_F(TableTest, SecondWriterIsRefusedOrWaits) {
 // Pack puts a new file in the table's place: the lock goes with it, so that
 // another program still cannot open the packed table for writing.
 TEST_F(TableTest, ThePackedTableStaysLocked) {
-  LogRecord rec{};
+  LogBuffer rec{};
   OpenLog(rec);
   for (int i = 1; i <= 5; ++i) AppendLog(rec, "C" + std::to_string(i), std::to_string(i));
   table::Go(2);

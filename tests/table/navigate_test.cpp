@@ -11,7 +11,7 @@ namespace {
 
 class NavigateTest : public TableTest {
 protected:
-  LogRecord rec;
+  LogBuffer rec;
   std::string name; // the engine's name of the table, for messages
   std::string path; // the file
   void SetUp() override {

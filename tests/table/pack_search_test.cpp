@@ -10,7 +10,7 @@ namespace {
 
 class PackTest : public TableTest {
 protected:
-  LogRecord rec;
+  LogBuffer rec;
   std::string path;
   bool escape = false;
   void SetUp() override {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "log/layout.h"
 #include "errors/dates.h"
 #include "errors/errors.h"
+#include "log/layout.h"
 #include "platform/backend.h"
 #include "platform/heap.h"
 #include "support/files.h"
@@ -23,7 +23,7 @@
 namespace tabletest {
 
 // The log's record buffer: 80 bytes over a 76-byte record.
-using LogRecord = app::LogRecord;
+using LogBuffer = logbook::LogBuffer;
 
 inline std::vector<table::NewField> LogFields() {
   return {{"DATE", 'D', 8},  {"TIME", 'C', 5},   {"CALL", 'C', 11}, {"FREQ", 'C', 6},
@@ -71,7 +71,7 @@ protected:
   std::string Path(const std::string& name) const { return (dir / name).string(); }
 
   // Creates the log table (no records) and opens it over `rec` in area 1.
-  std::string OpenLog(LogRecord& rec, const std::string& name = "TAVO.DBF") {
+  std::string OpenLog(LogBuffer& rec, const std::string& name = "TAVO.DBF") {
     std::string p = Path(name);
     EXPECT_EQ(table::CreateDbf(p, LogFields(), false), 0);
     table::Use(p, &rec, sizeof rec);
@@ -80,7 +80,7 @@ protected:
   }
 
   // Appends a record with the given callsign and number.
-  static void AppendLog(LogRecord& rec, const std::string& call, const std::string& number,
+  static void AppendLog(LogBuffer& rec, const std::string& call, const std::string& number,
                         const std::string& date = "07/05/91") {
     table::ClearRecord();
     rec.date.set(date);

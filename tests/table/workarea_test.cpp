@@ -31,7 +31,7 @@ std::string Header3(const std::vector<std::tuple<std::string, char, int>>& field
 } // namespace
 
 TEST_F(TableTest, EmptyTableOpensBlankAtBofAndEof) {
-  LogRecord rec;
+  LogBuffer rec;
   std::memset(static_cast<void*>(&rec), 0x55, sizeof rec);
   std::string name = OpenLog(rec);
   EXPECT_EQ(table::RecCount(), 0);
@@ -51,7 +51,7 @@ TEST_F(TableTest, EmptyTableOpensBlankAtBofAndEof) {
 
 TEST_F(TableTest, SpecIsNormalisedAliasTakenAndExtensionDefaulted) {
   ASSERT_EQ(table::CreateDbf(Path("TAVO.DBF"), LogFields(), false), 0);
-  LogRecord rec;
+  LogBuffer rec;
   table::Use("  " + dir.string() + "/tavo   alias   Log  other words", &rec, sizeof rec);
   ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
   EXPECT_EQ(table::CurrentAlias(), "LOG");
@@ -75,7 +75,7 @@ TEST_F(TableTest, SpecIsNormalisedAliasTakenAndExtensionDefaulted) {
 TEST_F(TableTest, QuotedFileNameKeepsItsBlanks) {
   // A decoy where the name cut at its first blank would lead.
   ASSERT_EQ(table::CreateDbf(Path("MY.DBF"), LogFields(), false), 0);
-  LogRecord rec;
+  LogBuffer rec;
   table::Use(Path("MY.DBF"), &rec, sizeof rec);
   table::Append();
   table::CloseDatabases();
@@ -98,7 +98,7 @@ TEST_F(TableTest, QuotedFileNameKeepsItsBlanks) {
 }
 
 TEST_F(TableTest, UseRefusals) {
-  LogRecord rec;
+  LogBuffer rec;
   std::string first = OpenLog(rec);
   ASSERT_EQ(table::CreateDbf(Path("OTHER.DBF"), LogFields(), false), 0);
   struct Case {
@@ -155,7 +155,7 @@ TEST_F(TableTest, UseOpensTheDirectoryNamedNotOneLikeIt) {
   std::filesystem::create_directory(dir / "log");
   ASSERT_EQ(table::CreateDbf(Path("Log/TAVO.DBF"), LogFields(), false), 0);
   ASSERT_EQ(table::CreateDbf(Path("log/TAVO.DBF"), LogFields(), false), 0);
-  LogRecord rec;
+  LogBuffer rec;
   table::Use(Path("Log/TAVO.DBF"), &rec, sizeof rec);
   ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
   AppendLog(rec, "W1AW", "1");
@@ -185,7 +185,7 @@ TEST_F(TableTest, EngineAllocatedBuffer) {
   ASSERT_EQ(table::CreateDbf(Path("T.DBF"), LogFields(), false), 0);
   table::Use(Path("T"), nullptr, 0);
   ASSERT_EQ(errors::ErrorCode, 0);
-  auto* rec = static_cast<LogRecord*>(table::FieldAddress(0));
+  auto* rec = static_cast<LogBuffer*>(table::FieldAddress(0));
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(table::Current()->bufferSize, 80);
   rec->call.set("DL1ABC");
@@ -195,7 +195,7 @@ TEST_F(TableTest, EngineAllocatedBuffer) {
 }
 
 TEST_F(TableTest, SelectRules) {
-  LogRecord a, b;
+  LogBuffer a, b;
   OpenLog(a, "A.DBF");
   table::Select(2);
   OpenLog(b, "B.DBF");
@@ -224,7 +224,7 @@ TEST_F(TableTest, GuardNamesContextAndArea) {
 }
 
 TEST_F(TableTest, CloseRewritesHeaderOnlyAfterChanges) {
-  LogRecord rec;
+  LogBuffer rec;
   OpenLog(rec);
   AppendLog(rec, "K1AB", "1");
   AppendLog(rec, "K2AB", "2");
@@ -257,7 +257,7 @@ TEST_F(TableTest, CloseRewritesHeaderOnlyAfterChanges) {
 }
 
 TEST_F(TableTest, RecordCountComesFromFileSize) {
-  LogRecord rec;
+  LogBuffer rec;
   OpenLog(rec);
   AppendLog(rec, "K1AB", "1");
   AppendLog(rec, "K2AB", "2");
@@ -374,7 +374,7 @@ TEST_F(TableTest, MemoFileBaseKeepsDotsOfDirectories) {
   int closed = 0;
   table::Memo.OpenMemoFile = [&](const std::string& base) { opened.push_back(base); };
   table::Memo.CloseMemoFile = [&] { ++closed; };
-  LogRecord rec;
+  LogBuffer rec;
   table::Use(path, &rec, sizeof rec);
   ASSERT_EQ(errors::ErrorCode, 0);
   ASSERT_EQ(opened.size(), 1u);
@@ -402,7 +402,7 @@ TEST_F(TableTest, MemoryShortageRaises217) {
 }
 
 TEST_F(TableTest, TerminationClosesTablesWithTheirHeaders) {
-  LogRecord rec;
+  LogBuffer rec;
   OpenLog(rec);
   AppendLog(rec, "K1AB", "1");
   try {

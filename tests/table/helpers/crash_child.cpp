@@ -7,16 +7,16 @@
 #include <filesystem>
 #include <string>
 
-#include "log/layout.h"
 #include "crash_ops.h"
 #include "errors/errors.h"
 #include "index/index.h"
+#include "log/layout.h"
 #include "memo/memo.h"
 #include "table/table.h"
 
 namespace {
 
-app::LogRecord rec;
+logbook::LogBuffer rec;
 
 std::string Upper(std::string s) {
   for (char& c : s)
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   if (!std::filesystem::exists(dbf)) {
     // The memo file first: a table with memo fields never exists without it.
     if (memo::CreateMemoFile(dir + "/TAVO") != 0) Quit("CreateMemoFile");
-    if (table::CreateDbf(dbf, app::LogFields(), true) != 0) Quit("CreateDbf");
+    if (table::CreateDbf(dbf, logbook::LogFields(), true) != 0) Quit("CreateDbf");
   }
   table::Use(dbf, &rec, sizeof rec);
   if (errors::ErrorCode != 0) Quit("Use");
