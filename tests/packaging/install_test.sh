@@ -81,4 +81,33 @@ T send-keys -t inst F1
 wait_for "Moving the cursor" || fail "F1 did not show the installed help: $(capture)"
 T send-keys -t inst Enter
 wait_for "Arrow keys, or Ctrl-E up" || fail "the first topic's text did not show: $(capture)"
+# README's quick start with the installed tavo: create, Enter #, Find-call,
+# Print to a file.
+Q=$WORK/quick
+"$P/bin/tavo-log" --dir "$Q" create >/dev/null 2>&1 || fail "quick start: create failed"
+T new-session -d -s quick -x 80 -y 25 "env TERM=tmux-256color TAVO_DIR='$Q' TAVO_PRINTER='$Q/list.txt' tavo NOTSR; echo \$? >'$WORK/quick.status'; sleep 30"
+qcap() { T capture-pane -p -t quick 2>/dev/null; }
+qwait() { local i; for i in $(seq 1 200); do qcap | grep -qF -- "$1" && return 0; sleep 0.05; done; fail "quick start: never showed '$1': $(qcap)"; }
+qwait "Find-number"
+T send-keys -t quick Enter
+qwait "Tavo Info"
+T send-keys -t quick W1AW Enter
+qwait "Time:"
+T send-keys -t quick Enter 18:30 28.400 SSB 12345 Enter Hiram Enter Newington Enter Enter Enter
+qwait "<A>dd"
+T send-keys -t quick A
+qwait "Find-number"
+T send-keys -t quick Down Down Enter
+qwait "Callsign to look up"
+T send-keys -t quick W1AW Enter
+qwait "Newington"
+T send-keys -t quick Escape
+qwait "Browse"
+T send-keys -t quick Down Down Down Enter
+qwait "Your callsign?"
+T send-keys -t quick Q0XY Enter
+for i in $(seq 1 200); do grep -q "12345  W1AW" "$Q/list.txt" 2>/dev/null && break; sleep 0.05; done
+grep -q "12345  W1AW       [0-9/]* 18:3028.400 SSB  Hiram      Newington" "$Q/list.txt" ||
+  fail "quick start: the printed list lacks the contact: $(cat "$Q/list.txt" 2>/dev/null | head -12)"
+
 echo "PASS: installed into a scratch prefix; tavo-log $VERSION, create, check, man pages, completion and tavo-edit's help work from there"
