@@ -88,7 +88,9 @@ TEST(AdifModes, EveryNameRoundTrips) {
     ASSERT_TRUE(adif::AdifModeFor(stored, mode, submode));
     EXPECT_EQ(mode, r.mode);
     EXPECT_EQ(submode, r.stored.empty() ? "" : r.submode);
-    if (!r.stored.empty()) EXPECT_TRUE(values.insert(r.stored).second) << r.stored;
+    if (!r.stored.empty()) {
+      EXPECT_TRUE(values.insert(r.stored).second) << r.stored;
+    }
   }
   EXPECT_EQ(modes, 46u); // the ADIF 3.1 MODE enumeration
   EXPECT_FALSE(adif::IsAdifMode("USB"));
