@@ -2,6 +2,8 @@
 // a whole editing run (open, one change, save with a backup, leave).
 #include <benchmark/benchmark.h>
 
+#include "bench_gbench.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,4 +95,4 @@ BENCHMARK(BM_EditRunLoadChangeSave)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TAVO_BENCHMARK_MAIN()
