@@ -22,8 +22,6 @@ struct BrowseColumn {
 struct BrowseHeading {
   BrowseHeading* next;
   uint8_t column;
-  uint8_t area;
-  uint8_t field;
   uint8_t length;
   char* Text() { return reinterpret_cast<char*>(this + 1); }
 };

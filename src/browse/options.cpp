@@ -37,7 +37,7 @@ std::string HeadingOf(int column) {
 
 namespace {
 
-void AddHeading(int column, uint8_t field, const std::string& text) {
+void AddHeading(int column, const std::string& text) {
   const std::string t = text.substr(0, 255);
   const size_t size = sizeof(BrowseHeading) + t.size();
   if (platform::MaxAvail() < size) {
@@ -47,8 +47,6 @@ void AddHeading(int column, uint8_t field, const std::string& text) {
   auto* h = static_cast<BrowseHeading*>(platform::GetMem(size));
   h->next = nullptr;
   h->column = uint8_t(column);
-  h->area = uint8_t(table::CurrentWorkArea());
-  h->field = field;
   h->length = uint8_t(t.size());
   std::memcpy(h->Text(), t.data(), t.size());
   // kept in the order the columns were named
@@ -110,7 +108,7 @@ void ReadFieldList(std::string list) {
     ++count;
     G.columns[count].field = field;
     G.columns[count].editable = readOnly ? 0 : 1;
-    if (hasHeading) AddHeading(count, field, heading);
+    if (hasHeading) AddHeading(count, heading);
   }
   G.columnCount = int16_t(count);
 }
