@@ -10,6 +10,7 @@ packages=(
   tmux clang clang-format libclang-rt-14-dev
   python3 python3-dbf python3-dbfread
   nodejs
+  libhamlib-utils
 )
 
 missing=()

@@ -23,6 +23,7 @@ const std::vector<Subcommand>& Subcommands() {
       {"reindex", "rebuild tavo.ind and tavc.ind from the table, then check", RunReindex},
       {"adif-export", "[FILE]: write the log as ADIF to FILE, else stdout", RunAdifExport},
       {"adif-import", "[--all] [--dry-run] FILE...: append ADIF contacts", RunAdifImport},
+      {"rig", "ask the rig at $TAVO_RIG (HOST:PORT of a rigctld) for frequency and mode", RunRig},
   };
   return table;
 }
