@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -69,6 +71,8 @@ SocketStatus ConnectOne(const addrinfo* a, SocketDeadline deadline, int& fdOut,
       return FromErrno(err, detail);
     }
   }
+  const int one = 1;
+  (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   fdOut = fd;
   return SocketStatus::Ok;
 }
@@ -142,6 +146,12 @@ SocketStatus LineSocketReadLine(LineSocket& s, std::string& line, SocketDeadline
       return line.size() > kMaxLine ? SocketStatus::TooLong : SocketStatus::Ok;
     }
     if (s.pending.size() > kMaxLine) return SocketStatus::TooLong;
+    // Acknowledge at once: a daemon that writes an answer line by line
+    // would otherwise wait for the delayed acknowledgement (40 ms) before
+    // each further line (its Nagle algorithm). The kernel clears the flag
+    // again, so it is set before every read.
+    const int one = 1;
+    (void)::setsockopt(s.fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
     char buf[1024];
     ssize_t n = ::recv(s.fd, buf, sizeof buf, 0);
     if (n > 0) {
