@@ -1,4 +1,5 @@
 #include "adif/adif.h"
+#include "adif/modes.h"
 #include "rig/rig.h"
 
 namespace rig {
@@ -22,15 +23,9 @@ bool InAmateurBand(int64_t hz) { return hz > 0 && !adif::BandOf(double(hz) / 1e6
 
 namespace {
 
-// Interim: the stored values of the ADIF modes named below, until the ADIF
-// mode table is shared.
-std::string StoredModeFor(const std::string& adifMode) {
-  if (adifMode == "RTTY") return "RTT";
-  return adifMode;
-}
-
-// The daemon's mode names and the ADIF mode each is logged as; names not
-// listed (packet, data, fax, ...) are left to the program that runs them.
+// The daemon's mode names and the ADIF mode each is logged as (the ADIF
+// mode table gives its stored value); names not listed (packet, data, fax,
+// ...) are left to the program that runs them.
 struct ModeName {
   const char* rig;
   const char* adif;
@@ -45,7 +40,7 @@ constexpr ModeName kModes[] = {
 
 std::string ModeField(const std::string& rigMode) {
   for (const ModeName& m : kModes)
-    if (rigMode == m.rig) return StoredModeFor(m.adif);
+    if (rigMode == m.rig) return std::string(adif::StoredModeFor(m.adif, ""));
   return "";
 }
 

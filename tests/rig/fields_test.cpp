@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "adif/modes.h"
 #include "rig/rig.h"
 
 namespace {
@@ -49,9 +50,14 @@ TEST(RigFields, ModesAsTheLogStoresThem) {
   };
   for (const Case& c : cases) EXPECT_EQ(rig::ModeField(c.rig), c.stored) << c.rig;
   // RTTY goes in as the stored value that the ADIF export writes as RTTY.
-  EXPECT_EQ(rig::ModeField("RTTY"), rig::ModeField("RTTYR"));
-  EXPECT_FALSE(rig::ModeField("RTTY").empty());
-  EXPECT_LE(rig::ModeField("RTTY").size(), 3u);
+  for (const char* rtty : {"RTTY", "RTTYR"}) {
+    const std::string stored = rig::ModeField(rtty);
+    std::string_view mode, submode;
+    ASSERT_TRUE(adif::AdifModeFor(stored, mode, submode)) << stored;
+    EXPECT_EQ(mode, "RTTY");
+    EXPECT_EQ(submode, "");
+    EXPECT_LE(stored.size(), 3u);
+  }
 }
 
 TEST(RigAddress, Settings) {
