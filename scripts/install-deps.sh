@@ -9,6 +9,7 @@ packages=(
   libvterm-dev libncurses-dev libshp-dev
   tmux clang clang-format libclang-rt-14-dev
   python3 python3-dbf python3-dbfread
+  lintian dpkg-dev man-db groff-base bash-completion
   nodejs
   libhamlib-utils
 )
