@@ -91,6 +91,7 @@ void BM_SaveFile5MBWithBackup(benchmark::State& state) {
   std::string content;
   std::string path = MakeFile(int(state.range(0)), content);
   editor::detail::LoadFile(path);
+  fs::remove(path); // what is read back afterwards is what the save wrote
   for (auto _ : state) {
     int rc = editor::detail::WriteLines(path, 1, editor::LineCount, true);
     benchmark::DoNotOptimize(rc);

@@ -152,8 +152,12 @@ void BM_PackHalf(benchmark::State& state) {
     state.ResumeTiming();
     table::Pack();
     state.PauseTiming();
-    if (!PackKeptTheLiveOnes()) state.SkipWithError("pack did not keep the live records");
+    const bool kept = PackKeptTheLiveOnes();
     state.ResumeTiming();
+    if (!kept) {
+      state.SkipWithError("pack did not keep the live records");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * Records);
   table::CloseDatabases();
