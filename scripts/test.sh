@@ -5,6 +5,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# The suite runs in one known environment, whatever the user's holds: none of
+# the program's settings (TAVO_*; TAVO_NPM_DIR only places a test tool), no
+# NO_COLOR or COUNTRY, a colour terminal type and a UTF-8 locale. The tests
+# that need a setting set it themselves.
+for v in $(compgen -e); do
+  case $v in
+  TAVO_NPM_DIR) ;;
+  TAVO_*) unset "$v" ;;
+  esac
+done
+unset NO_COLOR COUNTRY LC_ALL LC_CTYPE LANGUAGE PRINTER
+export TERM=xterm-256color LANG=C.UTF-8
+
 dir=build
 flags=()
 if [ "${1:-}" = "--sanitize" ]; then

@@ -4,6 +4,7 @@
 # and python3-dbf, checked afterwards with dbfread and tavo-log check.
 # Usage: e2e_log_test.sh TAVO TAVO_LOG
 set -u
+. "$(dirname "$0")/../support/e2e_env.sh"
 
 TAVO=$1
 TAVO_LOG=$2
@@ -21,7 +22,7 @@ RUNS=0
 SOCK=none
 T() { tmux -u -L "$SOCK" -f /dev/null "$@"; }
 cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
-trap cleanup EXIT
+e2e_end 285 cleanup
 
 failures=0
 fail() { echo "FAIL [$CASE]: $*"; failures=$((failures + 1)); }

@@ -3,6 +3,7 @@
 # once with TERM=tmux-256color and once with TERM=xterm-256color.
 # Usage: e2e_tmux_test.sh TAVO FATAL_PROBE TAVO_LOG
 set -u
+. "$(dirname "$0")/../support/e2e_env.sh"
 
 TAVO=$1
 PROBE=$2
@@ -18,7 +19,7 @@ RUNS=0
 SOCK=tavo-e2e-$$-$RUNS
 T() { tmux -u -L "$SOCK" -f /dev/null "$@"; }
 cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
-trap cleanup EXIT
+e2e_end 170 cleanup
 # The menu opens the log: an empty one.
 export TAVO_DIR=$WORK/log TAVO_PRINTER=$WORK/log/printer.out
 "$TAVO_LOG" --dir "$TAVO_DIR" create || { echo "FAIL: tavo-log create"; exit 1; }

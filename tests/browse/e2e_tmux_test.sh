@@ -4,6 +4,7 @@
 # back to the menu; the table is read afterwards with dbfread.
 # Usage: e2e_tmux_test.sh TAVO TAVO_LOG
 set -u
+. "$(dirname "$0")/../support/e2e_env.sh"
 
 TAVO=$1
 TAVO_LOG=$2
@@ -17,17 +18,26 @@ export TMUX_TMPDIR=$WORK
 SOCK=tavo-browse-e2e-$$-$RANDOM
 T() { tmux -u -L "$SOCK" -f /dev/null "$@"; }
 cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
-trap cleanup EXIT
+e2e_end 170 cleanup
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 capture() { T capture-pane -p -t e2e 2>/dev/null; }
 row() { capture | sed -n "$1p"; }
-# Waits (at most ~10 s) until row $1 holds the text.
+# Waits (at most ~30 s) until row $1 holds the text.
 wait_row() {
   local i
-  for i in $(seq 1 200); do
+  for i in $(seq 1 600); do
     row "$1" | grep -qF -- "$2" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+# Waits until the cursor is at column $1, row $2 (from 0).
+wait_cursor() {
+  local i
+  for i in $(seq 1 600); do
+    [ "$(T display -p -t e2e '#{cursor_x},#{cursor_y}')" = "$1,$2" ] && return 0
     sleep 0.05
   done
   return 1
@@ -85,14 +95,17 @@ expect_row 24 "Del"
 # F2 on the CALL cell of record 2 (top row): the text gets an X
 send Home
 expect_row 3 "Q0A01"
-send Right Right F2
-sleep 0.3
+send Right Right
+wait_cursor 15 2 || fail "the cursor did not reach the CALL cell"
+send F2
+# the edit puts the cursor after the text
+wait_cursor 20 2 || fail "F2 did not start the edit"
 send X Enter
 expect_row 3 "Q0A01X"
 
 # F5 17: record 17 on the first data row
 send F5
-sleep 0.3
+expect_row 25 "Go to record"
 send BSpace 1 7 Enter
 expect_row 3 "Q0A17"
 expect_row 24 "17/30"

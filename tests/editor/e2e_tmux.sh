@@ -3,6 +3,7 @@
 # open a file, type, mark and copy a block with WordStar keys, save with a
 # backup, leave. Usage: e2e_tmux.sh PATH-TO-tavo-edit
 set -u
+. "$(dirname "$0")/../support/e2e_env.sh"
 bin=$1
 command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is not installed (scripts/install-deps.sh installs it)"; exit 1; }
 work=$(mktemp -d)
@@ -15,7 +16,7 @@ cleanup() {
   [ -n "$mnt" ] && umount "$mnt" 2>/dev/null
   rm -rf "$work"
 }
-trap cleanup EXIT
+e2e_end 55 cleanup
 
 fail() {
   echo "FAIL: $1"

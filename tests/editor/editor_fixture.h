@@ -17,6 +17,7 @@
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/heap.h"
 #include "platform/keyboard.h"
 #include "screen/colors.h"
 #include "screen/draw.h"
@@ -73,6 +74,7 @@ protected:
 
   void SetUp() override {
     platform::StartHeadless();
+    platform::HeapInit(size_t(8192) << 10); // the default arena, not the user's TAVO_HEAP
     platform::SetIdleLimitMs(3000);
     errors::InitErrorsAndCountry();
     errors::HaltOnError = false;

@@ -3,6 +3,7 @@
 // long paths, and failures that say why.
 #include "editor_fixture.h"
 #include "platform/heap.h"
+#include "support/texts.h"
 #include "support/unprivileged.h"
 
 #include <sys/stat.h>
@@ -53,8 +54,8 @@ TEST_F(EditorTest, FileLargerThanTheDefaultTableLoadsWholeInTheFileEditor) {
   Keys("!");
   SaveAndLeave();
   Edit("big.txt");
-  EXPECT_EQ(ReadFile("big.txt"), text.substr(0, text.size() - 1) + "!\n");
-  EXPECT_EQ(ReadFile("big.txt.BAK"), text);
+  EXPECT_TRUE(testsupport::SameText(ReadFile("big.txt"), text.substr(0, text.size() - 1) + "!\n"));
+  EXPECT_TRUE(testsupport::SameText(ReadFile("big.txt.BAK"), text));
   editor::detail::DropLineTable(); // the other tests keep the default table
 }
 

@@ -6,6 +6,7 @@
 #   core: the pop-up over the shell; log: the cases that need the log's
 #   commands (Enter #, memo editing, a missing TAVO.DBF).
 set -u
+. "$(dirname "$0")/../support/e2e_env.sh"
 
 TAVO=$1
 TAVO_LOG=$2
@@ -20,7 +21,7 @@ RUNS=0
 SOCK=tavo-res-$$-$RUNS
 T() { tmux -u -L "$SOCK" -f /dev/null "$@"; }
 cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
-trap cleanup EXIT
+e2e_end "$([ "$PART" = log ] && echo 170 || echo 285)" cleanup
 
 failures=0
 fail() { echo "FAIL [$CASE]: $*"; failures=$((failures + 1)); }
@@ -117,8 +118,10 @@ popup_restores() {
 bytes_reaching_shell() {
   local n=$1
   shift
-  run "clear; stty raw -echo; dd bs=1 count=$n 2>/dev/null | od -An -tx1 | tr -s ' ' > $WORK/got; stty sane; echo DONE"
-  sleep 0.3
+  rm -f "$WORK/raw"
+  run "clear; stty raw -echo; echo 1 > $WORK/raw; dd bs=1 count=$n 2>/dev/null | od -An -tx1 | tr -s ' ' > $WORK/got; stty sane; echo DONE"
+  # the keys go once the terminal is raw (they wait there for the read)
+  wait_file "$WORK/raw" || fail "the shell did not make its terminal raw"
   "$@"
   wait_for DONE || fail "the shell did not get $n bytes"
   tr -d '\n' < "$WORK/got" | sed 's/^ //; s/ $//'
@@ -265,7 +268,10 @@ log() {
   T send-keys -t e2e -l "K2MEMO"
   for i in $(seq 1 9); do T send-keys -t e2e Down; done
   T send-keys -t e2e C-Home
-  sleep 0.5
+  # the memo editor's window, with the cursor in it, reads the keys
+  expect_screen "Tavo Memo Editor"
+  wait_until '[ "$(T display -p -t e2e "#{cursor_x},#{cursor_y}")" = 40,3 ]' ||
+    fail "the cursor is not in the memo editor"
   T send-keys -t e2e -l "memo typed in a pop-up"
   T send-keys -t e2e C-k d
   settle

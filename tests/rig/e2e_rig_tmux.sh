@@ -5,6 +5,7 @@
 # read back with dbfread. Then daemons that refuse, stay silent or answer
 # garbage. Usage: e2e_rig_tmux.sh TAVO TAVO_LOG
 set -u
+. "$(dirname "$0")/../support/e2e_env.sh"
 
 TAVO=$1
 TAVO_LOG=$2
@@ -30,7 +31,7 @@ cleanup() {
   for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
   rm -rf "$WORK"
 }
-trap cleanup EXIT
+e2e_end 285 cleanup
 
 failures=0
 fail() { echo "FAIL [$CASE]: $*"; failures=$((failures + 1)); }
