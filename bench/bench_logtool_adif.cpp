@@ -140,26 +140,40 @@ void WriteHostile(const fs::path& p, size_t bytes) {
 
 std::string Mb(long kib) { return std::to_string(kib / 1024) + " MB"; }
 
+// Writes the three input files into dir (run in a child of its own, so the
+// contacts it holds never count in the measured children's memory).
+int WriteInputs(size_t n, const fs::path& dir) {
+  size_t dups = 0;
+  std::vector<Contact> contacts = Contacts(n, dups);
+  std::shuffle(contacts.begin(), contacts.end(), std::mt19937(11));
+  WriteFile(dir / "random.adi", contacts);
+  std::stable_sort(contacts.begin(), contacts.end(),
+                   [](const Contact& a, const Contact& b) { return a.call < b.call; });
+  WriteFile(dir / "sorted.adi", contacts);
+  WriteHostile(dir / "hostile.adi", 50u << 20);
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--write")
+    return WriteInputs(size_t(std::atol(argv[2])), argv[3]);
   const size_t n = argc > 1 ? size_t(std::atol(argv[1])) : 1000000;
+  const size_t dups = n / 500;
   std::random_device rd;
   fs::path dir = fs::temp_directory_path() / ("tavo-bench-adif-" + std::to_string(rd()));
   fs::create_directories(dir);
   const std::string tool = TAVO_LOG;
   const std::string node = std::string(TAVO_NPM_DIR) + "/node_modules/adif-parser-ts";
-
-  size_t dups = 0;
-  std::vector<Contact> contacts = Contacts(n, dups);
   fs::path random = dir / "random.adi", sorted = dir / "sorted.adi", hostile = dir / "hostile.adi";
-  std::shuffle(contacts.begin(), contacts.end(), std::mt19937(11));
-  WriteFile(random, contacts);
-  std::stable_sort(contacts.begin(), contacts.end(),
-                   [](const Contact& a, const Contact& b) { return a.call < b.call; });
-  WriteFile(sorted, contacts);
-  contacts = {};
-  WriteHostile(hostile, 50u << 20);
+  Run written = Spawn(
+      {fs::read_symlink("/proc/self/exe").string(), "--write", std::to_string(n), dir.string()},
+      dir / "write.out");
+  if (written.status != 0) {
+    std::fprintf(stderr, "FAILED: the input files could not be written\n");
+    return 1;
+  }
   std::printf("%zu contacts (%zu written twice), %.1f MB; hostile file %.1f MB\n", n, dups,
               double(fs::file_size(random)) / 1e6, double(fs::file_size(hostile)) / 1e6);
 
