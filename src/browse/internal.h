@@ -78,6 +78,7 @@ struct PackEmptied {};
 
 // options.cpp
 void ResetGeometry();
+void ChangeOptions();
 void ReadOptions();
 void FreeHeadings();
 std::string HeadingOf(int column);
@@ -133,7 +134,6 @@ void PackTable();
 void GoToRecord();
 void FindByKey();
 void SearchText();
-void ChangeOptions();
 
 // browse.cpp
 void SetUpView();
