@@ -200,7 +200,13 @@ wait_for "Line 36 "
 t resize-window -t e2e -x 80 -y 25
 wait_gone "│row 1 |"
 wait_for "│row 36 |"
-t capture-pane -p -t e2e | sed -n 25p | grep -q "└" || fail "the frame does not end on row 25"
+i=0
+until t capture-pane -p -t e2e | sed -n 25p | grep -q "└"; do
+  i=$((i + 1))
+  [ $i -lt 100 ] || fail "the frame does not end on row 25"
+  sleep 0.1
+done
+wait_for "│row 36 |"
 t send-keys -t e2e C-k q
 wait_status
 
