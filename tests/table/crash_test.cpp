@@ -88,6 +88,9 @@ TEST_F(CrashTest, EveryKillLeavesASoundLogWithEveryReturnedOperation) {
                          std::to_string(delayMs) +
                          "\nkill -9 $pid 2>/dev/null; wait $pid; echo $? > '" + d + "/status'\n";
     WriteFile(dir / "run.sh", script);
+    // A child killed before its shell opened the progress file must not be
+    // read as having done what the previous child did.
+    std::filesystem::remove(dir / "progress");
     ASSERT_EQ(std::system(("sh '" + d + "/run.sh' 2>/dev/null").c_str()), 0);
     int status = std::atoi(ReadFile(dir / "status").c_str());
     if (status == 137) {
