@@ -34,16 +34,13 @@ void Startup() {
   // Pack and Search read the form engine's shared settings and letters.
   table::Settings.EscapeEnabled = [] { return forms::EscapeEnabled; };
   table::Settings.MessageRow = [] { return int(forms::MessageRow); };
-  table::Settings.LogicalLetter = [](bool value) {
-    const std::string& pair = forms::Classes.displayPair;
-    return pair.size() == 2 ? pair[value ? 1 : 0] : (value ? 'Y' : 'N');
-  };
+  table::Settings.LogicalLetter = forms::LogicalLetter;
   table::Settings.WaitForLock = logbook::WaitForLogLock; // another Tavo writes the log
-  ndx::InitIndex();                             // index engine
-  screen::InitMenus();                          // menus and the window stack, display detection
-  browse::InitBrowse();                         // browse
-  screen::InitPrompt();                         // prompt box
-  resident::KernelReset();                      // resident install layer
+  ndx::InitIndex();                                      // index engine
+  screen::InitMenus();     // menus and the window stack, display detection
+  browse::InitBrowse();    // browse
+  screen::InitPrompt();    // prompt box
+  resident::KernelReset(); // resident install layer
   resident::InitResidentLoop();
   memo::InitMemo();        // memo store
   editor::InitPick();      // file pick list

@@ -123,6 +123,8 @@ void MainLoop();
 // commands.cpp
 void OpenMessageRow();
 void CloseMessageRow();
+// Drops every key typed ahead.
+void DiscardKeys();
 void NotPermitted(const std::string& title);
 void Edit(bool withF2);
 void AppendRecord();

@@ -40,12 +40,7 @@ void GoResident(uint32_t paragraphs, int exitCode, const std::string& swapFile1,
       refuse();
       return;
     case SwapSetup::CopyFailed:
-      platform::ConsoleWriteLn(kSwapSetupFailed);
-      {
-        int col, row;
-        platform::GetCursorPos(col, row);
-        platform::KeepRowsAfterExit(row - 1, row - 1);
-      }
+      platform::ConsoleWriteLnKept(kSwapSetupFailed);
       platform::Halt(1);
     case SwapSetup::On:
       break;
