@@ -22,8 +22,7 @@
 
 namespace app {
 
-// Subsystems not built yet are listed where they belong, so that each adds
-// its call in its place when it lands.
+// Every subsystem's start-up, in the order the system's start-up fixes.
 void Startup() {
   platform::ConsoleInit();        // run-time library and console
   errors::InitErrorsAndCountry(); // error report, country settings
