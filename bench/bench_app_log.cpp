@@ -1,10 +1,17 @@
 // The log's commands on large logs: PrintLog and SubmitList (marking) of
 // 100,000 contacts to a printer file, and the Enter # and Find-number round
 // trips (form drawn, then left) on a log of 1,000,000 contacts. Keys are
-// scripted on the headless back end; the printer is the real port.
+// scripted on the headless back end; the printer is the real port. Enter #
+// with a radio: the round trip with no rig, the real rigctld's dummy rig, and
+// daemons that refuse, stay silent or answer garbage, each held to the
+// 100 ms in which the form must appear.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -16,6 +23,8 @@
 #include "memo/memo.h"
 #include "platform/backend.h"
 #include "platform/printer.h"
+#include "rig/rig.h"
+#include "support/rig_servers.h"
 #include "table/create.h"
 #include "table/table.h"
 
@@ -166,6 +175,74 @@ void BM_FindNumberRoundTrip1M(benchmark::State& state) {
   Close();
 }
 BENCHMARK(BM_FindNumberRoundTrip1M)->Unit(benchmark::kMicrosecond);
+
+// Enter # with TAVO_RIG set (or unset): the form drawn, Esc, D. Each round
+// trip must stay within the 100 ms budget; the form must hold what the rig
+// said (want: the Freq field, blank when the rig cannot tell).
+void EnterWithRig(benchmark::State& state, const std::string& setting, const std::string& want) {
+  static const fs::path dir = [] {
+    fs::path d = Root() / "log100";
+    MakeLog(d, 100);
+    return d;
+  }();
+  if (setting.empty())
+    unsetenv(rig::kSetting);
+  else
+    setenv(rig::kSetting, setting.c_str(), 1);
+  OpenFor(dir);
+  double worstMs = 0;
+  for (auto _ : state) {
+    platform::ScriptKeys("\x1b"
+                         "d");
+    const auto t0 = std::chrono::steady_clock::now();
+    app::EnterContacts();
+    worstMs = std::max(
+        worstMs,
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    if (logbook::LogRecord.freq.str() != want + std::string(6 - want.size(), ' ')) {
+      state.SkipWithError(("Freq holds '" + logbook::LogRecord.freq.str() + "'").c_str());
+      break;
+    }
+  }
+  Close();
+  rig::CloseRig();
+  unsetenv(rig::kSetting);
+  state.counters["worst_ms"] = worstMs;
+  if (worstMs > 100) state.SkipWithError("the form took more than 100 ms");
+}
+
+std::string Local(int port) { return "127.0.0.1:" + std::to_string(port); }
+
+void BM_EnterFormNoRig(benchmark::State& state) { EnterWithRig(state, "", ""); }
+BENCHMARK(BM_EnterFormNoRig)->Unit(benchmark::kMicrosecond);
+
+void BM_EnterFormDummyRig(benchmark::State& state) {
+  rigtest::DummyRig rig;
+  if (!rig.Ready() || !rig.Set({"F", "28400000", "M", "USB", "2400"})) {
+    state.SkipWithError("rigctld did not start (libhamlib-utils)");
+    return;
+  }
+  EnterWithRig(state, Local(rig.port), "28.400");
+}
+BENCHMARK(BM_EnterFormDummyRig)->Unit(benchmark::kMicrosecond);
+
+void BM_EnterFormRefusingRig(benchmark::State& state) {
+  EnterWithRig(state, Local(rigtest::RefusingPort()), "");
+}
+BENCHMARK(BM_EnterFormRefusingRig)->Unit(benchmark::kMicrosecond);
+
+void BM_EnterFormSilentRig(benchmark::State& state) {
+  rigtest::SilentServer server;
+  EnterWithRig(state, Local(server.port), "");
+}
+BENCHMARK(BM_EnterFormSilentRig)->Unit(benchmark::kMillisecond);
+
+void BM_EnterFormGarbageRig(benchmark::State& state) {
+  rigtest::ScriptServer server(
+      [](const std::string&, bool&) { return std::string("\x01\xff?\n"); });
+  EnterWithRig(state, Local(server.port), "");
+}
+BENCHMARK(BM_EnterFormGarbageRig)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
