@@ -7,7 +7,8 @@
 //     is read back and its contacts counted;
 //   - a 50 MB hostile file whose lengths run into the next tag, read by a
 //     dry-run import.
-//   bench_logtool_adif [CONTACTS]
+//   bench_logtool_adif [--quick] [CONTACTS]   (--quick: 5,000 contacts, a
+//   5 MB hostile file)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "adif/adif.h"
+#include "bench_options.h"
 
 namespace fs = std::filesystem;
 
@@ -71,13 +73,7 @@ std::string Read(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-int failures = 0;
-void Expect(bool ok, const std::string& what) {
-  if (!ok) {
-    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
-    ++failures;
-  }
-}
+void Expect(bool ok, const std::string& what) { benchopt::Check(ok, what); }
 
 struct Contact {
   std::string call, line;
@@ -142,7 +138,7 @@ std::string Mb(long kib) { return std::to_string(kib / 1024) + " MB"; }
 
 // Writes the three input files into dir (run in a child of its own, so the
 // contacts it holds never count in the measured children's memory).
-int WriteInputs(size_t n, const fs::path& dir) {
+int WriteInputs(size_t n, size_t hostileBytes, const fs::path& dir) {
   size_t dups = 0;
   std::vector<Contact> contacts = Contacts(n, dups);
   std::shuffle(contacts.begin(), contacts.end(), std::mt19937(11));
@@ -150,16 +146,19 @@ int WriteInputs(size_t n, const fs::path& dir) {
   std::stable_sort(contacts.begin(), contacts.end(),
                    [](const Contact& a, const Contact& b) { return a.call < b.call; });
   WriteFile(dir / "sorted.adi", contacts);
-  WriteHostile(dir / "hostile.adi", 50u << 20);
+  WriteHostile(dir / "hostile.adi", hostileBytes);
   return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "--write")
-    return WriteInputs(size_t(std::atol(argv[2])), argv[3]);
-  const size_t n = argc > 1 ? size_t(std::atol(argv[1])) : 1000000;
+  if (argc == 5 && std::string(argv[1]) == "--write")
+    return WriteInputs(size_t(std::atol(argv[2])), size_t(std::atol(argv[3])), argv[4]);
+  std::vector<std::string> args = benchopt::Parse(argc, argv, "[CONTACTS]", 1);
+  const size_t n =
+      args.empty() ? benchopt::Size<size_t>(1000000, 5000) : size_t(std::atol(args[0].c_str()));
+  const size_t hostileBytes = benchopt::Size<size_t>(50u << 20, 5u << 20);
   const size_t dups = n / 500;
   std::random_device rd;
   fs::path dir = fs::temp_directory_path() / ("tavo-bench-adif-" + std::to_string(rd()));
@@ -170,10 +169,7 @@ int main(int argc, char** argv) {
   Run written = Spawn(
       {fs::read_symlink("/proc/self/exe").string(), "--write", std::to_string(n), dir.string()},
       dir / "write.out");
-  if (written.status != 0) {
-    std::fprintf(stderr, "FAILED: the input files could not be written\n");
-    return 1;
-  }
+  if (written.status != 0) benchopt::Fail("the input files could not be written");
   std::printf("%zu contacts (%zu written twice), %.1f MB; hostile file %.1f MB\n", n, dups,
               double(fs::file_size(random)) / 1e6, double(fs::file_size(hostile)) / 1e6);
 
@@ -259,8 +255,9 @@ int main(int argc, char** argv) {
   Expect(hostileRun.status == 1 &&
              Read(dir / "h").find("0 contacts to import") != std::string::npos,
          "hostile file: " + Read(dir / "h"));
-  std::printf("adif-import --dry-run of the 50 MB hostile file: %.2f s, peak RSS %s\n",
-              hostileRun.seconds, Mb(hostileRun.peakKiB).c_str());
+  std::printf("adif-import --dry-run of the %.0f MB hostile file: %.2f s, peak RSS %s\n",
+              double(fs::file_size(hostile)) / 1e6, hostileRun.seconds,
+              Mb(hostileRun.peakKiB).c_str());
   fs::remove_all(dir);
-  return failures == 0 ? 0 : 1;
+  return 0;
 }
