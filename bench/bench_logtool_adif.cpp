@@ -73,7 +73,11 @@ std::string Read(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-void Expect(bool ok, const std::string& what) { benchopt::Check(ok, what); }
+// The check, named by at most one line of what it saw.
+void Expect(bool ok, const std::string& what) {
+  std::string line = what.substr(0, what.find('\n'));
+  benchopt::Check(ok, line.size() > 160 ? line.substr(0, 160) + "..." : line);
+}
 
 struct Contact {
   std::string call, line;
@@ -166,9 +170,9 @@ int main(int argc, char** argv) {
   const std::string tool = TAVO_LOG;
   const std::string node = std::string(TAVO_NPM_DIR) + "/node_modules/adif-parser-ts";
   fs::path random = dir / "random.adi", sorted = dir / "sorted.adi", hostile = dir / "hostile.adi";
-  Run written = Spawn(
-      {fs::read_symlink("/proc/self/exe").string(), "--write", std::to_string(n), dir.string()},
-      dir / "write.out");
+  Run written = Spawn({fs::read_symlink("/proc/self/exe").string(), "--write", std::to_string(n),
+                       std::to_string(hostileBytes), dir.string()},
+                      dir / "write.out");
   if (written.status != 0) benchopt::Fail("the input files could not be written");
   std::printf("%zu contacts (%zu written twice), %.1f MB; hostile file %.1f MB\n", n, dups,
               double(fs::file_size(random)) / 1e6, double(fs::file_size(hostile)) / 1e6);

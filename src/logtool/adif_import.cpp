@@ -353,7 +353,10 @@ std::string Summary(const Counts& c, bool dryRun) {
   s += Plural(long(c.unread.size()), "record", "records") + " not read";
   if (!c.unread.empty()) {
     s += " (";
-    for (size_t i = 0; i < c.unread.size(); ++i) s += (i ? "; " : "") + c.unread[i];
+    // The first places; every one was told on stderr as it came.
+    const size_t shown = 10;
+    for (size_t i = 0; i < c.unread.size() && i < shown; ++i) s += (i ? "; " : "") + c.unread[i];
+    if (c.unread.size() > shown) s += "; " + std::to_string(c.unread.size() - shown) + " more";
     s += ")";
   }
   return s;
