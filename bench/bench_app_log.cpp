@@ -4,14 +4,20 @@
 // scripted on the headless back end; the printer is the real port. Enter #
 // with a radio: the round trip with no rig, the real rigctld's dummy rig, and
 // daemons that refuse, stay silent or answer garbage, each held to the
-// 100 ms in which the form must appear.
+// 100 ms in which the form must appear. --quick: logs of 5,000 and 20,000
+// contacts. Checked outside the timing: the printed log holds every contact,
+// Find-number lands on the number typed.
 #include <benchmark/benchmark.h>
+
+#include "bench_gbench.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -31,6 +37,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+int SmallLog = 100000, BigLog = 1000000;
+
+void Sizes() {
+  SmallLog = benchopt::Size(100000, 5000);
+  BigLog = benchopt::Size(1000000, 20000);
+}
 
 fs::path Root() {
   static fs::path root = [] {
@@ -84,7 +97,7 @@ void MakeLog(const fs::path& dir, int n) {
 const fs::path& Log100k() {
   static fs::path dir = [] {
     fs::path d = Root() / "log100k";
-    MakeLog(d, 100000);
+    MakeLog(d, SmallLog);
     fs::create_directories(Root() / "pristine100k");
     for (const char* f : {"TAVO.DBF", "TAVO.DBT", "tavo.ind", "tavc.ind"})
       fs::copy_file(d / f, Root() / "pristine100k" / f, fs::copy_options::overwrite_existing);
@@ -96,7 +109,7 @@ const fs::path& Log100k() {
 const fs::path& Log1M() {
   static fs::path dir = [] {
     fs::path d = Root() / "log1m";
-    MakeLog(d, 1000000);
+    MakeLog(d, BigLog);
     return d;
   }();
   return dir;
@@ -114,6 +127,16 @@ void Close() {
   platform::UseRealPrinterPort(false);
 }
 
+// The printed log names the first and the last contact.
+const char* CheckPrinted(const fs::path& out) {
+  std::ifstream in(out, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  if (text.find("DL0 ") == std::string::npos ||
+      text.find("DL" + std::to_string(SmallLog - 1) + " ") == std::string::npos)
+    return "the printed log lacks its first or last contact";
+  return nullptr;
+}
+
 void BM_PrintLog100k(benchmark::State& state) {
   const fs::path& dir = Log100k();
   OpenFor(dir);
@@ -128,6 +151,7 @@ void BM_PrintLog100k(benchmark::State& state) {
   }
   Close();
   state.counters["bytes"] = double(fs::file_size(dir / "printer.out"));
+  if (const char* fault = CheckPrinted(dir / "printer.out")) state.SkipWithError(fault);
 }
 BENCHMARK(BM_PrintLog100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -167,10 +191,11 @@ void BM_FindNumberRoundTrip1M(benchmark::State& state) {
   OpenFor(Log1M());
   std::mt19937 rng(7);
   for (auto _ : state) {
-    std::string number = SixDigits(long(rng() % 1000000));
+    std::string number = SixDigits(long(rng() % unsigned(BigLog)));
     platform::ScriptKeys(number + "\r\x1b");
     app::FindByNumber();
-    if (!ndx::Found) state.SkipWithError("not found");
+    if (!ndx::Found || logbook::LogRecord.number.str().substr(0, 6) != number)
+      state.SkipWithError("Find-number did not land on the number typed");
   }
   Close();
 }
@@ -247,8 +272,7 @@ BENCHMARK(BM_EnterFormGarbageRig)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int status = benchopt::RunBenchmarks(argc, argv, Sizes);
   fs::remove_all(Root());
+  return status;
 }
