@@ -104,11 +104,25 @@ void CmdPrinterSettings() {
   });
   screen::ClosePrompt();
   if (forms::SGReadResult > 0) return;
-  // values that cannot make a page keep the old setting
-  if (port.size() == 1 && port[0] >= '1' && port[0] <= '9') Printer.port = port;
-  if (top >= 0 && top <= 60) Printer.topMargin = top;
-  if (left >= 0 && left <= 200) Printer.leftMargin = left;
-  if (page >= 1 && page <= 255) Printer.pageLength = page;
+  // values that cannot make a page keep the old setting; tavo-edit says so
+  std::string why;
+  if (port.size() == 1 && port[0] >= '1' && port[0] <= '9')
+    Printer.port = port;
+  else
+    why += ";The printer port is a digit 1 to 9.";
+  if (top >= 0 && top <= 60)
+    Printer.topMargin = top;
+  else
+    why += ";The top margin is 0 to 60 lines.";
+  if (left >= 0 && left <= 200)
+    Printer.leftMargin = left;
+  else
+    why += ";The left margin is 0 to 200 characters.";
+  if (page >= 1 && page <= 255)
+    Printer.pageLength = page;
+  else
+    why += ";A page is 1 to 255 lines.";
+  if (!why.empty() && !MemoMode) Message("The old setting was kept:" + why);
 }
 
 } // namespace editor::detail
