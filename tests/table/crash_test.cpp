@@ -128,6 +128,9 @@ TEST_F(CrashTest, EveryKillLeavesASoundLogWithEveryReturnedOperation) {
                                " >> " + q(progress) + " 2>> " + q(childErr) + "; echo $? > " +
                                q(statusFile) + "\n";
     WriteFile(dir / "run.sh", script);
+    // A child killed before its shell opened the progress file must not be
+    // read as having done what the previous child did.
+    std::filesystem::remove(dir / "progress");
     ASSERT_EQ(std::system(("sh '" + d + "/run.sh' 2>/dev/null").c_str()), 0);
     ASSERT_GE(std::filesystem::last_write_time(progress), std::filesystem::last_write_time(marker))
         << "run " << run << ": the progress file is older than the run";
