@@ -14,9 +14,28 @@ struct OutputScan {
   int state = 0;      // 0 ground; otherwise inside an escape sequence or string
   int utf8Left = 0;   // continuation bytes still due
   std::string params; // of the control sequence being read
+  char inter = 0;     // the first intermediate byte of an escape sequence
   bool appCursor = false, appKeypad = false, bracketedPaste = false, focusEvents = false;
   bool altScreen = false;
   uint32_t mouseModes = 0; // bits: 1000, 1002, 1003, 1005, 1006, 1015
+  // Modes that change where and how text lands; the pop-up draws without
+  // them and hands them back.
+  int scrollTop = 0, scrollBottom = 0; // 1-based, as set; 0 = the whole screen
+  bool originMode = false, insertMode = false, autowrap = true;
+  char g0 = 'B', g1 = 'B'; // character sets designated; 'B' = ASCII
+  bool shiftOut = false;   // SO: G1 in use
+  // Pen attributes the model does not keep.
+  bool dim = false, conceal = false, overline = false;
+  int underlineStyle = 0;     // 0 none, 1 single, 2 double, 3 curly, 4 dotted, 5 dashed
+  std::string underlineColor; // the SGR parameters after 58, "" = default
+  // Bytes since the last one that moves the cursor: a glyph (1), nothing
+  // (0), and where in the current piece of output the last glyph starts.
+  bool glyphLast = false;
+  long glyphAt = -1;
+  // Where the control sequence being read starts in the current piece (its
+  // '['), -1 when it began in an earlier one; the arguments it has.
+  long csiAt = -1;
+  int csiArgs = 0;
 };
 
 struct Shell {
@@ -33,6 +52,8 @@ struct Shell {
   OutputScan scan;
   bool holding = false; // during a pop-up output is kept, not shown
   std::string held;
+  // The last glyph went into the last column: the next one wraps first.
+  bool pendingWrap = false;
 };
 constexpr size_t kHeldOutputLimit = size_t(8) << 20; // then the shell waits
 
@@ -63,6 +84,9 @@ void ShellShow(Shell& sh, const std::string& bytes);
 // The sequences that switch off the input modes the shell has set (cursor
 // keys, keypad, bracketed paste, focus, mouse), and those that set them again.
 std::string ShellModesOff(const Shell& sh);
+// The input modes off and the modes in which the pop-up draws: the whole
+// screen as scroll region, absolute positions, replace mode, autowrap, ASCII.
+std::string ShellDrawModes(const Shell& sh);
 std::string ShellModesOn(const Shell& sh);
 // What leaves the terminal as the user had it when the shell goes away:
 // the modes off, the normal screen back.

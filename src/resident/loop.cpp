@@ -51,7 +51,7 @@ void EnterPopup() {
   platform::SetSideInput(shell.master, PopupShellOutput);
   platform::SetResizeHook(PopupResize);
   platform::SetKeyFilter(PopupKeyFilter);
-  platform::TerminalWrite(platform::ShellModesOff(shell));
+  platform::TerminalWrite(platform::ShellDrawModes(shell));
   platform::ShellToDisplay(shell);
   platform::ClearKeyBuffer();
   const std::string typed = TakeHeldKeys(route);

@@ -60,7 +60,7 @@ TEST(ShellModel, RepaintRestoresTheScreenExactly) {
   // a wide character takes two cells and is sent once
   EXPECT_NE(out.find("\x1b[0;39;49m\xc3\xa9\xe4\xb8\x80z"), std::string::npos);
   // the cursor goes back to its place, hidden as the shell left it
-  std::string tail = out.substr(out.size() - 20);
+  std::string tail = out.substr(out.size() - 60);
   EXPECT_NE(tail.find("\x1b[3;7H"), std::string::npos);
   EXPECT_EQ(out.find("\x1b[?25h"), std::string::npos);
   ShellClose(sh);

@@ -368,7 +368,7 @@ TEST(Terminal, PassThroughWithAPopUp) {
                       {{"sh> ", [](int m, pid_t) { Send(m, "echo hel''lo\r"); }},
                        {"hello", [](int m, pid_t) { Send(m, "\x1bt"); }},
                        {"POPUP", [](int m, pid_t) { Send(m, "x"); }},
-                       {"\x1b[?25l\x1b[1;1H", [](int m, pid_t) { Send(m, "exit 5\r"); }}});
+                       {"\x1b[1;1H\x1b[0m\x1b[2K", [](int m, pid_t) { Send(m, "exit 5\r"); }}});
   ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
   EXPECT_EQ(WEXITSTATUS(r.status), 5) << r.out;
   // never the alternate screen, never a cleared screen: the pop-up draws
@@ -377,7 +377,7 @@ TEST(Terminal, PassThroughWithAPopUp) {
   EXPECT_EQ(r.out.find("\x1b[2J"), std::string::npos);
   size_t pop = r.out.find("POPUP");
   ASSERT_NE(pop, std::string::npos);
-  size_t repaint = r.out.find("\x1b[?25l\x1b[1;1H", pop);
+  size_t repaint = r.out.find("\x1b[1;1H\x1b[0m\x1b[2K", pop);
   ASSERT_NE(repaint, std::string::npos);
   // the repaint shows the shell's screen again, the pop-up's text gone
   std::string after = r.out.substr(repaint, r.out.find("exit 5", repaint) - repaint);
