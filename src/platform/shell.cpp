@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -745,11 +748,75 @@ void ShellResize(Shell& sh, int cols, int rows) {
   }
 }
 
+namespace {
+
+struct Proc {
+  int pid, ppid;
+  char state;
+};
+
+// The processes of session `sid`, from /proc.
+std::vector<Proc> SessionProcs(int sid) {
+  std::vector<Proc> out;
+  DIR* d = ::opendir("/proc");
+  if (!d) return out;
+  while (struct dirent* e = ::readdir(d)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (pid <= 0 || *end != 0) continue;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buf[512];
+    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    if (n <= 0) continue;
+    buf[n] = 0;
+    // pid (comm) state ppid pgrp session ...; comm may hold anything
+    const char* p = std::strrchr(buf, ')');
+    if (!p) continue;
+    char state = 0;
+    int ppid = 0, pgrp = 0, session = 0;
+    if (std::sscanf(p + 1, " %c %d %d %d", &state, &ppid, &pgrp, &session) != 4) continue;
+    if (session == sid) out.push_back(Proc{int(pid), ppid, state});
+  }
+  ::closedir(d);
+  return out;
+}
+
+char ProcState(int pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buf[512];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  buf[n] = 0;
+  const char* p = std::strrchr(buf, ')');
+  return p && p[1] == ' ' ? p[2] : 0;
+}
+
+// Until the process shows as stopped (or gone), at most about 200 ms.
+void AwaitStop(int pid) {
+  for (int i = 0; i < 200; ++i) {
+    const char st = ProcState(pid);
+    if (st == 0 || st == 'T' || st == 't' || st == 'Z' || st == 'X') return;
+    ::usleep(1000);
+  }
+}
+
+} // namespace
+
 void ShellFreeze(Shell& sh) {
+  sh.frozen.clear();
   if (sh.pid <= 0) return;
+  sh.frozenGroup = sh.master >= 0 ? ::tcgetpgrp(sh.master) : -1;
   ::kill(sh.pid, SIGSTOP);
-  // The shell must be stopped before its job is: a shell still waiting for
-  // the job would see it stop and report it.
+  // The shell must be stopped before its jobs are: a shell still waiting for
+  // a job would see it stop and report it.
   int st = 0;
   pid_t r;
   while ((r = ::waitpid(sh.pid, &st, WUNTRACED)) < 0 && errno == EINTR) {
@@ -759,19 +826,46 @@ void ShellFreeze(Shell& sh) {
     sh.exitStatus = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 1;
     return;
   }
-  pid_t group = sh.master >= 0 ? ::tcgetpgrp(sh.master) : -1;
-  sh.frozenGroup = -1;
-  if (group > 0 && group != ::getpgid(sh.pid)) {
-    ::kill(-group, SIGSTOP);
-    sh.frozenGroup = group;
+  sh.frozen.push_back(sh.pid);
+  // Then the rest of the session, parents first. A parent stopped before it
+  // could be seen forks no more; a child it forked meanwhile shows up in the
+  // next round.
+  for (int round = 0; round < 8; ++round) {
+    std::vector<Proc> procs = SessionProcs(sh.pid);
+    auto depth = [&](int pid) {
+      int d = 0;
+      for (int guard = 0; guard < 64; ++guard, ++d) {
+        auto it =
+            std::find_if(procs.begin(), procs.end(), [&](const Proc& p) { return p.pid == pid; });
+        if (it == procs.end() || it->pid == sh.pid) break;
+        pid = it->ppid;
+      }
+      return d;
+    };
+    std::vector<std::pair<int, int>> order; // (depth, pid)
+    for (const Proc& p : procs) {
+      if (std::find(sh.frozen.begin(), sh.frozen.end(), p.pid) != sh.frozen.end()) continue;
+      if (p.state == 'T' || p.state == 't' || p.state == 'Z' || p.state == 'X') continue;
+      order.emplace_back(depth(p.pid), p.pid);
+    }
+    if (order.empty()) break;
+    std::sort(order.begin(), order.end());
+    for (const auto& [d, pid] : order) {
+      (void)d;
+      if (::kill(pid, SIGSTOP) != 0) continue;
+      AwaitStop(pid);
+      sh.frozen.push_back(pid);
+    }
   }
 }
 
 void ShellResume(Shell& sh) {
   if (sh.pid <= 0 || sh.exited) return;
-  if (sh.frozenGroup > 0) ::kill(-sh.frozenGroup, SIGCONT);
+  // children first, the shell last
+  for (auto it = sh.frozen.rbegin(); it != sh.frozen.rend(); ++it) ::kill(*it, SIGCONT);
+  if (sh.frozen.empty()) ::kill(sh.pid, SIGCONT);
+  sh.frozen.clear();
   sh.frozenGroup = -1;
-  ::kill(sh.pid, SIGCONT);
 }
 
 void ShellToDisplay(const Shell& sh) {

@@ -2,6 +2,7 @@
 // the terminal, with a screen model of what the shell has drawn.
 #pragma once
 #include <string>
+#include <vector>
 
 struct VTerm;
 
@@ -46,7 +47,8 @@ struct Shell {
   bool cursorVisible = true;
   int cursorShape = 0; // as the shell last set it (1 block, 2 underline, 3 bar); 0 never
   bool cursorBlink = true;
-  int frozenGroup = -1; // the job's process group stopped by ShellFreeze
+  int frozenGroup = -1;    // the foreground job's process group at ShellFreeze
+  std::vector<int> frozen; // the processes ShellFreeze stopped, in that order
   bool exited = false;
   int exitStatus = 0; // the shell's exit code, or 128 + signal
   OutputScan scan;
@@ -92,9 +94,10 @@ std::string ShellModesOn(const Shell& sh);
 // the modes off, the normal screen back.
 std::string ShellLeaveTerminal(const Shell& sh);
 void ShellResize(Shell& sh, int cols, int rows); // model and pseudo-terminal
-// SIGSTOP to the shell, then to the foreground job's group; resuming goes the
-// other way round, so that the shell neither reports the job stopped nor
-// takes the terminal back.
+// SIGSTOP to every process of the pseudo-terminal's session, each parent
+// (stopped for sure) before its children; resuming continues the children
+// first. No shell, however nested, sees a job stop, reports it or takes the
+// terminal back. Processes that were stopped already stay so.
 void ShellFreeze(Shell& sh);
 void ShellResume(Shell& sh);
 // The model as display memory (CP437, PC colours) with the cursor; from here
