@@ -263,6 +263,7 @@ static bool StartIn(bool alternate) {
   screen.bce = bce;
   screen.scrollRegion = !linuxConsole && detail::TerminfoScrollRegion();
   passThrough = !alternate;
+  screen.scrollToLastRow = alternate;
   rendering = alternate;
   if (alternate) {
     WriteAll(kEnter, sizeof kEnter - 1);
