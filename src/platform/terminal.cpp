@@ -142,14 +142,15 @@ void ReadInput() {
   }
 }
 
-bool LargeEnough() { return termCols >= kColumns && termRows >= 25; }
+bool LargeEnough() { return termCols >= kColumns && termRows >= detail::kLeastRows; }
 
 // While the terminal is too small: one line asking for more room, until a
 // resize makes it large enough. Keys typed meanwhile are kept.
 void WaitForSize() {
   while (active && !LargeEnough()) {
-    std::string msg = "Please enlarge the terminal to " + std::to_string(kColumns) + " x 25 (now " +
-                      std::to_string(termCols) + " x " + std::to_string(termRows) + ")";
+    std::string msg = "Please enlarge the terminal to " + std::to_string(kColumns) + " x " +
+                      std::to_string(detail::kLeastRows) + " (now " + std::to_string(termCols) +
+                      " x " + std::to_string(termRows) + ")";
     if (int(msg.size()) > termCols) msg.resize(size_t(std::max(termCols, 1)));
     WriteAll("\x1b[0m\x1b[?25l\x1b[H\x1b[2J" + msg);
     render::Invalidate(screen);
@@ -288,8 +289,10 @@ bool detail::SavedTerminalModes(struct termios& t) {
 }
 
 void detail::AssumeShown() {
-  screen.cells.assign(video.begin(), video.begin() + std::ptrdiff_t(videoRows) * kColumns * 2);
-  screen.rows = videoRows;
+  const int top = ShownTop(), shown = ShownRows();
+  screen.cells.assign(video.begin() + std::ptrdiff_t(top) * kColumns * 2,
+                      video.begin() + std::ptrdiff_t(top + shown) * kColumns * 2);
+  screen.rows = shown;
   screen.valid = true;
   screen.termCol = screen.termRow = -1;
   screen.attr = -1;
@@ -381,7 +384,10 @@ void detail::TerminalFlush() {
   if (!active || !rendering) return;
   HandleEvents();
   std::string out;
-  render::Render(screen, video.data(), videoRows, cursorCol, cursorRow, cursorShape, out);
+  // on a 24-row terminal the view follows the cursor
+  const int top = ShownTop();
+  render::Render(screen, video.data() + size_t(top) * kColumns * 2, ShownRows(), cursorCol,
+                 cursorRow - top, cursorShape, out);
   for (; bellsPending > 0; --bellsPending) out += '\a';
   if (!out.empty()) WriteAll(out);
 }
