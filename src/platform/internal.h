@@ -49,6 +49,7 @@ void ResetKeyBuffer();
 // else is queued and sets the shift mask.
 void AcceptKey(const KeyEvent& ev);
 size_t KeyBufferRoom(); // events the key buffer can still take
+bool KeyBufferHasChar(uint8_t ch);
 extern KeyDecoder inputDecoder;
 void ResetHeadlessScript();
 // Headless: moves due scripted keys into the buffer; false when nothing came.
