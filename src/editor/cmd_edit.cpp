@@ -287,6 +287,10 @@ void CmdDeleteLine() {
 
 void CmdTab() {
   if (!EditingAllowed()) return;
+  if (!MemoMode && R.tabKeyTypesTab) {
+    TypeChar('\t');
+    return;
+  }
   if (R.line < 2) return;
   const std::string& above = Line(R.line - 1);
   int i = R.col - 1, n = int(above.size());
@@ -336,6 +340,8 @@ void PasteKey(uint8_t c) {
     MarkChanged();
     ++R.line;
     R.col = 1;
+    // a final line end of the paste ends the line before, no more
+    R.pasteTail = R.line == LineCount && Line(R.line).empty();
     return;
   }
   if (c == 9 || c >= 32) TypeChar(c);

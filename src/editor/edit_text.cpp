@@ -5,7 +5,9 @@
 #include "editor/internal.h"
 #include "editor/pick.h"
 #include "platform/console.h"
+#include "platform/display.h"
 #include "platform/files.h"
+#include "platform/textfiles.h"
 #include "screen/colors.h"
 #include "screen/cursor.h"
 #include "screen/draw.h"
@@ -128,7 +130,30 @@ static void SelectWindow() {
   R.win = MemoMode ? MemoWindow : FileWindow;
   if (R.opt.fullScreen) R.win = {1, 1, 80, screen::ViewRows(), 1, ""};
   R.minWidth = R.opt.noEdit ? 4 : 12;
+  R.layoutRows = screen::ViewRows();
+  R.resizes = platform::ScreenResizeCount();
   ComputeGeometry();
+}
+
+bool ResizePending() { return platform::ScreenResizeCount() != R.resizes; }
+
+bool FollowResize() {
+  if (!ResizePending()) return false;
+  R.resizes = platform::ScreenResizeCount();
+  int rows = screen::ViewRows();
+  // the memo window is the caller's; the file window follows the screen
+  if (!MemoMode || R.opt.fullScreen) {
+    auto fit = [&](WindowRec& w) {
+      if (w.bottom >= R.layoutRows || w.bottom > rows) w.bottom = rows;
+      if (w.top > w.bottom - 3) w.top = std::max(1, w.bottom - 3);
+    };
+    fit(R.win);
+    if (!MemoMode) fit(FileWindow);
+  }
+  R.layoutRows = rows;
+  ComputeGeometry();
+  DrawFrame();
+  return true;
 }
 
 bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
@@ -158,8 +183,14 @@ static bool OpenStartFile(std::string name) {
   }
   R.form = TextForm(); // a new file: UTF-8 with LF line ends
   FileName = path;
+  if (givenName) TellRecoveryFiles(path);
   if (FileThere(path)) {
-    LoadFile(path);
+    // a file that could not be read opens no text under its name
+    if (!LoadFile(path)) {
+      R.loadFailed = true;
+      FileName = kNoName;
+      return false;
+    }
     return true;
   }
   bool noname = screen::UpperCase(name) == kNoName;
@@ -168,6 +199,7 @@ static bool OpenStartFile(std::string name) {
     return false;
   }
   if (noname) FileName = kNoName;
+  R.tabKeyTypesTab = TabsBelong(path);
   return true;
 }
 
@@ -175,10 +207,19 @@ static void AutoSave() {
   if (!R.opt.autoSave || MemoMode) return;
   if (++R.autoSaveCount < 500) return;
   R.autoSaveCount = 0;
-  if (FileName == kNoName || R.truncatedLoad) return; // would need a name dialog
+  SaveInPlace();
+}
+
+void SaveInPlace() {
+  if (MemoMode || FileName == kNoName || R.truncatedLoad) return; // would need a name dialog
+  if (!SaveChecks(FileName)) return;
   bool keep = R.modified;
-  if (WriteLines(FileName, 1, LineCount, !R.opt.noBackup) == 1)
-    ReportWriteError("Error writing current file.");
+  int rc = WriteLines(FileName, 1, LineCount, !R.opt.noBackup);
+  if (rc == 1) ReportWriteError("Error writing current file.");
+  if (rc == 0) {
+    R.source = FileName;
+    R.stamp = platform::StampOf(FileName);
+  }
   R.modified = keep;
 }
 
@@ -385,7 +426,10 @@ static void EditLoop(const std::string& name) {
     } else if (!R.opt.noEdit) {
       TypeChar(uint8_t(key));
     }
-    if (changeCounter != before) AutoSave();
+    if (changeCounter != before) {
+      if (!KeyPasted) R.pasteTail = false;
+      AutoSave();
+    }
     if (!R.done) DrawAll();
   }
 }
@@ -456,10 +500,13 @@ void InitEditor() {
   InitPick();
 }
 
-void EditFile(const std::string& name) {
+bool EditFile(const std::string& name) {
   givenName = &name;
+  WatchForHangup();
   EditText("");
+  EndWatch();
   givenName = nullptr;
+  return !R.loadFailed;
 }
 
 void EditText(const std::string& options) {

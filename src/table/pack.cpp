@@ -184,6 +184,7 @@ void Pack() {
       errors::RaiseError(rc, failure);
       return;
     }
+    DropHeaderMap(*wa);
     platform::FileClose(wa->file);
     wa->file = packed;
     DropReadAhead(*wa); // records of the old file, in the old numbering
