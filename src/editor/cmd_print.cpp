@@ -17,15 +17,16 @@ static bool Ready(uint8_t st) {
   return (st & platform::kPrnSelected) && !(st & platform::kPrnOutOfPaper);
 }
 
-static bool Taken(uint8_t st) {
-  return (st & platform::kPrnSelected) && !(st & platform::kPrnIoError) &&
-         !(st & platform::kPrnOutOfPaper) && !(st & platform::kPrnTimeout);
+// Sends what the port has not taken yet of `bytes`; `sent` counts what it took.
+static bool Send(const std::string& bytes, size_t& sent) {
+  if (sent < bytes.size())
+    sent += platform::WritePrinterPort(bytes.data() + sent, bytes.size() - sent).written;
+  return sent == bytes.size();
 }
 
 static bool Send(const std::string& bytes) {
-  for (char c : bytes)
-    if (!Taken(platform::PrinterWrite(uint8_t(c)))) return false;
-  return true;
+  size_t sent = 0;
+  return Send(bytes, sent);
 }
 
 static const char* kEscBox = "Press ESCape to stop printing.";
@@ -33,7 +34,8 @@ static const char* kEscBox = "Press ESCape to stop printing.";
 // Sends one piece, asking to retry while the printer refuses it; false
 // when the operator aborts.
 static bool SendWithRetry(const std::string& bytes) {
-  while (!Send(bytes)) {
+  size_t sent = 0;
+  while (!Send(bytes, sent)) {
     if (Ask("Printer not ready.;Retry or Abort?", "RA") == 'A') return false;
     Ask(kEscBox, screen::kLeaveOpenHidden);
   }
@@ -52,9 +54,9 @@ void CmdPrint(bool blockAllowed) {
     Message("Printer not ready.");
     return;
   }
-  platform::PrinterInit();
-  if (!Ready(platform::PrinterStatus())) {
-    platform::PrinterClose();
+  platform::ClosePrinterPort();
+  if (!Ready(platform::OpenPrinterPort())) {
+    platform::ClosePrinterPort();
     Message("Printer not ready.");
     return;
   }
@@ -79,7 +81,7 @@ void CmdPrint(bool blockAllowed) {
     }
   }
   screen::ClosePrompt();
-  platform::PrinterClose();
+  platform::ClosePrinterPort();
 }
 
 void CmdPrinterSettings() {

@@ -105,7 +105,7 @@ void detail::RunExitProcs() {
   detail::RunExitProcs();
   haltCaught = false;
   if (detail::backend == detail::Backend::Headless || haltThrows) throw HaltException{code};
-  PrinterClose();
+  ClosePrinterPort();
   StopTerminal();
   std::exit(code & 0xFF);
 }
@@ -200,7 +200,7 @@ void detail::CheckTerminationSignal() {
   if (backend == Backend::Headless) return;
   ending = true;
   detail::RunExitProcs();
-  PrinterClose();
+  ClosePrinterPort();
   StopTerminal();
   // The exit status tells which signal ended us; the files are closed, so a
   // core dump (SIGQUIT, SIGXCPU, SIGXFSZ) would hold nothing of use.
