@@ -21,10 +21,16 @@
 namespace fs = std::filesystem;
 
 static const fs::path& WorkDir() {
-  static fs::path dir = [] {
+  // Never destroyed: the clean-up at exit still needs it.
+  static const fs::path& dir = *new fs::path([] {
     std::string tmpl = (fs::temp_directory_path() / "tavo-fuzz-editor-XXXXXX").string();
-    return fs::path(mkdtemp(tmpl.data()));
-  }();
+    fs::path d(mkdtemp(tmpl.data()));
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(WorkDir(), ec);
+    });
+    return d;
+  }());
   return dir;
 }
 
@@ -44,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   screen::InitScreen();
   screen::InitMenus();
   screen::InitPrompt();
+  // The editor works in a folder of its own; the fuzzer's own (with a
+  // relative corpus path in it) is given back after every input.
+  struct Back {
+    fs::path to = fs::current_path();
+    ~Back() { fs::current_path(to); }
+  } back;
   fs::current_path(WorkDir());
   editor::InitEditor();
 

@@ -4,10 +4,15 @@
 //
 // Input: byte 0 chooses which header fields are forced to plausible values
 // (so that the walk gets past the checks of the open); bytes 1.. are the file.
+//
+// The seeds are indexes built over the target's own table (key length 4), so
+// that they open: FUZZ_WRITE_SEEDS=DIR fuzz_index_open writes them into DIR
+// and ends.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -65,7 +70,26 @@ void SetUpOnce() {
   }
 }
 
+void WriteSeed(const std::string& to, uint8_t force, const std::string& index) {
+  std::ifstream in(index, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::ofstream(to, std::ios::binary).write(reinterpret_cast<const char*>(&force), 1) << bytes;
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* seeds = std::getenv("FUZZ_WRITE_SEEDS");
+  if (!seeds) return 0;
+  SetUpOnce();
+  const std::string index = Dir + "/SEED.IND";
+  ndx::MakeIndex(Key, index);
+  if (errors::ErrorCode != 0) std::exit(1);
+  WriteSeed(std::string(seeds) + "/name4.ind", 0, index);
+  WriteSeed(std::string(seeds) + "/name4.ind.nocache", 8, index);
+  WriteSeed(std::string(seeds) + "/name4.ind.forced", 7, index);
+  std::exit(0);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = (SetUpOnce(), true);

@@ -1,6 +1,10 @@
-// Arbitrary bytes as a memo file: every block number reads without harm,
-// lines stay within the editor's length, and a memo appended afterwards
-// reads back exactly.
+// Arbitrary bytes as a memo file and as the memo references a table's
+// records hold: every block number reads without harm, lines stay within the
+// editor's length, and a memo appended afterwards reads back exactly.
+//
+// Input: byte 0 gives how many references (0 to 7) follow as 4-byte block
+// numbers (any value: negative, past the end, huge); the rest is the file.
+// Each run has a folder of its own, so that runs at once do not meet.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +20,16 @@
 namespace {
 
 std::string WorkDir() {
-  static std::string dir = [] {
-    auto d = std::filesystem::temp_directory_path() / "tavo-fuzz-memo";
-    std::filesystem::create_directories(d);
-    return d.string();
-  }();
+  // Never destroyed: the clean-up at exit still needs it.
+  static const std::string& dir = *new std::string([] {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tavo-fuzz-memo-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) std::abort();
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(WorkDir(), ec);
+    });
+    return tmpl;
+  }());
   return dir;
 }
 
@@ -37,7 +46,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 64 * 1024) return 0;
+  if (size > 64 * 1024 || size < 1) return 0;
+  std::vector<int32_t> refs;
+  size_t at = 1;
+  for (unsigned i = 0; i < (data[0] & 7u) && at + 4 <= size; ++i, at += 4) {
+    uint32_t v = uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
+                 uint32_t(data[at + 3]) << 24;
+    refs.push_back(int32_t(v));
+  }
+  data += at;
+  size -= at;
   const std::string path = WorkDir() + "/F.DBT";
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -46,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::File f;
   if (platform::FileOpen(path, f) != 0) return 0;
   const int32_t last = int32_t(size / memo::kBlockSize) + 1;
-  for (int32_t b = -1; b <= last; ++b) {
+  for (int32_t b = -1; b <= last; ++b) refs.push_back(b);
+  for (int32_t b : refs) {
     int lines = 0;
     auto r = memo::ReadMemoLines(f, b, 64, 0, [&lines](int, const std::string& line) {
       if (line.size() > memo::kMaxLine) std::abort();

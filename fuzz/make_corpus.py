@@ -8,6 +8,7 @@ that table. Run it again after a format change:
     fuzz/make_corpus.py build/src/logtool/tavo-log
 """
 import os
+import struct
 import shutil
 import subprocess
 import sys
@@ -94,8 +95,11 @@ def main():
             if n.upper().endswith(".DBF"):
                 write("fuzz_table_open", "empty.dbf", data)
             elif n.upper().endswith(".DBT"):
-                write("fuzz_memo_file", "empty.dbt", data)
-        write("fuzz_memo_file", "log24.dbt", dbt_bytes)
+                write("fuzz_memo_file", "empty.dbt", b"\x00" + data)
+        # Byte 0 of a memo input: how many 4-byte memo references follow.
+        write("fuzz_memo_file", "log24.dbt", b"\x00" + dbt_bytes)
+        write("fuzz_memo_file", "log24-refs.dbt",
+              b"\x04" + struct.pack("<iiii", 1, 3, -1, 0x7fffffff) + dbt_bytes)
         # ADIF as the log tool exports it, and as other loggers write it.
         adi = os.path.join(work, "log.adi")
         subprocess.run([tavo_log, "--dir", work, "adif-export", adi], check=True)
@@ -109,12 +113,9 @@ def main():
               b"<NAME:4>Ren\xe9<NOTES:9>two\r\nlines<EOR>\n")
         for n, data in ADIF_SEEDS.items():
             write("fuzz_adif_read", n, data)
-        # Byte 0 of an index input chooses forced header fields: none, and
-        # NOCACHE.
-        for n in ("tavo.ind", "tavc.ind"):
-            data = open(os.path.join(work, names[n.upper()]), "rb").read()
-            write("fuzz_index_open", n, b"\x00" + data)
-            write("fuzz_index_open", n + ".nocache", b"\x08" + data)
+        # The index seeds are built by the target itself over its own table
+        # (key length 4), so that they open:
+        #   FUZZ_WRITE_SEEDS=fuzz/corpus/fuzz_index_open build-fuzz/fuzz/fuzz_index_open
     finally:
         shutil.rmtree(work)
 

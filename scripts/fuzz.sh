@@ -37,14 +37,18 @@ for t in "${targets[@]}"; do
     tail -n 40 "$log"
     status=1
   fi
-  # The last status line (coverage, features, corpus), the final stats and
-  # any figure the target prints itself.
-  { grep -E '^#[0-9]+[[:space:]]+(DONE|pulse|NEW|REDUCE|INITED)' "$log" || true; } | tail -n 1
-  grep -E '^stat::(number_of_executed_units|peak_rss_mb)|^fuzz_' "$log" || true
-  echo "fuzz: $name corpus after the run: $(ls "$corpus" | wc -l) inputs, $(du -sk "$corpus" | cut -f1) KiB"
+  # One line per target: executions, coverage (edges) and features from
+  # the last status line, the corpus, and any figure the target prints.
+  last=$({ grep -E '^#[0-9]+[[:space:]]+(DONE|pulse|NEW|REDUCE|INITED)' "$log" || true; } | tail -n 1)
+  execs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}')
+  cov=$(echo "$last" | sed -nE 's/.* cov: ([0-9]+).*/\1/p')
+  ft=$(echo "$last" | sed -nE 's/.* ft: ([0-9]+).*/\1/p')
+  own=$(grep -E "^$name: " "$log" | sed "s/^$name: //" | tr '\n' ';' | sed 's/;$//')
+  echo "fuzz: $name: ${execs:-?} executions, coverage ${cov:-?} edges, ${ft:-?} features," \
+    "corpus $(ls "$corpus" | wc -l) inputs${own:+, $own}"
   # The memo target must reach the memo blocks, not only the header.
   if [ "$name" = fuzz_memo_file ] && ! grep -qE '^fuzz_memo_file: memos read: [1-9]' "$log"; then
-    echo "fuzz: fuzz_memo_file read no memo"
+    echo "fuzz: fuzz_memo_file: FAILED: read no memo"
     status=1
   fi
   rm -rf "$corpus" "$log"

@@ -183,6 +183,28 @@ TEST(KeyDecoder, RefusedAndBrokenInputIsDropped) {
   }
 }
 
+// The delay itself is 25 ms: long enough for a sequence's bytes, short
+// enough that Esc answers at once. The times here are the decoder's clock.
+TEST(KeyDecoder, TheEscDelayIs25Ms) {
+  std::vector<KeyEvent> out;
+  auto emit = [](const KeyEvent& ev, void* ctx) {
+    static_cast<std::vector<KeyEvent>*>(ctx)->push_back(ev);
+  };
+  KeyDecoder d;
+  DecodeFeed(d, "\x1b", 1, 1000, emit, &out);
+  DecodeTimeout(d, 1024, emit, &out);
+  EXPECT_TRUE(out.empty()) << "Esc given before 25 ms";
+  DecodeTimeout(d, 1025, emit, &out);
+  ASSERT_EQ(out.size(), 1u) << "Esc not given at 25 ms";
+  EXPECT_EQ(out[0].Pair(), 0x011B);
+  // a byte 30 ms after Esc is a key of its own
+  out.clear();
+  DecodeFeed(d, "\x1b", 1, 2000, emit, &out);
+  DecodeFeed(d, "x", 1, 2030, emit, &out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].Pair(), 0x011B);
+}
+
 TEST(KeyDecoder, LoneEscWaitsForTheDelay) {
   std::vector<KeyEvent> out;
   auto emit = [](const KeyEvent& ev, void* ctx) {
