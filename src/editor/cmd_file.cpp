@@ -156,7 +156,15 @@ bool ReadFileLines(const std::string& path, int room, std::vector<std::string>& 
   if (heapCut) outOfMemory = true;
   if (outOfMemory) {
     LinesOutOfMemory = true;
-    Message("Insufficient memory to read file. ");
+    std::string how;
+    if (!MemoMode) { // what tavo-edit would need, and how to get it
+      size_t used = platform::HeapSize() - platform::MaxAvail();
+      uint64_t need = (size + used) / 1024 / 1024 * 1024 + 2048;
+      how = ";The file needs a heap of about " + std::to_string(need) + " KiB (now " +
+            std::to_string(platform::HeapSize() / 1024) + ");TAVO_HEAP=" + std::to_string(need) +
+            " gives it that.";
+    }
+    Message("Insufficient memory to read file. " + how);
   } else if (truncated) {
     std::string max = int(out.size()) >= EditorCapacity
                           ? "Maximum of " + std::to_string(EditorCapacity) + " lines allowed;"
@@ -164,6 +172,22 @@ bool ReadFileLines(const std::string& path, int room, std::vector<std::string>& 
     Ask(max + "Entire file not loaded.;Press any key... CENTERTEXT", "");
   }
   return true;
+}
+
+// Files whose tabs mean something: those that hold tabs, and makefiles
+// and Go sources whatever they hold.
+bool TabsBelong(const std::string& path) {
+  std::string base = BaseName(path);
+  auto ends = [&](const char* tail) {
+    size_t n = std::char_traits<char>::length(tail);
+    return base.size() > n && base.compare(base.size() - n, n, tail) == 0;
+  };
+  if (base == "Makefile" || base == "makefile" || base == "GNUmakefile" || ends(".mk") ||
+      ends(".go"))
+    return true;
+  for (int n = 1; n <= LineCount; ++n)
+    if (Line(n).find('\t') != std::string::npos) return true;
+  return false;
 }
 
 // A text that starts over: a new file, or one just loaded.
@@ -178,6 +202,7 @@ static void StartText(const std::string& path) {
   R.opt.noEdit = R.askedNoEdit;
   ForgetLoaded();
   R.pasteTail = false;
+  R.tabKeyTypesTab = false;
   B = Block();
   R.line = R.col = R.topLine = R.firstCol = 1;
 }
@@ -208,6 +233,7 @@ bool LoadFile(const std::string& path) {
   R.truncatedLoad = truncated;
   R.splitLoad = facts.split;
   RememberLoaded(std::move(facts.ends), facts.finalNewline);
+  R.tabKeyTypesTab = TabsBelong(FileName);
   R.loadedEmpty = facts.empty;
   RemoveStaleWork(FileName);
   std::string shown = ShownName(ShortName(FileName));
@@ -396,6 +422,7 @@ void CmdLoadFile() {
   }
   ClearLines();
   StartText(path);
+  R.tabKeyTypesTab = TabsBelong(path);
 }
 
 void CmdDefaultDir() {

@@ -82,12 +82,49 @@ SocketStatus ConnectOne(const addrinfo* a, SocketDeadline deadline, int& fdOut,
 SocketStatus LineSocketOpen(LineSocket& s, const std::string& host, const std::string& port,
                             SocketDeadline deadline, std::string& detail) {
   LineSocketClose(s);
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* list = nullptr;
-  int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+  // The name is looked up in the background, so that a name server that
+  // does not answer cannot hold the caller past the deadline.
+  struct Lookup {
+    std::string host, port;
+    addrinfo hints{};
+    gaicb request{};
+  };
+  auto* q = new Lookup{host, port};
+  q->hints.ai_family = AF_UNSPEC;
+  q->hints.ai_socktype = SOCK_STREAM;
+  q->hints.ai_flags = AI_NUMERICSERV;
+  q->request.ar_name = q->host.c_str();
+  q->request.ar_service = q->port.c_str();
+  q->request.ar_request = &q->hints;
+  gaicb* requests[1] = {&q->request};
+  int rc = ::getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr);
+  if (rc == 0) {
+    for (;;) {
+      rc = ::gai_error(&q->request);
+      if (rc != EAI_INPROGRESS) break;
+      const int ms = MsLeft(deadline);
+      if (ms == 0) break;
+      const timespec wait{ms / 1000, long(ms % 1000) * 1'000'000};
+      ::gai_suspend(requests, 1, &wait);
+    }
+    if (rc == EAI_INPROGRESS) {
+      const int cancel = ::gai_cancel(&q->request);
+      if (cancel == EAI_ALLDONE) {
+        rc = ::gai_error(&q->request); // ended meanwhile
+      } else {
+        // The resolver owns a request it could not drop until it ends: that
+        // one is left to it (a few bytes, rarely).
+        if (cancel == EAI_CANCELED) delete q;
+        return SocketStatus::Timeout;
+      }
+    }
+  } else {
+    delete q;
+    detail = ::gai_strerror(rc);
+    return SocketStatus::Failed;
+  }
+  addrinfo* list = q->request.ar_result;
+  delete q;
   if (rc != 0) {
     if (rc == EAI_NONAME || rc == EAI_NODATA || rc == EAI_FAIL) return SocketStatus::NoHost;
     detail = rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc);

@@ -23,6 +23,7 @@ struct Connection {
 };
 Connection Conn;
 bool ReasonShown = false;
+bool ClosedAtExit = false; // CloseRig is among the termination handlers
 
 enum class Step { Ok, Garbage, Error };
 
@@ -174,6 +175,9 @@ AskResult AskRig(Reading& out, std::string& reason, int budgetMs) {
         return AskResult::Failed;
       }
       Conn.address = where;
+      // A fatal error ends a pop-up without the menu's own closing.
+      if (!ClosedAtExit) platform::AddExitProc([] { CloseRig(); });
+      ClosedAtExit = true;
     }
     x = Converse(deadline);
     // A kept connection that the daemon dropped meanwhile is opened again.

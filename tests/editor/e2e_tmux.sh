@@ -166,6 +166,49 @@ i=0
 while [ ! -s "$work/f.txt.save.1" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 [ "$(cat "$work/f.txt.save.1" 2>/dev/null)" = "$(printf 'closed one\nadded')" ] || fail "no recovery after the pane closed"
 t new-session -d -s e2e -x 80 -y 25 "sleep 60" || fail "tmux did not start again"
+t set-option -g status off
+t set-option -g remain-on-exit on
+
+# A Makefile: its tab shows as blanks to column 9, and Tab types a tab.
+printf 'all:\n\tcc -o x x.c\n' >"$work/Makefile"
+rm -f "$work/status"
+t respawn-pane -k -t e2e "cd '$work' && '$bin' Makefile; echo \$? >'$work/status'" || fail "no pane"
+wait_for "│        cc -o x x.c"
+t send-keys -t e2e Down Tab x
+wait_for "│        x       cc -o x x.c"
+t send-keys -t e2e C-k d
+wait_status
+printf 'all:\n\tx\tcc -o x x.c\n' >"$work/expected"
+cmp -s "$work/Makefile" "$work/expected" || {
+  od -c "$work/Makefile"
+  fail "Makefile bytes differ"
+}
+
+# The window follows the terminal: laid out for 40 rows, then for 25 with
+# the current line still in view, without a key pressed.
+i=1
+while [ $i -le 100 ]; do echo "row $i |"; i=$((i + 1)); done >"$work/rows.txt"
+t resize-window -t e2e -x 120 -y 40
+rm -f "$work/status"
+t respawn-pane -k -t e2e "cd '$work' && '$bin' rows.txt; echo \$? >'$work/status'" || fail "no pane"
+wait_for "│row 37 |"
+t capture-pane -p -t e2e | sed -n 39p | grep -q "^│row 37 | " || fail "37 text rows at 40 rows"
+t send-keys -t e2e C-q c C-q r
+i=1
+while [ $i -lt 36 ]; do t send-keys -t e2e Down; i=$((i + 1)); done
+wait_for "Line 36 "
+t resize-window -t e2e -x 80 -y 25
+wait_gone "│row 1 |"
+wait_for "│row 36 |"
+i=0
+until t capture-pane -p -t e2e | sed -n 25p | grep -q "└"; do
+  i=$((i + 1))
+  [ $i -lt 100 ] || fail "the frame does not end on row 25"
+  sleep 0.1
+done
+wait_for "│row 36 |"
+t send-keys -t e2e C-k q
+wait_status
 
 # A disk too full for the new backup: the old one stays, and the save asks
 # whether to go on without one (a small tmpfs needs root; skipped otherwise).
