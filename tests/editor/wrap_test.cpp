@@ -43,6 +43,14 @@ TEST_F(WrapTest, ReformatJoinsAndBreaksParagraphs) {
             "aa bb cc\ndd ee ff\ngg\n\nhh ii\n");
 }
 
+TEST_F(WrapTest, ReformatKeepsALineExactlyAsLongAsTheWidth) {
+  Keys({Ctrl('B')});
+  Pause();
+  Keys({Ctrl('K'), 'D'});
+  // 8 characters fit a width of 8; the 9th would not
+  EXPECT_EQ(EditMemo({"aa bb cc", "", "aa bb cc d"}, "WRAP=8"), "aa bb cc\n\naa bb cc\nd\n");
+}
+
 TEST_F(WrapTest, ReformatStopsAtTheParagraphMark) {
   Keys({Ctrl('B')});
   Pause();

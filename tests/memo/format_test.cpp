@@ -76,6 +76,32 @@ TEST_F(MemoFormat, FirstMemoGoesOverTheEmptyMarkerSecondStartsOnTheNextBlock) {
   EXPECT_EQ(Word(img, 0), 3u);
 }
 
+// The header's next free block: the file size in blocks, rounded up; a
+// file that ends on a block boundary has no part-used block.
+TEST_F(MemoFormat, NextFreeBlockIsTheSizeInBlocksRoundedUp) {
+  const struct {
+    uint64_t size;
+    uint32_t next;
+  } cases[] = {{0, 1},    {512, 1},  {513, 1},  {514, 2},   {1023, 2},
+               {1024, 2}, {1025, 3}, {1536, 3}, {5120, 10}, {5121, 11}};
+  for (const auto& c : cases) EXPECT_EQ(memo::NextFreeBlock(c.size), c.next) << c.size;
+}
+
+TEST_F(MemoFormat, AMemoEndingOnABlockBoundaryIsFollowedOnTheNextBlock) {
+  std::string img = memo::EmptyMemoFile();
+  img.resize(512);
+  img += std::string(510, 'x') + "\x1a\x1a"; // block 1, full
+  PutWord(img, 0, 2);
+  Open(img);
+  auto w = Append({"next"});
+  ASSERT_EQ(w.code, 0);
+  EXPECT_EQ(w.block, 2);
+  img = ReadAll(path);
+  ASSERT_EQ(img.size(), 1024u + 8);
+  EXPECT_EQ(img.substr(1024), std::string("next\r\n\x1a\x1a"));
+  EXPECT_EQ(Word(img, 0), 3u);
+}
+
 TEST_F(MemoFormat, EmptyTextStoresNothing) {
   for (const auto& lines : {std::vector<std::string>{}, std::vector<std::string>{""}}) {
     Open(memo::EmptyMemoFile());

@@ -82,6 +82,7 @@ TEST_F(KernelTest, HotKeyDuringAPopupIsConsumed) {
   ASSERT_TRUE(KernelKey(15, 0x08));
   ASSERT_EQ(KernelPopupDue(), 1);
   KernelPopupBegin(1);
+  EXPECT_EQ(Kernel.busy & kBusyPoppedUp, kBusyPoppedUp) << "the kernel is busy while popped up";
   EXPECT_TRUE(KernelKey(15, 0x08));
   EXPECT_EQ(Kernel.pending, 0);
   EXPECT_EQ(KernelTick(), 0);
