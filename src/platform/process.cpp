@@ -49,6 +49,8 @@ std::string GetEnv(const std::string& name) {
 
 bool HasEnv(const std::string& name) { return std::getenv(name.c_str()) != nullptr; }
 
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
 std::string ProgramDir() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
