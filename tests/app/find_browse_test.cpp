@@ -8,6 +8,7 @@
 #include "log_fixture.h"
 #include "platform/keyboard.h"
 #include "support/files.h"
+#include "table/workarea.h"
 
 namespace {
 
@@ -102,4 +103,35 @@ TEST_F(LogCommandsTest, BrowseAfterAFailedLookUpShowsTheLogFromItsStart) {
   app::BrowseLog();
   EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
   EXPECT_EQ(table::RecNo(), 1);
+}
+
+// Enter #: a date that is not a date keeps the cursor in the Date field
+// (Enter and PgDn do not leave it), and Esc keeps today's date: Add then
+// stores a real date and the table stays readable.
+TEST_F(LogCommandsTest, EnterKeepsTheCursorOnADateThatIsNotADate) {
+  platform::ScriptKeys("K1\r\x19"
+                       "02/30/26\r");
+  platform::ScriptExtended(kPgDn);
+  platform::ScriptKeys("\x1b"
+                       "a");
+  app::EnterContacts();
+  EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
+  EXPECT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  ASSERT_EQ(table::RecCount(), 1);
+  table::Go(1);
+  EXPECT_EQ(logbook::LogRecord.call.str().substr(0, 2), "K1");
+  const table::WorkArea* wa = table::Current();
+  EXPECT_TRUE(table::StoredDateValid(wa->fileRecord + wa->fields[0].offset, 8));
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(wa->fileRecord + wa->fields[0].offset), 8),
+            std::string(8, ' '));
+  // A real date typed in its place is stored.
+  platform::ScriptKeys("K2\r\x19"
+                       "02/28/24\r");
+  platform::ScriptExtended(kPgDn);
+  platform::ScriptKeys("a");
+  app::EnterContacts();
+  EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
+  table::Go(2);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(wa->fileRecord + wa->fields[0].offset), 8),
+            "20240228");
 }
