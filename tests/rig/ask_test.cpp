@@ -89,7 +89,7 @@ TEST_F(RigAsk, Failures) {
   rigtest::SilentServer silent;
   Point(silent.port);
   EXPECT_EQ(Ask(), rig::AskResult::Failed);
-  EXPECT_EQ(reason, "Rig: no answer within 80 ms from 127.0.0.1:" + std::to_string(silent.port));
+  EXPECT_EQ(reason, "Rig: no answer within 60 ms from 127.0.0.1:" + std::to_string(silent.port));
   EXPECT_FALSE(rig::RigConnected());
 
   struct Case {
@@ -145,7 +145,7 @@ TEST_F(RigAsk, TheReasonIsShownOncePerRun) {
   EXPECT_EQ(rig::ReasonToShow("Rig: connection refused at localhost:4532"),
             "Rig: connection refused at localhost:4532");
   EXPECT_EQ(rig::ReasonToShow("Rig: connection refused at localhost:4532"), "");
-  EXPECT_EQ(rig::ReasonToShow("Rig: no answer within 80 ms from localhost:4532"), "");
+  EXPECT_EQ(rig::ReasonToShow("Rig: no answer within 60 ms from localhost:4532"), "");
 }
 
 } // namespace
