@@ -54,6 +54,19 @@ TEST_F(RigAsk, ASoundAnswerAndTheConnectionKept) {
   EXPECT_FALSE(rig::RigConnected());
 }
 
+TEST_F(RigAsk, IPv6InBrackets) {
+  rigtest::ScriptServer server(
+      [](const std::string& line, bool&) {
+        return rigtest::RigctldAnswer(line, "50125000", "USB");
+      },
+      true);
+  if (server.port == 0) GTEST_SKIP() << "no IPv6 loopback (::1) on this machine";
+  setenv(rig::kSetting, ("[::1]:" + std::to_string(server.port)).c_str(), 1);
+  ASSERT_EQ(Ask(), rig::AskResult::Ok) << reason;
+  EXPECT_EQ(reading.freq, "50.125");
+  EXPECT_EQ(reading.where, "[::1]:" + std::to_string(server.port));
+}
+
 TEST_F(RigAsk, APacketModeFillsTheFrequencyOnly) {
   rigtest::ScriptServer server([](const std::string& line, bool&) {
     return rigtest::RigctldAnswer(line, "14074000", "PKTUSB");
