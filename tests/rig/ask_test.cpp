@@ -92,6 +92,29 @@ TEST_F(RigAsk, AConnectionTheDaemonDroppedIsOpenedAgain) {
   EXPECT_EQ(server.connections.load(), 3);
 }
 
+TEST_F(RigAsk, AConnectionThatBreaksUnderTheQuestionIsOpenedAgain) {
+  // Each connection answers one question; the next question on it finds the
+  // connection closed (a daemon that was restarted), only after it was sent.
+  rigtest::ScriptServer* self = nullptr;
+  int answeredOn = 0;
+  rigtest::ScriptServer server([&](const std::string& line, bool& close) {
+    if (answeredOn == self->connections) {
+      close = true;
+      return std::string();
+    }
+    if (line == "+m") answeredOn = self->connections;
+    return rigtest::RigctldAnswer(line, "3573000", "LSB");
+  });
+  self = &server;
+  Point(server.port);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(Ask(), rig::AskResult::Ok) << i << ": " << reason;
+    EXPECT_EQ(reading.freq, "3.5730");
+    EXPECT_EQ(reading.mode, "SSB");
+  }
+  EXPECT_EQ(server.connections.load(), 3);
+}
+
 TEST_F(RigAsk, Failures) {
   const int refusing = rigtest::RefusingPort();
   Point(refusing);
