@@ -17,6 +17,7 @@ const char* const kSwappingOut = "Swapping out...";
 
 SwapDiskSlots SwapDisk = {platform::FileWriteAt, platform::FileReadAt, platform::FreeSpace};
 SwapState Swap;
+std::string SwapSetupFailure;
 
 namespace {
 
@@ -132,9 +133,15 @@ SwapSetup SetupSwapping(size_t bytes, const std::string& name1, const std::strin
   if (name1.empty() || name1.size() > 67 || name2.empty() || name2.size() > 67 || name1 == name2)
     return SwapSetup::NoMedium;
   std::string dir;
-  if (platform::MakePrivateDir(dir) != 0) return SwapSetup::NoMedium;
+  SwapSetupFailure.clear();
+  if (platform::MakePrivateDir(dir) != 0) {
+    SwapSetupFailure = platform::PrivateDirFailure;
+    return SwapSetup::NoMedium;
+  }
   uint64_t free = 0;
   if (SwapDisk.freeSpace(dir, free) != 0 || free <= 2 * uint64_t(bytes)) {
+    SwapSetupFailure = dir + ": not enough free space (more than " +
+                       std::to_string(2 * uint64_t(bytes)) + " bytes needed)";
     platform::RemoveDir(dir);
     return SwapSetup::NoMedium;
   }
