@@ -208,7 +208,13 @@ TEST_F(EditorTest, Utf8CharactersCodePage437LacksOpenReadOnly) {
     EditUntilIdle("u.txt");
     EXPECT_TRUE(ScreenHas("code page 437 lacks"));
     platform::ClearKeyBuffer();
-    Keys({' ', 'x', Ctrl('K'), 'D'});
+    // the status line says so all along, and a typed key says why once
+    Keys({' ', 'x'});
+    EditUntilIdle("u.txt");
+    EXPECT_TRUE(ScreenHas("Wrap OFF       Read only"));
+    EXPECT_TRUE(ScreenHas("u.txt is read only:"));
+    platform::ClearKeyBuffer();
+    Keys({' ', 'x', ' ', 'y', Ctrl('K'), 'D'});
     Edit("u.txt");
     EXPECT_EQ(ReadFile("u.txt"), text);
     EXPECT_FALSE(Exists("u.BAK"));
