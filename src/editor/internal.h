@@ -38,9 +38,17 @@ struct Block {
 };
 
 // How a text file stores its text: UTF-8 or bytes, CR LF or LF, a BOM.
+// A file that is not UTF-8 is in the charset of TAVO_EDIT_CHARSET.
+enum class Charset : uint8_t { Cp437, Latin1, Cp1252 };
 struct TextForm {
   bool utf8 = true, crlf = false, bom = false;
+  Charset charset = Charset::Cp437; // of a file that is not UTF-8
 };
+// TAVO_EDIT_CHARSET: "cp437" (or unset), "latin1", "cp1252".
+Charset EditCharset();
+const char* CharsetName(Charset c);
+// True when the code-page-437 character c can be written into the file.
+bool CanEncode(uint8_t c, const TextForm& form);
 
 // State of one editing run.
 struct Run {
