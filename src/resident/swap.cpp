@@ -35,10 +35,13 @@ bool WriteImage(const std::string& path, std::vector<bool>& data) {
   platform::File f;
   if (platform::FileCreatePrivate(path, f) != 0) return false;
   data.assign(Blocks(Swap.size), false);
+  // Blocks whose pages were given back and not written since are zero:
+  // they are not looked at (looking would bring every page back in).
+  const std::vector<bool> written = platform::HeapBlocksWithData(kSwapBlock);
   bool ok = true;
   for (size_t b = 0; ok && b < data.size(); ++b) {
     const size_t off = b * kSwapBlock, n = std::min(kSwapBlock, Swap.size - off);
-    if (IsZero(Area() + off, n)) continue;
+    if ((b < written.size() && !written[b]) || IsZero(Area() + off, n)) continue;
     size_t moved = 0;
     ok = SwapDisk.writeAt(f, off, Area() + off, n, &moved) == 0 && moved == n;
     data[b] = true;
