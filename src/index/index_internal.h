@@ -40,8 +40,8 @@ bool TableOpen();
 std::string RightAlign(int v, int width);
 std::string TrimBlanks(const std::string& s);
 std::string UpperAscii(const std::string& s);
-// Removes the first occurrence of `word` (looked for in upper case); true
-// when it was there.
+// Removes the first whole word `word` (looked for in upper case) in the last
+// path component or after it; true when it was there.
 bool TakeOption(std::string& name, const std::string& word);
 // Whether two resolved paths name one file: equal, or two names (links) of
 // the same file.

@@ -87,10 +87,19 @@ std::string UpperAscii(const std::string& s) {
 }
 
 bool TakeOption(std::string& name, const std::string& word) {
-  size_t at = UpperAscii(name).find(word);
-  if (at == std::string::npos) return false;
-  name.erase(at, word.size());
-  return true;
+  // Option words follow the file name: only the last path component and
+  // what comes after it are searched, so a directory named "my descending
+  // log" stays a path. A word counts only as a whole word.
+  size_t slash = name.rfind('/');
+  size_t from = slash == std::string::npos ? 0 : slash + 1;
+  const std::string upper = UpperAscii(name);
+  for (size_t at = upper.find(word, from); at != std::string::npos; at = upper.find(word, at + 1)) {
+    size_t end = at + word.size();
+    if (end < name.size() && name[end] != ' ') continue;
+    name.erase(at, word.size());
+    return true;
+  }
+  return false;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

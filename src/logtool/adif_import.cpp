@@ -237,7 +237,7 @@ int RunAdifImport(const Args& args) {
   memo::InitMemo();
   ndx::InitIndex();
   int status = 0;
-  if (!OpenLogForAdif(im.dir, im.rec, status)) return status;
+  if (!OpenLogForAdif(im.dir, im.rec, status, !im.dryRun)) return status;
   im.wa = table::Current();
   if (!im.dryRun && !OpenIndexes(im.dir)) {
     status = ReportEngineError();

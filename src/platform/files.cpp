@@ -109,6 +109,25 @@ uint16_t FileOpen(const std::string& path, File& f, bool readOnly) {
   return OpenWith(path, f, readOnly ? O_RDONLY : O_RDWR, 0);
 }
 
+uint16_t FileOpenRegular(const std::string& path, File& f, bool readOnly) {
+  // O_NONBLOCK: the open of a FIFO or a device returns at once (instead of
+  // waiting for a writer), so that it can be refused unread.
+  uint16_t rc = OpenWith(path, f, (readOnly ? O_RDONLY : O_RDWR) | O_NONBLOCK, 0);
+  if (rc != 0) return rc;
+  struct stat st;
+  if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    FileClose(f);
+    return 5;
+  }
+  int fl = ::fcntl(f.fd, F_GETFL);
+  if (fl < 0 || ::fcntl(f.fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    int e = errno;
+    FileClose(f);
+    return DosCodeFromErrno(e);
+  }
+  return 0;
+}
+
 uint16_t FileCreate(const std::string& path, File& f) {
   return OpenWith(path, f, O_RDWR | O_CREAT | O_TRUNC, 0666);
 }
@@ -254,6 +273,30 @@ uint16_t FileTruncate(File& f) {
 uint16_t FileSync(File& f) {
   if (f.fd < 0) return 6;
   if (::fsync(f.fd) != 0 && errno != EINVAL && errno != EROFS) return DosCodeFromErrno(errno, true);
+  return 0;
+}
+
+uint16_t FileSyncData(File& f) {
+  if (f.fd < 0) return 6;
+  int rc;
+  do rc = ::fdatasync(f.fd);
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0 && errno != EINVAL && errno != EROFS) return DosCodeFromErrno(errno, true);
+  return 0;
+}
+
+uint16_t DirSync(const std::string& path) {
+  std::string resolved = ResolvePath(path);
+  size_t s = resolved.find_last_of('/');
+  std::string dir = s == std::string::npos ? "." : (s == 0 ? "/" : resolved.substr(0, s));
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return CodeFor(errno, dir);
+  int rc;
+  do rc = ::fsync(fd);
+  while (rc != 0 && errno == EINTR);
+  int e = errno;
+  ::close(fd);
+  if (rc != 0 && e != EINVAL && e != EROFS) return DosCodeFromErrno(e, true);
   return 0;
 }
 

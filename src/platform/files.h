@@ -25,6 +25,9 @@ uint16_t DosCodeFromErrno(int err, bool writing = false);
 std::string ResolvePath(const std::string& path, bool* ambiguous = nullptr);
 
 uint16_t FileOpen(const std::string& path, File& f, bool readOnly = false);
+// The same for the files of a log: anything but a regular file (a FIFO, a
+// device, a socket) is refused with 5 at once, never read or waited on.
+uint16_t FileOpenRegular(const std::string& path, File& f, bool readOnly = false);
 uint16_t FileCreate(const std::string& path, File& f); // create or truncate
 // For the system's own work files: no symlink followed, mode 0600.
 uint16_t FileCreatePrivate(const std::string& path, File& f);
@@ -56,6 +59,11 @@ uint16_t FileTell(File& f, uint64_t& pos);
 uint16_t FileSize(File& f, uint64_t& size);
 uint16_t FileTruncate(File& f); // cut at the current position
 uint16_t FileSync(File& f);
+// The file's data (and the size that reaches it) on the disk: fdatasync.
+uint16_t FileSyncData(File& f);
+// The directory holding `path` on the disk, so that a file created or
+// renamed into it survives a power cut.
+uint16_t DirSync(const std::string& path);
 
 uint16_t FileDelete(const std::string& path);
 uint16_t FileRename(const std::string& from, const std::string& to);
