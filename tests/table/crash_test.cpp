@@ -82,8 +82,10 @@ TEST_F(CrashTest, EveryKillLeavesASoundLogWithEveryReturnedOperation) {
   for (int run = 0; run < runs && !HasFailure(); ++run) {
     uint32_t seed = master();
     int delayMs = int(master() % 30) + 1;
-    std::string script = "'" + std::string(TABLE_CRASH_CHILD) + "' '" + d + "' " +
-                         std::to_string(seed) + " > '" + d + "/progress' 2> '" + d +
+    // The progress file is emptied first: a kill that lands before the
+    // child's shell has opened it must not leave the last run's lines.
+    std::string script = ": > '" + d + "/progress'\n'" + std::string(TABLE_CRASH_CHILD) + "' '" +
+                         d + "' " + std::to_string(seed) + " > '" + d + "/progress' 2> '" + d +
                          "/child.err' & pid=$!\nsleep 0.0" + (delayMs < 10 ? "0" : "") +
                          std::to_string(delayMs) +
                          "\nkill -9 $pid 2>/dev/null; wait $pid; echo $? > '" + d + "/status'\n";
