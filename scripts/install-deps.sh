@@ -8,7 +8,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libvterm-dev libncurses-dev libshp-dev
   tmux clang clang-format libclang-rt-14-dev
+  libacl1-dev acl attr
   python3 python3-dbf python3-dbfread
+  lintian dpkg-dev man-db groff-base bash-completion
   nodejs
 )
 

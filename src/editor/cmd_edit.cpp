@@ -336,6 +336,8 @@ void PasteKey(uint8_t c) {
     MarkChanged();
     ++R.line;
     R.col = 1;
+    // a final line end of the paste ends the line before, no more
+    R.pasteTail = R.line == LineCount && Line(R.line).empty();
     return;
   }
   if (c == 9 || c >= 32) TypeChar(c);

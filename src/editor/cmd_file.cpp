@@ -93,45 +93,47 @@ bool ReadFileLines(const std::string& path, int room, std::vector<std::string>& 
                    bool& truncated, ReadFacts* facts) {
   StatusNote("Reading  " + ShownName(ShortName(path)));
   truncated = false;
-  platform::File f;
+  ReadFacts local;
+  ReadFacts& rf = facts ? *facts : local;
+  rf = ReadFacts();
   uint64_t size = 0;
   std::string data;
-  uint16_t rc = platform::FileOpen(path, f, true);
-  if (rc == 0) rc = platform::FileSize(f, size);
-  bool cut = false, heapCut = false;
-  if (rc == 0) {
-    // enough for `room` lines even when every line is a full piece of
-    // three-byte characters; a larger file cannot fit anyway, so the rest
-    // is never read into memory
-    uint64_t want = std::min<uint64_t>(size, uint64_t(std::max(room, 0)) * 256 * 3 + 1024);
-    // nor more than the heap could hold as lines
-    if (want > platform::MaxAvail()) {
-      want = platform::MaxAvail();
-      heapCut = true;
-    }
-    cut = want < size;
-    data.resize(want);
-    size_t moved = 0;
-    rc = want ? platform::FileRead(f, data.data(), want, &moved) : 0;
+  // enough for `room` lines even when every line is a full piece of
+  // three-byte characters; a larger file cannot fit anyway, so the rest
+  // is never read into memory; nor more than the heap could hold as lines
+  uint64_t want = uint64_t(std::max(room, 0)) * 256 * 3 + 1024;
+  bool heapCut = false;
+  if (want > platform::MaxAvail()) {
+    want = platform::MaxAvail();
+    heapCut = true;
   }
-  if (platform::FileIsOpen(f)) platform::FileClose(f);
+  uint16_t rc = platform::ReadTextFile(path, want, data, size, rf.stamp);
   if (rc != 0) {
     Ask("Disk read error reading file", "\x1b");
     return false;
   }
+  bool cut = data.size() < size;
+  heapCut = heapCut && cut;
   if (cut) { // the part read ends with a whole line, not inside a character
     size_t nl = data.rfind('\n');
     if (nl != std::string::npos) data.resize(nl + 1);
   }
+  rf.empty = data.empty();
   while (!data.empty() && data.back() == 0x1A) data.pop_back(); // end-of-text marks
-  ReadFacts local;
-  ReadFacts& rf = facts ? *facts : local;
-  rf = ReadFacts();
   data = DecodeText(data, rf.form, rf.lossy);
   bool outOfMemory = false;
   size_t pos = 0;
   std::string line;
-  while (NextTextLine(data, pos, line)) {
+  while (pos < data.size()) {
+    size_t nl = data.find('\n', pos);
+    size_t stop = nl == std::string::npos ? data.size() : nl;
+    line.assign(data, pos, stop - pos);
+    std::string end = nl == std::string::npos ? "" : "\n";
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+      end.insert(0, "\r");
+    }
+    pos = stop + 1;
     // a line too long for the editor goes on in the next line; nothing is lost
     if (line.size() > size_t(kMaxLineLength)) rf.split = true;
     do {
@@ -145,11 +147,13 @@ bool ReadFileLines(const std::string& path, int room, std::vector<std::string>& 
       }
       out.push_back(line.substr(0, kMaxLineLength));
       line.erase(0, std::min<size_t>(line.size(), kMaxLineLength));
+      rf.ends.push_back(line.empty() ? end : std::string());
     } while (!line.empty());
     if (truncated) break;
   }
+  rf.finalNewline = rf.ends.empty() || !rf.ends.back().empty();
   if (cut) truncated = true;
-  if (cut && heapCut) outOfMemory = true;
+  if (heapCut) outOfMemory = true;
   if (outOfMemory) {
     LinesOutOfMemory = true;
     Message("Insufficient memory to read file. ");
@@ -167,11 +171,24 @@ static void StartText(const std::string& path) {
   FileName = path;
   R.modified = false;
   R.truncatedLoad = false;
+  R.splitLoad = false;
   R.source.clear();
+  R.stamp = platform::FileStamp();
   R.form = TextForm(); // a new file: UTF-8 with LF line ends
   R.opt.noEdit = R.askedNoEdit;
+  ForgetLoaded();
+  R.pasteTail = false;
   B = Block();
   R.line = R.col = R.topLine = R.firstCol = 1;
+}
+
+// Work files of a save that was cut off are removed, and the user told.
+static void RemoveStaleWork(const std::string& path) {
+  std::vector<std::string> gone = platform::RemoveStaleWorkFiles(path);
+  if (gone.empty()) return;
+  std::string names;
+  for (const std::string& g : gone) names += ";" + ShownName(g);
+  Message("Removed the work files of a save that was cut off:" + names);
 }
 
 bool LoadFile(const std::string& path) {
@@ -186,8 +203,13 @@ bool LoadFile(const std::string& path) {
   }
   StartText(platform::ResolvePath(path)); // the name as the file system has it
   R.source = FileName;
+  R.stamp = facts.stamp;
   R.form = facts.form;
   R.truncatedLoad = truncated;
+  R.splitLoad = facts.split;
+  RememberLoaded(std::move(facts.ends), facts.finalNewline);
+  R.loadedEmpty = facts.empty;
+  RemoveStaleWork(FileName);
   std::string shown = ShownName(ShortName(FileName));
   if (facts.lossy) {
     // written back, the "?" would replace the characters
@@ -206,26 +228,28 @@ bool LoadFile(const std::string& path) {
   return true;
 }
 
+// The backup of a file is its whole name plus ".BAK", so that tool.py and
+// tool.sh, or notes.txt and a notes.BAK of the user's, never share one.
 static std::string BackupName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  std::string bak;
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
-      dot == (slash == std::string::npos ? 0 : slash + 1))
-    bak = path + ".BAK";
-  else
-    bak = path.substr(0, dot) + ".BAK";
-  // a file named *.BAK is its own backup name: the copy gets a name of its own
-  if (platform::SameFile(bak, path)) bak = path + ".BAK";
+  std::string bak = path + ".BAK";
   return platform::SameFile(bak, path) ? std::string() : bak;
+}
+
+static bool AnsweredYes(const std::string& question) {
+  return screen::UpCaseChar(Ask(question, "")) == 'Y';
 }
 
 int WriteLines(const std::string& path, int firstLine, int lastLine, bool backup,
                const std::vector<std::string>* lines) {
   auto lineAt = [&](int n) -> const std::string& { return lines ? (*lines)[n - 1] : Line(n); };
+  bool whole = !lines && firstLine == 1 && lastLine == LineCount;
   std::string data;
-  if (!lines && firstLine == 1 && R.form.bom) data = "\xEF\xBB\xBF";
-  for (int n = firstLine; n <= lastLine; ++n) EncodeLine(StripRight(lineAt(n)), R.form, data);
+  std::vector<std::string> written, ends;
+  if (whole) {
+    data = TextBytes(&written, &ends);
+  } else {
+    for (int n = firstLine; n <= lastLine; ++n) EncodeLine(StripRight(lineAt(n)), R.form, data);
+  }
   WriteErrorCode = 0;
   writeErrorNote.clear();
   // a name given with the options (or kept from a load) may not exist yet
@@ -234,9 +258,9 @@ int WriteLines(const std::string& path, int firstLine, int lastLine, bool backup
     Message("File creation not permitted.");
     return 2;
   }
-  uint8_t attr = 0;
-  if (exists && platform::GetFileAttr(path, attr) == 0 && (attr & platform::faReadOnly)) {
-    WriteErrorCode = 5; // refused before a backup is made
+  // decided by the kernel (root, groups, ACLs), before a backup is made
+  if (exists && !platform::MayWriteFile(path)) {
+    WriteErrorCode = 5;
     return 1;
   }
   uint64_t free = 0;
@@ -249,14 +273,15 @@ int WriteLines(const std::string& path, int firstLine, int lastLine, bool backup
     std::string bak = BackupName(path);
     // the old text is copied: the file itself keeps its mode, owner and links
     uint16_t rc = bak.empty() ? 0 : platform::FileCopy(path, bak);
-    if (rc != 0) {
-      WriteErrorCode = rc;
-      writeErrorNote = ShownName(ShortName(platform::ResolvePath(bak))) + ": ";
-      return 1;
-    }
+    if (rc != 0 &&
+        !AnsweredYes("No backup can be made (" + ShownName(ShortName(platform::ResolvePath(bak))) +
+                     ": " + errors::ErrorText(rc) + ").;Save without one? <y/N>"))
+      return 2;
   }
   WriteErrorCode = platform::FileSaveText(path, data);
-  return WriteErrorCode == 0 ? 0 : 1;
+  if (WriteErrorCode != 0) return 1;
+  if (whole) RememberWritten(std::move(written), std::move(ends));
+  return 0;
 }
 
 std::string AskFileName(const std::string& prompt, const std::string& initial) {
@@ -294,6 +319,19 @@ std::string AskFileName(const std::string& prompt, const std::string& initial) {
   }
 }
 
+bool SaveChecks(const std::string& path) {
+  bool over = !R.source.empty() && platform::SameFile(path, R.source);
+  if (!over) return true;
+  std::string shown = ShownName(ShortName(FileName));
+  platform::FileStamp now = platform::StampOf(path);
+  // another program wrote the file since we read it
+  if (R.stamp.known && now.known && now != R.stamp &&
+      !AnsweredYes(shown + " was changed on disk since it was read. Overwrite? <y/N>"))
+    return false;
+  if (R.splitLoad && !AnsweredYes("Lines were split; save over " + shown + "? <y/N>")) return false;
+  return true;
+}
+
 bool SaveFile(bool askName, const std::string& failure) {
   if (MemoMode) return false;
   std::string path = FileName;
@@ -302,13 +340,17 @@ bool SaveFile(bool askName, const std::string& failure) {
     path = AskFileName("Save to File:", FileName);
     if (path.empty()) return false;
   }
+  if (!SaveChecks(path)) return false;
   int rc = WriteLines(path, 1, LineCount, !R.opt.noBackup);
   if (rc == 1) ReportWriteError(failure);
   if (rc != 0) return false;
   R.modified = false;
   R.truncatedLoad = false;
+  bool same = !R.source.empty() && platform::SameFile(path, R.source);
+  if (!same) R.splitLoad = false; // a new file was written whole
   FileName = platform::ResolvePath(path);
   R.source = FileName;
+  R.stamp = platform::StampOf(FileName);
   return true;
 }
 

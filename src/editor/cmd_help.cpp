@@ -31,12 +31,8 @@ std::string FindHelpFile(const std::string& name) {
     }
     pos = end + 1;
   }
-  std::string here = platform::ProgramDir();
-  if (!here.empty()) {
-    std::string candidate = here + (here.back() == '/' ? "" : "/") + name;
-    if (FileThere(candidate)) return candidate;
-  }
-  return "";
+  std::string data = platform::ProgramDataFile(name);
+  return !data.empty() && FileThere(data) ? data : "";
 }
 
 struct Topic {

@@ -11,7 +11,10 @@ static bool EndsParagraph(const std::string& l) {
   return !l.empty() && uint8_t(l.back()) == kParagraphMark;
 }
 
-void CmdToggleWrap() { WordWrap = !WordWrap; }
+void CmdToggleWrap() {
+  WordWrap = !WordWrap;
+  if (WordWrap) R.wrapUsed = true;
+}
 
 void CmdWrapWidth() {
   std::string text = std::to_string(WrapWidth);
@@ -32,9 +35,7 @@ void CmdWrapWidth() {
 // the text (or the end of the block when one is marked); a key press stops.
 void CmdReformat() {
   if (!WordWrap || !EditingAllowed()) return;
-  if (R.opt.autoSave && !MemoMode && FileName != kNoName && !R.truncatedLoad)
-    if (WriteLines(FileName, 1, LineCount, !R.opt.noBackup) == 1)
-      ReportWriteError("Error writing current file.");
+  if (R.opt.autoSave) SaveInPlace();
   int width = std::max(2, WrapWidth);
   int n = R.line;
   int stop = B.marked ? std::min(B.eLine, LineCount) : LineCount;

@@ -6,6 +6,7 @@
 #include "editor/pick.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/textfiles.h"
 #include "screen/colors.h"
 #include "screen/cursor.h"
 #include "screen/draw.h"
@@ -158,8 +159,14 @@ static bool OpenStartFile(std::string name) {
   }
   R.form = TextForm(); // a new file: UTF-8 with LF line ends
   FileName = path;
+  if (givenName) TellRecoveryFiles(path);
   if (FileThere(path)) {
-    LoadFile(path);
+    // a file that could not be read opens no text under its name
+    if (!LoadFile(path)) {
+      R.loadFailed = true;
+      FileName = kNoName;
+      return false;
+    }
     return true;
   }
   bool noname = screen::UpperCase(name) == kNoName;
@@ -175,10 +182,19 @@ static void AutoSave() {
   if (!R.opt.autoSave || MemoMode) return;
   if (++R.autoSaveCount < 500) return;
   R.autoSaveCount = 0;
-  if (FileName == kNoName || R.truncatedLoad) return; // would need a name dialog
+  SaveInPlace();
+}
+
+void SaveInPlace() {
+  if (MemoMode || FileName == kNoName || R.truncatedLoad) return; // would need a name dialog
+  if (!SaveChecks(FileName)) return;
   bool keep = R.modified;
-  if (WriteLines(FileName, 1, LineCount, !R.opt.noBackup) == 1)
-    ReportWriteError("Error writing current file.");
+  int rc = WriteLines(FileName, 1, LineCount, !R.opt.noBackup);
+  if (rc == 1) ReportWriteError("Error writing current file.");
+  if (rc == 0) {
+    R.source = FileName;
+    R.stamp = platform::StampOf(FileName);
+  }
   R.modified = keep;
 }
 
@@ -385,7 +401,10 @@ static void EditLoop(const std::string& name) {
     } else if (!R.opt.noEdit) {
       TypeChar(uint8_t(key));
     }
-    if (changeCounter != before) AutoSave();
+    if (changeCounter != before) {
+      if (!KeyPasted) R.pasteTail = false;
+      AutoSave();
+    }
     if (!R.done) DrawAll();
   }
 }
@@ -456,10 +475,13 @@ void InitEditor() {
   InitPick();
 }
 
-void EditFile(const std::string& name) {
+bool EditFile(const std::string& name) {
   givenName = &name;
+  WatchForHangup();
   EditText("");
+  EndWatch();
   givenName = nullptr;
+  return !R.loadFailed;
 }
 
 void EditText(const std::string& options) {

@@ -47,7 +47,10 @@ void EditText(const std::string& options);
 
 // tavo-edit: one editing run on the named file (file-system form, up to 255
 // characters). The name is a name only: no option words are read from it.
-void EditFile(const std::string& name);
+// False when the file exists but could not be read (nothing was opened).
+// Ended by SIGHUP or SIGTERM with unsaved changes, the run leaves them in a
+// recovery file and says so on the terminal.
+bool EditFile(const std::string& name);
 
 // The memo window record; invalid coordinates keep their defaults.
 void SetEditorWindow(int left, int top, int right, int bottom, uint8_t style,

@@ -7,6 +7,7 @@
 
 #include "editor/editor.h"
 #include "platform/keyboard.h"
+#include "platform/textfiles.h"
 
 namespace editor::detail {
 
@@ -60,8 +61,18 @@ struct Run {
   bool done = false;
   bool truncatedLoad = false; // the text is not the whole file: never written over it
   std::string source;         // the file the text was loaded from
-  TextForm form;              // how the text is written back
-  bool askedNoEdit = false;   // NOEDIT of the options (a load may add its own)
+  platform::FileStamp stamp;  // the source as it was read or last written
+  bool splitLoad = false;     // long lines were read in pieces
+  bool loadFailed = false;    // the named file could not be read
+  // the lines as read or last written, with the line end each had ("" for
+  // a piece of a split line and an unterminated last line)
+  std::vector<std::string> loaded, loadedEnds;
+  bool finalNewline = true; // the file ends with a line end
+  bool loadedEmpty = false; // the file was empty
+  bool pasteTail = false;   // the empty last line is a paste's final line end
+  bool wrapUsed = false;    // word wrap was on: trailing marks are paragraph marks
+  TextForm form;            // how the text is written back
+  bool askedNoEdit = false; // NOEDIT of the options (a load may add its own)
   std::vector<uint8_t> savedScreen;
   bool haveScreen = false;
   int blockState = 0;        // 0 none, 1 Grow, 2 Shrink, 3 Move
@@ -173,6 +184,11 @@ void CmdGotoBlock(bool end);
 bool InBlock(int line, int col);
 std::vector<std::string> BlockLines(); // the block's text, one entry a line
 void CmdFind(int kind, bool repeat);
+// Before writing over the file the text came from: asks when another
+// program changed it, or when its long lines were split; false to stop.
+bool SaveChecks(const std::string& path);
+// Autosave: the text written over its own file, when no dialog is needed.
+void SaveInPlace();
 // Saves the text; a write error is reported with `failure`.
 bool SaveFile(bool askName, const std::string& failure = "Error writing current file.");
 // Writes lines first..last (of `lines` when given, else of the text): 0
@@ -192,6 +208,9 @@ bool LoadFile(const std::string& path);
 // What reading a file found besides its lines.
 struct ReadFacts {
   TextForm form;
+  platform::FileStamp stamp;
+  std::vector<std::string> ends; // each line's end as read (see Run::loadedEnds)
+  bool finalNewline = true, empty = false;
   bool split = false; // lines longer than 254 characters went on in pieces
   bool lossy = false; // characters that code page 437 lacks (shown as "?")
 };
@@ -213,6 +232,18 @@ std::string AskName(const std::string& prompt, const std::string& offered);
 bool IsUtf8(const std::string& data);
 std::string DecodeText(const std::string& data, TextForm& form, bool& lossy);
 void EncodeLine(const std::string& line, const TextForm& form, std::string& out);
+void EncodeChars(const std::string& line, const TextForm& form, std::string& out);
+// What a file was read as, for keeping its untouched lines (file_bytes.cpp).
+void RememberLoaded(std::vector<std::string> ends, bool finalNewline);
+void ForgetLoaded();
+// The whole text as the file's bytes; the lines and ends written on request.
+std::string TextBytes(std::vector<std::string>* writtenLines = nullptr,
+                      std::vector<std::string>* writtenEnds = nullptr);
+void RememberWritten(std::vector<std::string> lines, std::vector<std::string> ends);
+// Unsaved work of a run that is ended by a signal (recovery.cpp).
+void WatchForHangup();
+void EndWatch();
+void TellRecoveryFiles(const std::string& path);
 std::string FsName(const std::string& typed);
 std::string ShownName(const std::string& name);
 std::string WithDefaultExt(const std::string& name);

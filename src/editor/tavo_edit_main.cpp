@@ -40,6 +40,6 @@ int main(int argc, char** argv) {
   screen::InitPrompt();
   editor::InitEditor();
   editor::SizeLinesToHeap();
-  editor::EditFile(name);
-  platform::Halt(0);
+  bool opened = editor::EditFile(name);
+  platform::Halt(opened ? 0 : 1);
 }

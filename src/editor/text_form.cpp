@@ -82,6 +82,11 @@ std::string DecodeText(const std::string& data, TextForm& form, bool& lossy) {
 }
 
 void EncodeLine(const std::string& line, const TextForm& form, std::string& out) {
+  EncodeChars(line, form, out);
+  out += form.crlf ? "\r\n" : "\n";
+}
+
+void EncodeChars(const std::string& line, const TextForm& form, std::string& out) {
   if (!form.utf8) {
     out += line;
   } else {
@@ -91,7 +96,6 @@ void EncodeLine(const std::string& line, const TextForm& form, std::string& out)
       else
         platform::AppendUtf8(out, platform::UnicodeFromCp437(c));
   }
-  out += form.crlf ? "\r\n" : "\n";
 }
 
 std::string FsName(const std::string& typed) {

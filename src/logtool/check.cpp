@@ -112,6 +112,20 @@ std::vector<std::string> LayoutProblems(const std::string& path) {
 
 namespace {
 
+// Other readers refuse the whole table for one D field that is neither
+// eight blanks nor eight digits of a real date.
+void CheckDates(const table::WorkArea& wa, int32_t r, const std::string& dbf,
+                std::vector<std::string>& problems) {
+  for (int i = 0; i < wa.fieldCount; ++i) {
+    const table::FieldDesc& f = wa.fields[i];
+    if (f.type != 'D' || table::StoredDateValid(wa.fileRecord + f.offset, f.length)) continue;
+    problems.push_back(
+        dbf + ": record " + std::to_string(r) + ": " + f.name + " holds \"" +
+        std::string(reinterpret_cast<const char*>(wa.fileRecord + f.offset), f.length) +
+        "\", which is not a date");
+  }
+}
+
 // Reads every record's key for one index into `keys` (count x length
 // bytes) and, when `memo` is given, checks its memo reference; false with
 // the table's error appended when a record cannot be read.
@@ -132,9 +146,11 @@ bool ReadKeys(const Order& o, std::string& keys, MemoCheck* memo, const std::str
     const std::string key = o.key(); // the key makers keep their width
     keys.append(key, 0, size_t(o.length));
     keys.resize(size_t(r) * size_t(o.length), ' ');
-    if (memo)
+    if (memo) {
       MemoCheckRef(*memo, r, reinterpret_cast<const char*>(wa->fileRecord + info.offset),
                    info.length);
+      CheckDates(*wa, r, dbf, problems);
+    }
   }
   return true;
 }

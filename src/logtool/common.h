@@ -19,6 +19,7 @@ struct Subcommand {
   const char* name;
   const char* summary; // one line for --help
   RunFn run;
+  const char* args = ""; // its arguments as --help shows them
 };
 
 // The subcommands, in --help order; see tavo_log_main.cpp.

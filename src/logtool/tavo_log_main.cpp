@@ -15,14 +15,13 @@ namespace logtool {
 // in logtool/common.h and adds its line here.
 const std::vector<Subcommand>& Subcommands() {
   static const std::vector<Subcommand> table = {
-      {"create", "create an empty log (TAVO.DBF, TAVO.DBT, tavo.ind, tavc.ind) in the directory",
-       RunCreate},
+      {"create", "create an empty log (table, memo file, indexes)", RunCreate},
       {"list", "print every record in file order, tab-separated", RunList},
-      {"check", "verify the table, its memo file and both index files without changing them",
-       RunCheck},
-      {"reindex", "rebuild tavo.ind and tavc.ind from the table, then check", RunReindex},
-      {"adif-export", "[FILE]: write the log as ADIF to FILE, else stdout", RunAdifExport},
-      {"adif-import", "[--all] [--dry-run] FILE...: append ADIF contacts", RunAdifImport},
+      {"check", "verify the log's files, changing nothing", RunCheck},
+      {"reindex", "rebuild both indexes from the table, then check", RunReindex},
+      {"adif-export", "write the log as ADIF to FILE, else stdout", RunAdifExport, "[FILE]"},
+      {"adif-import", "append the contacts of ADIF files", RunAdifImport,
+       "[--all] [--dry-run] FILE..."},
   };
   return table;
 }
@@ -31,11 +30,31 @@ const std::vector<Subcommand>& Subcommands() {
 
 namespace {
 
+#ifndef TAVO_VERSION
+#define TAVO_VERSION "unknown"
+#endif
+
 void Usage(FILE* to) {
-  std::fprintf(to, "Usage: tavo-log [--dir DIR] COMMAND [ARGS]\n\n"
+  std::fprintf(to, "Usage: tavo-log [--dir DIR] COMMAND [ARGS]\n"
+                   "       tavo-log --help | --version\n\n"
                    "The log's directory is DIR, else $TAVO_DIR, else $XDG_DATA_HOME/tavo,\n"
                    "else ~/.local/share/tavo.\n\nCommands:\n");
-  for (const auto& c : logtool::Subcommands()) std::fprintf(to, "  %-8s %s\n", c.name, c.summary);
+  // One format for every line: the command and its arguments in a column,
+  // the summary after it (on the next line when the column is too narrow).
+  constexpr int kColumn = 24;
+  for (const auto& c : logtool::Subcommands()) {
+    std::string left = c.name;
+    if (c.args && *c.args) left += std::string(" ") + c.args;
+    if (int(left.size()) < kColumn)
+      std::fprintf(to, "  %-*s %s\n", kColumn, left.c_str(), c.summary);
+    else
+      std::fprintf(to, "  %s\n  %-*s %s\n", left.c_str(), kColumn, "", c.summary);
+  }
+  std::fprintf(to,
+               "\nOptions:\n"
+               "  %-*s %s\n  %-*s %s\n  %-*s %s\n",
+               kColumn, "--dir DIR", "the log's directory", kColumn, "-h, --help",
+               "show this help and exit", kColumn, "-V, --version", "show the version and exit");
 }
 
 } // namespace
@@ -49,6 +68,10 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       Usage(stdout);
+      return 0;
+    }
+    if (a == "--version" || a == "-V") {
+      std::printf("tavo-log %s\n", TAVO_VERSION);
       return 0;
     }
     if (a == "--dir" || a.rfind("--dir=", 0) == 0) {

@@ -62,6 +62,19 @@ std::string ProgramDir() {
   return s == 0 ? "/" : p.substr(0, s);
 }
 
+std::string ProgramDataFile(const std::string& name) {
+  // Beside the program in the build folder; under the prefix's share/tavo
+  // once installed (PREFIX/bin/tavo-edit -> PREFIX/share/tavo/NAME).
+  std::string here = ProgramDir();
+  std::string beside = here + (here.back() == '/' ? "" : "/") + name;
+  if (::access(beside.c_str(), F_OK) == 0) return beside;
+  size_t s = here.rfind('/');
+  std::string prefix = s == std::string::npos || s == 0 ? std::string() : here.substr(0, s);
+  std::string shared = prefix + "/share/tavo/" + name;
+  if (::access(shared.c_str(), F_OK) == 0) return shared;
+  return "";
+}
+
 std::string detail::DataDirDefault() {
   std::string d = GetEnv("TAVO_DIR");
   if (!d.empty()) return d;

@@ -13,6 +13,9 @@ std::string ParamStr(int i); // 0 = program path
 std::string GetEnv(const std::string& name); // "" when unset
 bool HasEnv(const std::string& name);
 std::string ProgramDir(); // directory of the running executable
+// The path of a data file of the programs (the editor's help text): beside
+// the executable, else in ../share/tavo from it; "" when in neither.
+std::string ProgramDataFile(const std::string& name);
 
 // Termination handlers: the last registered runs first. They run on Halt, at
 // normal exit through Halt, and on every signal whose default action ends a

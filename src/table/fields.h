@@ -32,13 +32,19 @@ void DropReadAhead(WorkArea& wa);
 
 // File record -> record buffer, and back, for one work area.
 void LoadRecord(WorkArea& wa);
-void StoreRecord(WorkArea& wa);
+// False, with error 106 raised and the file record untouched, when a date
+// field's text is neither a real date nor blank.
+bool StoreRecord(WorkArea& wa, const char* context);
 void BlankBuffer(WorkArea& wa);
 
 // Date conversions (DateFormat, FourDigitYears). A two-digit year is
 // completed with the century that puts the date at most one year after today.
 std::string DateToBuffer(const char yyyymmdd[8]);
-void DateToFile(const std::string& text, char out[8]);
+// False when the text is neither blank nor a real date (out is then the
+// picked characters, not to be stored).
+bool DateToFile(const std::string& text, char out[8]);
+// The stored form of a D field: eight blanks, or eight digits of a real date.
+bool StoredDateValid(const uint8_t* p, unsigned length);
 int CompleteYear(int twoDigitYear, int todayYear);
 
 // Fixed-point text of a real: width, decimals, rounded, right-aligned.

@@ -183,7 +183,7 @@ void Append() {
   WorkArea* wa = Guard("Append");
   if (!wa) return;
   errors::ErrorCode = 0;
-  StoreRecord(*wa);
+  if (!StoreRecord(*wa, "Append")) return;
   bool idx = AnyIndexOpen();
   // The indexes are marked as being changed before the table grows: a kill
   // between the two writes leaves them marked, never short of a key.
@@ -216,7 +216,7 @@ void Replace() {
     return;
   }
   bool idx = AnyIndexOpen();
-  StoreRecord(*wa);
+  if (!StoreRecord(*wa, "Replace")) return;
   if (idx && Index.BeginKeyUpdate) {
     // Keys are made from the record as it will be stored.
     LoadRecord(*wa);

@@ -135,11 +135,27 @@ std::string DateToBuffer(const char d[8]) {
   }
 }
 
-void DateToFile(const std::string& text, char out[8]) {
+bool StoredDateValid(const uint8_t* p, unsigned length) {
+  if (length != 8) return false;
+  if (std::memcmp(p, "        ", 8) == 0) return true;
+  int v[8];
+  for (int i = 0; i < 8; ++i) {
+    if (p[i] < '0' || p[i] > '9') return false;
+    v[i] = p[i] - '0';
+  }
+  int year = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+  int month = v[4] * 10 + v[5], day = v[6] * 10 + v[7];
+  static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+  int last = days[month - 1] + (month == 2 && errors::IsLeapYear(year) ? 1 : 0);
+  return day <= last;
+}
+
+bool DateToFile(const std::string& text, char out[8]) {
   std::string t = text.substr(0, 10);
   if (IsBlankDate(t)) {
     std::memset(out, ' ', 8);
-    return;
+    return true;
   }
   unsigned y = errors::FourDigitYears ? 4 : 2;
   unsigned yp, mp, dp; // 1-based positions
@@ -178,6 +194,8 @@ void DateToFile(const std::string& text, char out[8]) {
   std::memcpy(out, year.data(), 4);
   std::memcpy(out + 4, month.data(), 2);
   std::memcpy(out + 6, day.data(), 2);
+  // Other readers refuse a whole table for one field that is not a date.
+  return StoredDateValid(reinterpret_cast<const uint8_t*>(out), 8);
 }
 
 std::string FormatReal(double v, int width, int decimals) {
@@ -225,7 +243,34 @@ void LoadRecord(WorkArea& wa) {
   }
 }
 
-void StoreRecord(WorkArea& wa) {
+namespace {
+
+// The first date field whose text cannot be stored, checked before the file
+// record is touched; -1 when there is none.
+int BadDateField(const WorkArea& wa, std::string& text) {
+  const uint8_t* e = static_cast<const uint8_t*>(wa.buffer) + 1;
+  for (int i = 0; i < wa.fieldCount; ++i) {
+    const FieldDesc& f = wa.fields[i];
+    if (f.type == 'D') {
+      unsigned cap = f.length + 2u;
+      text.assign(reinterpret_cast<const char*>(e + 1), e[0] < cap ? e[0] : cap);
+      char d[8];
+      if (!DateToFile(text, d)) return i;
+    }
+    e += EntrySize(f.type, f.length, f.decimals);
+  }
+  return -1;
+}
+
+} // namespace
+
+bool StoreRecord(WorkArea& wa, const char* context) {
+  std::string badText;
+  if (int bad = BadDateField(wa, badText); bad >= 0) {
+    errors::RaiseError(106, "Field: " + errors::TrimRight(wa.fields[bad].name) + " = '" + badText +
+                                "' is not a date. File:  " + wa.fileName + " [" + context + "]");
+    return false;
+  }
   const uint8_t* buf = static_cast<const uint8_t*>(wa.buffer);
   uint8_t* rec = wa.fileRecord;
   rec[0] = buf[0] != 0 ? '*' : ' ';
@@ -280,6 +325,7 @@ void StoreRecord(WorkArea& wa) {
     }
     e += EntrySize(f.type, f.length, f.decimals);
   }
+  return true;
 }
 
 void BlankBuffer(WorkArea& wa) {

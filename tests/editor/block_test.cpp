@@ -173,7 +173,7 @@ TEST_F(EditorTest, WriteBlockAndReadItBack) {
   Edit("doc.txt");
   EXPECT_EQ(ReadFile("part.txt"), "beta\r\ngamma\r\n");
   EXPECT_EQ(ReadFile("doc.txt"), "beta\r\ngamma\r\nalpha\r\nbeta\r\ngamma\r\n");
-  EXPECT_EQ(ReadFile("doc.BAK"), "alpha\r\nbeta\r\ngamma\r\n");
+  EXPECT_EQ(ReadFile("doc.txt.BAK"), "alpha\r\nbeta\r\ngamma\r\n");
 }
 
 TEST_F(EditorTest, ReadBlockSplitsTheCursorLine) {

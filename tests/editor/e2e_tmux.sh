@@ -72,7 +72,7 @@ expected=$(printf 'Hello first line\r\nHello first line\r\nsecond line\r\n')
   od -c "$work/notes.txt"
   fail "saved text differs"
 }
-[ "$(cat "$work/notes.BAK")" = "$(printf 'first line\r\nsecond line\r\n')" ] || fail "backup differs"
+[ "$(cat "$work/notes.txt.BAK")" = "$(printf 'first line\r\nsecond line\r\n')" ] || fail "backup differs"
 
 # A Linux script through a link whose name has a blank: the name is a name
 # (not the SHOW option), the target gets the text, and the script keeps its
@@ -96,7 +96,7 @@ cmp -s "$work/bin/hello.sh" "$work/expected" || {
   od -c "$work/bin/hello.sh"
   fail "script bytes differ"
 }
-[ -L "$work/show me.BAK" ] && fail "the backup is a link"
+[ -L "$work/show me.sh.BAK" ] && fail "the backup is a link"
 printf '#!/bin/sh\necho hi\n' >"$work/expected"
-cmp -s "$work/show me.BAK" "$work/expected" || fail "script backup differs"
+cmp -s "$work/show me.sh.BAK" "$work/expected" || fail "script backup differs"
 echo "PASS"

@@ -135,12 +135,16 @@ protected:
 
   static std::string Row(int row1) { return platform::RowText(row1 - 1); }
 
-  static bool ScreenHas(const std::string& text) {
+  static bool ScreenHas(const std::string& text) { return ScreenHasText(text); }
+
+public:
+  static bool ScreenHasText(const std::string& text) {
     for (int r = 0; r < platform::VideoRows(); ++r)
       if (platform::RowText(r).find(text) != std::string::npos) return true;
     return false;
   }
 
+protected:
   static std::string Text() {
     std::string t;
     for (int i = 0; i < editor::LineCount; ++i) t += editor::EditorLines[i] + "\n";

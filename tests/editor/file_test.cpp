@@ -13,30 +13,35 @@ TEST_F(EditorTest, SaveKeepsABackupUnlessNoBackup) {
   Keys({Ctrl('K'), 'Q'});
   Edit("TEST.TXT");
   EXPECT_EQ(ReadFile("TEST.TXT"), "new old\r\n");
-  EXPECT_EQ(ReadFile("TEST.BAK"), "old\r\n");
+  EXPECT_EQ(ReadFile("TEST.TXT.BAK"), "old\r\n");
   // a second save replaces the old backup
   Keys({'2', Ctrl('K'), 'D'});
   Edit("TEST.TXT");
-  EXPECT_EQ(ReadFile("TEST.BAK"), "new old\r\n");
+  EXPECT_EQ(ReadFile("TEST.TXT.BAK"), "new old\r\n");
   EXPECT_EQ(ReadFile("TEST.TXT"), "2new old\r\n");
 
   WriteFile("N.TXT", "x\r\n");
   Keys({'y', Ctrl('K'), 'D'});
   Edit("N.TXT NOBACKUP");
   EXPECT_EQ(ReadFile("N.TXT"), "yx\r\n");
-  EXPECT_FALSE(Exists("N.BAK"));
+  EXPECT_FALSE(Exists("N.TXT.BAK"));
 }
 
-TEST_F(EditorTest, SavedLinesLoseTrailingBlanksAndKeepTheirLineEnds) {
-  // the first line end of the file decides; a last line gets one too
+TEST_F(EditorTest, UntouchedLinesKeepTheirBytesEditedLinesTakeTheFilesEnd) {
+  // the edited first line loses its trailing blanks and takes the first
+  // line end of the file; every other line, and the final-newline state,
+  // stays as it was read
   const struct {
     const char* in;
     const char* out;
   } cases[] = {
-      {"one   \r\ntwo\n\r\nlast", ">one\r\ntwo\r\n\r\nlast\r\n"},
-      {"one   \ntwo\r\n\nlast", ">one\ntwo\n\nlast\n"},
+      {"one   \r\ntwo\n\r\nlast", ">one\r\ntwo\n\r\nlast"},
+      {"one   \ntwo\r\n\nlast", ">one\ntwo\r\n\nlast"},
       {"#!/bin/sh\necho hi\n", ">#!/bin/sh\necho hi\n"},
-      {"single", ">single\n"},
+      {"single", ">single"},
+      {"# Title\nline one  \nline two\n", "># Title\nline one  \nline two\n"},
+      {"mac\rfile\r", ">mac\rfile\r"},
+      {"x\n", ">x\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
@@ -158,12 +163,12 @@ TEST_F(EditorTest, LoadFileAsksToSaveChangesFirst) {
 TEST_F(EditorTest, LoadFileReportsAFailedSaveByName) {
   WriteFile("one.txt", "1\r\n");
   WriteFile("two.txt", "2\r\n");
-  fs::create_directory(Path("one.BAK")); // the backup cannot take the old file
+  platform::FailNextTextWrite = EIO; // the save of one.txt fails
   Keys("a");
   Ext(kF3);
   Keys("two.txt\r");
   Keys("y");
-  EditUntilIdle("one.txt");
+  EditUntilIdle("one.txt NOBACKUP");
   EXPECT_TRUE(ScreenHas("Error writing one.txt"));
   EXPECT_EQ(Text(), "a1\n"); // the changed text is not replaced
   EXPECT_EQ(ReadFile("one.txt"), "1\r\n");
@@ -220,11 +225,12 @@ TEST_F(EditorTest, BinaryFileLoadsAndSavesWithoutCrash) {
   Ext(kEnd);
   Keys({Ctrl('K'), 'D'});
   Edit("bin.dat");
-  EXPECT_FALSE(Exists("bin.BAK")); // unchanged: not written
-  Keys({'y', 'x', Ctrl('K'), 'D'});
+  EXPECT_FALSE(Exists("bin.BAK"));       // unchanged: not written
+  Keys({'y', 'x', Ctrl('K'), 'D', 'y'}); // edited split, saved over it when asked
   Edit("bin.dat");
-  EXPECT_TRUE(Exists("bin.BAK"));
-  EXPECT_EQ(ReadFile("bin.BAK"), bytes);
+  EXPECT_TRUE(Exists("bin.dat.BAK"));
+  EXPECT_EQ(ReadFile("bin.dat.BAK"), bytes);
+  EXPECT_EQ(ReadFile("bin.dat"), "x" + bytes);
 }
 
 TEST_F(EditorTest, LongLinesOpenReadOnlyUnlessEditedSplit) {
@@ -237,12 +243,18 @@ TEST_F(EditorTest, LongLinesOpenReadOnlyUnlessEditedSplit) {
   Keys({'n', 'x', Ctrl('K'), 'D'});
   Edit("long.txt");
   EXPECT_EQ(ReadFile("long.txt"), line + "\r\nend\r\n");
-  EXPECT_FALSE(Exists("long.BAK"));
-  // Y edits it in pieces: 254 + 254 + 92 characters, then "end"
+  EXPECT_FALSE(Exists("long.txt.BAK"));
+  // Y edits it in pieces: 254 + 254 + 92 characters, then "end"; the save
+  // asks, and the untouched pieces go back as the one line they were
   Keys({'y', Ctrl('Q'), 'C', 'x', '\b', 'y', Ctrl('K'), 'D'});
+  EditUntilIdle("long.txt");
+  EXPECT_TRUE(ScreenHas("Lines were split"));
+  EXPECT_TRUE(ScreenHas("save over long.txt? <y/N>"));
+  EXPECT_EQ(ReadFile("long.txt"), line + "\r\nend\r\n");
+  platform::ClearKeyBuffer();
+  Keys({'y', Ctrl('Q'), 'C', 'x', '\b', 'y', Ctrl('K'), 'D', 'y'});
   Edit("long.txt");
-  EXPECT_EQ(ReadFile("long.txt"), std::string(254, 'L') + "\r\n" + std::string(254, 'L') + "\r\n" +
-                                      std::string(92, 'L') + "\r\nyend\r\n");
+  EXPECT_EQ(ReadFile("long.txt"), line + "\r\nyend\r\n");
 }
 
 TEST_F(EditorTest, FileLargerThanTheCapacity) {
@@ -282,7 +294,7 @@ TEST_F(EditorTest, AutoSaveWritesEvery500Keystrokes) {
   Keys({Ctrl('K'), 'Q', 'y'});
   Edit("auto.txt AUTOSAVE");
   EXPECT_EQ(ReadFile("auto.txt"), "kz\r\n");
-  EXPECT_EQ(ReadFile("auto.BAK"), "\r\n");
+  EXPECT_EQ(ReadFile("auto.txt.BAK"), "\r\n");
 }
 
 TEST_F(EditorTest, InvalidNonameDirectoryEndsTheRun) {

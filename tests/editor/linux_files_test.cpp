@@ -3,6 +3,7 @@
 // long paths, and failures that say why.
 #include "editor_fixture.h"
 #include "platform/heap.h"
+#include "support/unprivileged.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,7 +54,7 @@ TEST_F(EditorTest, FileLargerThanTheDefaultTableLoadsWholeInTheFileEditor) {
   SaveAndLeave();
   Edit("big.txt");
   EXPECT_EQ(ReadFile("big.txt"), text.substr(0, text.size() - 1) + "!\n");
-  EXPECT_EQ(ReadFile("big.BAK"), text);
+  EXPECT_EQ(ReadFile("big.txt.BAK"), text);
   editor::detail::DropLineTable(); // the other tests keep the default table
 }
 
@@ -77,13 +78,27 @@ TEST_F(EditorTest, AFileLargerThanTheHeapIsNeitherReadWholeNorWrittenOver) {
   editor::detail::DropLineTable();
 }
 
+// Saying both messages of a refused save, as a user who may not write.
+int RefusedAsUser(const std::function<void()>& edit) {
+  return testsupport::RunUnprivileged([&] {
+    edit();
+    return EditorTest::ScreenHasText("Error writing current file.") &&
+                   EditorTest::ScreenHasText("File access denied")
+               ? 0
+               : 1;
+  });
+}
+
 TEST_F(EditorTest, AReadOnlyFileIsRefusedAndKeepsItsMode) {
   WriteFile("ro.txt", "keep\n");
   fs::permissions(Path("ro.txt"), fs::perms(0444));
-  Keys({'x', Ctrl('K'), 'D'});
-  EditUntilIdle("ro.txt");
-  EXPECT_TRUE(ScreenHas("Error writing current file."));
-  EXPECT_TRUE(ScreenHas("File access denied"));
+  fs::permissions(dir, fs::perms(0777));
+  int r = RefusedAsUser([] {
+    Keys({'x', Ctrl('K'), 'D'});
+    EditUntilIdle("ro.txt");
+  });
+  if (r < 0) GTEST_SKIP() << "no unprivileged user to run as";
+  EXPECT_EQ(r, 0);
   EXPECT_EQ(ReadFile("ro.txt"), "keep\n");
   EXPECT_EQ(StatOf(Path("ro.txt")).st_mode & 07777, 0444u);
   EXPECT_FALSE(Exists("ro.BAK"));
@@ -98,9 +113,9 @@ TEST_F(EditorTest, SaveKeepsModeOwnerAndLinks) {
   Edit("run.sh");
   EXPECT_EQ(ReadFile("run.sh"), "#!/bin/sh\n#echo hi\n");
   EXPECT_EQ(StatOf(Path("run.sh")).st_mode & 07777, 0750u);
-  EXPECT_EQ(ReadFile("run.BAK"), "#!/bin/sh\necho hi\n");
-  EXPECT_EQ(StatOf(Path("run.BAK")).st_mode & 07777, 0750u);
-  EXPECT_NE(StatOf(Path("run.BAK")).st_ino, before); // the backup is not the old file
+  EXPECT_EQ(ReadFile("run.sh.BAK"), "#!/bin/sh\necho hi\n");
+  EXPECT_EQ(StatOf(Path("run.sh.BAK")).st_mode & 07777, 0750u);
+  EXPECT_NE(StatOf(Path("run.sh.BAK")).st_ino, before); // the backup is not the old file
 
   // through a symbolic link the target is written; the link stays a link
   fs::create_directory(Path("real"));
@@ -111,8 +126,8 @@ TEST_F(EditorTest, SaveKeepsModeOwnerAndLinks) {
   EXPECT_TRUE(fs::is_symlink(Path("link.txt")));
   EXPECT_EQ(fs::read_symlink(Path("link.txt")), "real/target.txt");
   EXPECT_EQ(ReadFile("real/target.txt"), "Lt\n");
-  EXPECT_FALSE(fs::is_symlink(Path("link.BAK")));
-  EXPECT_EQ(ReadFile("link.BAK"), "t\n");
+  EXPECT_FALSE(fs::is_symlink(Path("link.txt.BAK")));
+  EXPECT_EQ(ReadFile("link.txt.BAK"), "t\n");
 
   // a dangling link gets its target created
   fs::create_symlink("real/later.txt", Path("later.txt"));
@@ -250,8 +265,8 @@ TEST_F(EditorTest, NamesAreTheFileSystems) {
   Keys({'!', Ctrl('K'), 'D'});
   Edit("notes.txt");
   EXPECT_EQ(ReadFile("NOTES.TXT"), "!n\r\n");
-  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"Makefile", "Makefile.BAK", "NOTES.BAK",
-                                                    "NOTES.TXT", "README", "README.BAK"}));
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"Makefile", "Makefile.BAK", "NOTES.TXT",
+                                                    "NOTES.TXT.BAK", "README", "README.BAK"}));
 }
 
 TEST_F(EditorTest, ReadingAndWritingABlockFollowOneNamingRule) {
@@ -312,10 +327,13 @@ TEST_F(EditorTest, TheFileEditorsArgumentIsANameOnly) {
 TEST_F(EditorTest, AFailedSaveSaysWhy) {
   fs::create_directory(Path("locked"));
   fs::permissions(Path("locked"), fs::perms(0555));
-  Keys({'x', Ctrl('K'), 'D'});
-  EditUntilIdle("locked/new.txt");
-  EXPECT_TRUE(ScreenHas("Error writing current file."));
-  EXPECT_TRUE(ScreenHas("File access denied"));
+  fs::permissions(dir, fs::perms(0777));
+  int r = RefusedAsUser([] {
+    Keys({'x', Ctrl('K'), 'D'});
+    EditUntilIdle("locked/new.txt");
+  });
+  if (r < 0) GTEST_SKIP() << "no unprivileged user to run as";
+  EXPECT_EQ(r, 0);
   EXPECT_TRUE(Listing(Path("locked")).empty());
   fs::permissions(Path("locked"), fs::perms(0755));
 }

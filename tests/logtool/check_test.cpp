@@ -157,6 +157,32 @@ TEST_F(LogToolTest, CheckFindsDamageWithoutChangingTheFiles) {
   EXPECT_TRUE(logtool::CheckLog(dir.string()).empty());
 }
 
+// Dates written by other programs: every D field that is neither blank nor a
+// real date is reported with its record number, and list shows it as stored.
+TEST_F(LogToolTest, DatesThatAreNotDatesAreReportedAndListedAsStored) {
+  std::string f = ReadFile(Path("TAVO.DBF"));
+  size_t first = f.find("19910705");
+  size_t second = f.find("19910705", first + 1);
+  size_t third = f.find("19910705", second + 1);
+  ASSERT_NE(third, std::string::npos);
+  f.replace(first, 8, "20260230");
+  f.replace(third, 8, "    HELO");
+  WriteFile(Path("TAVO.DBF"), f);
+  auto problems = logtool::CheckLog(dir.string());
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_NE(problems[0].find("record 1: DATE holds \"20260230\", which is not a date"),
+            std::string::npos)
+      << problems[0];
+  EXPECT_NE(problems[1].find("record 3: DATE holds \"    HELO\""), std::string::npos)
+      << problems[1];
+  EXPECT_EQ(ReadFile(Path("TAVO.DBF")), f) << "check changes nothing";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Run(logtool::RunList), 0);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.substr(0, 13), "1\t \t20260230\t");
+  EXPECT_NE(out.find("\n3\t \t    HELO\t"), std::string::npos) << out;
+}
+
 TEST_F(LogToolTest, ARecordHeldTwiceNamesBothNodesInWalkOrder) {
   // tavo.ind, node size 27: node 1 (record 1) -> right node 2 (record 3) ->
   // right node 3 (record 2). Node 3 now claims record 1, whose first holder

@@ -177,11 +177,69 @@ TEST_F(RecordTest, TwoDigitYearsKeepTheirCentury) {
   EXPECT_EQ(table::CompleteYear(99, 2000), 1999);
 }
 
-TEST_F(RecordTest, ShortDateTextsStoreMissingCharactersAsBlanks) {
+// A D field holds eight digits of a real date or eight blanks, nothing else:
+// other readers refuse the whole table for one bad field.
+TEST_F(RecordTest, TextsThatAreNotDatesAreRefusedAndNothingIsWritten) {
   OpenWith(std::string(" ") + "X         " + "19910705" + "F" + " 1.00" + "   1" + "         1");
-  rec.date.set("07/05");
+  const std::string before = ReadFile(path);
+  struct Case {
+    uint8_t format;
+    bool four;
+    const char* text;
+  } cases[] = {
+      {0, false, "02/30/26"},  {0, false, "1/2/26"},    {0, false, "ab/cd/ef"},
+      {0, false, "hello"},     {0, false, "31/12/26"},  {0, false, "07/05"},
+      {0, false, "02/29/27"},  {0, false, "00/10/26"},  {0, false, "12/00/26"},
+      {0, false, "  /05/26"},  {2, false, "32/01/26"},  {1, true, "2026.13.01"},
+      {0, true, "07/05/0000"}, {0, true, "02/29/1900"}, {4, false, "31.04.26"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    errors::DateFormat = c.format;
+    errors::FourDigitYears = c.four;
+    table::Go(1);
+    rec.name.set("CHANGED");
+    rec.date.set(c.text);
+    table::Replace();
+    EXPECT_EQ(errors::ErrorCode, 106);
+    EXPECT_NE(errors::ErrorMessage.find("DATE"), std::string::npos) << errors::ErrorMessage;
+    EXPECT_NE(errors::ErrorMessage.find(c.text), std::string::npos) << errors::ErrorMessage;
+    table::Append();
+    EXPECT_EQ(errors::ErrorCode, 106);
+    EXPECT_EQ(table::RecCount(), 1);
+    EXPECT_EQ(ReadFile(path), before);
+  }
+  // Real dates, leap days included, and blanks still store.
+  errors::DateFormat = 0;
+  errors::FourDigitYears = false;
+  for (auto [text, stored] :
+       std::vector<std::pair<const char*, const char*>>{{"02/29/24", "20240229"},
+                                                        {"02/29/00", "20000229"},
+                                                        {"12/31/26", "20261231"},
+                                                        {"  /  /  ", "        "}}) {
+    rec.date.set(text);
+    table::Replace();
+    EXPECT_EQ(errors::ErrorCode, 0) << text;
+    EXPECT_EQ(Raw().substr(11, 8), stored) << text;
+  }
+  errors::FourDigitYears = true;
+  rec.date.set("02/29/2000");
   table::Replace();
-  EXPECT_EQ(Raw().substr(11, 8), "    0705");
+  EXPECT_EQ(Raw().substr(11, 8), "20000229");
+  errors::FourDigitYears = false;
+}
+
+TEST(StoredDate, OnlyEightDigitsOfARealDateOrEightBlanks) {
+  struct Case {
+    const char* stored;
+    bool valid;
+  } cases[] = {{"19910705", true},  {"        ", true},  {"20240229", true},  {"20230229", false},
+               {"20260230", false}, {"    1//2", false}, {"  EFABCD", false}, {"    HELO", false},
+               {"00000101", false}, {"20261301", false}, {"20260100", false}, {"2026070 ", false},
+               {"19000229", false}, {"20000229", true}};
+  for (const Case& c : cases)
+    EXPECT_EQ(table::StoredDateValid(reinterpret_cast<const uint8_t*>(c.stored), 8), c.valid)
+        << c.stored;
 }
 
 TEST_F(RecordTest, FieldAccessAndItsErrors) {
