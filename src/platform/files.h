@@ -13,6 +13,27 @@ struct File {
   std::string path; // the resolved path that was opened
 };
 
+// A seam for tests of failures and power cuts: when set, each read, write,
+// truncation, sync, rename, creation and deletion of these services is told
+// to it before it is done (for a creation: after the file was opened). A
+// nonzero errno returned fails the call with that error, nothing done.
+enum class FileEvent { Read, Write, Truncate, Sync, DirSync, Rename, Create, Delete };
+struct FileEventInfo {
+  FileEvent kind;
+  int fd = -1;      // the open file, for file events
+  std::string path; // the file's path (the source of a rename)
+  std::string to;   // the target of a rename
+  uint64_t pos = 0; // offset of a read or write; the new size of a truncation
+  const void* data = nullptr;
+  size_t n = 0;
+};
+using FileSeamFn = int (*)(const FileEventInfo&);
+extern FileSeamFn FileSeam;
+
+// True when the last read of these services failed with an I/O error of the
+// system (its code 100 then means the disk, not an end of file reached).
+bool LastReadFailed();
+
 // Maps an errno to the DOS result code of the error table.
 uint16_t DosCodeFromErrno(int err, bool writing = false);
 

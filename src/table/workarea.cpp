@@ -118,7 +118,8 @@ void OpenDbf(WorkArea& wa) {
   uint8_t head[MaxHeaderRead];
   size_t got = 0;
   rc = platform::FileReadAt(wa.file, 0, head, sizeof head, &got);
-  if (rc != 0 && rc != 100) {
+  // A short read is a small file; a failed one says nothing about the file.
+  if (rc != 0 && (rc != 100 || platform::LastReadFailed())) {
     platform::FileClose(wa.file);
     errors::RaiseError(rc, "Error reading " + name);
     return;
