@@ -1,7 +1,12 @@
 // The grid's cost: bytes sent to the terminal for one Down at the last data
 // row and for PgDn on a full 80 x 25 grid, and the time per key of Down keys
-// through a log of 1,000,000 records in index order (headless).
+// through a log of 1,000,000 records in index order (headless); --quick:
+// 20,000 records and 2,000 keys. Checked outside the timing: the screen
+// after Down shows the next record (display memory), and the keys moved the
+// browse to the record they reach.
 #include <benchmark/benchmark.h>
+
+#include "bench_gbench.h"
 
 #include <algorithm>
 #include <chrono>
@@ -30,7 +35,13 @@
 
 namespace {
 
-constexpr int kRecords = 1'000'000;
+int kRecords = 1'000'000;
+int kKeys = 10'000;
+
+void Sizes() {
+  kRecords = benchopt::Size(1'000'000, 20'000);
+  kKeys = benchopt::Size(10'000, 2'000);
+}
 std::filesystem::path dir;
 
 // The log table written directly: header, then fixed 76-byte records whose
@@ -40,7 +51,7 @@ void WriteLog(const std::string& path) {
   image.pop_back(); // the end-of-file byte goes after the records
   uint32_t count = kRecords;
   std::memcpy(&image[4], &count, 4);
-  std::vector<int> numbers(kRecords);
+  std::vector<int> numbers(size_t(kRecords), 0);
   for (int i = 0; i < kRecords; ++i) numbers[size_t(i)] = i + 1;
   std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
   std::ofstream out(path, std::ios::binary);
@@ -96,6 +107,38 @@ std::vector<uint8_t> ScreenAfter(int downs, bool pgdn) {
   return std::vector<uint8_t>(v, v + 25 * 80 * 2);
 }
 
+// The text of one screen row of display memory.
+std::string RowText(const std::vector<uint8_t>& screen, int row) {
+  std::string t;
+  for (int c = 0; c < 80; ++c) t += char(screen[size_t(row * 80 + c) * 2]);
+  return t;
+}
+
+// The number field of the record at `rank` in index order (the numbers are
+// 1 to kRecords), as the grid shows it.
+std::string NumberText(int rank) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%6d", rank);
+  return b;
+}
+
+// Down at the last data row scrolls: the record after it appears at that
+// row (the 22nd record, after 21 Downs from the first), the 21st above it.
+const char* CheckDown(const std::vector<uint8_t>& atLast, const std::vector<uint8_t>& scrolled) {
+  if (atLast == scrolled) return "Down changed nothing on the screen";
+  bool last = false, above = false;
+  for (int row = 1; row < 25; ++row) {
+    last = last || RowText(scrolled, row).find(NumberText(22)) != std::string::npos;
+    above = above || RowText(scrolled, row).find(NumberText(21)) != std::string::npos;
+  }
+  if (!last || !above) return "the screen after Down does not show records 21 and 22";
+  if (RowText(atLast, 1).find(NumberText(1)) == std::string::npos &&
+      RowText(atLast, 2).find(NumberText(1)) == std::string::npos &&
+      RowText(atLast, 3).find(NumberText(1)) == std::string::npos)
+    return "the grid does not start at the first record";
+  return nullptr;
+}
+
 size_t BytesBetween(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, bool scroll,
                     int rowA, int rowB) {
   platform::render::Screen s;
@@ -110,6 +153,8 @@ size_t BytesBetween(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b
 void BytesPerKey(benchmark::State& state) {
   const auto atLast = ScreenAfter(20, false), scrolled = ScreenAfter(21, false);
   const auto top = ScreenAfter(0, false), paged = ScreenAfter(0, true);
+  if (const char* fault = CheckDown(atLast, scrolled)) state.SkipWithError(fault);
+  if (top == paged) state.SkipWithError("PgDn changed nothing on the screen");
   size_t down = 0, downPlain = 0, pgdn = 0, full = 0;
   for (auto _ : state) {
     down = BytesBetween(atLast, scrolled, true, 22, 22);
@@ -127,7 +172,6 @@ void BytesPerKey(benchmark::State& state) {
 }
 
 void DownKeysThroughIndex(benchmark::State& state) {
-  constexpr int kKeys = 10'000;
   double perKeyUs = 0;
   for (auto _ : state) {
     table::GoTop();
@@ -141,21 +185,28 @@ void DownKeysThroughIndex(benchmark::State& state) {
   }
   state.counters["us_per_key"] = perKeyUs;
   state.counters["record_after"] = double(table::RecNo());
+  // The keys reached the record kKeys places after the first in key order.
+  const std::string at = table::FieldText(6);
+  if (at.find(NumberText(kKeys + 1)) == std::string::npos)
+    state.SkipWithError(("the Down keys ended on number '" + at + "'").c_str());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchopt::Parse(argc, argv, "[--quick] [--benchmark_* flags]");
+  Sizes();
   Setup();
   benchmark::RegisterBenchmark("BrowseBytesPerKey", BytesPerKey)->Iterations(1);
   benchmark::RegisterBenchmark("BrowseDownKeys1MIndexOrder", DownKeysThroughIndex)
       ->UseManualTime()
       ->Iterations(3)
       ->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  benchopt::CheckingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   table::CloseDatabases();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
-  return 0;
+  return benchopt::Result(reporter);
 }

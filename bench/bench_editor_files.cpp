@@ -2,6 +2,8 @@
 // a whole editing run (open, one change, save with a backup, leave).
 #include <benchmark/benchmark.h>
 
+#include "bench_gbench.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,7 +78,7 @@ void BM_EditRunLoadChangeSave(benchmark::State& state) {
     // Each run starts from the same file, so each one changes and saves it.
     state.PauseTiming();
     std::ofstream(name, std::ios::binary | std::ios::trunc) << s.content;
-    fs::remove(s.dir / "RUN.BAK");
+    fs::remove(s.dir / "RUN.TXT.BAK");
     state.ResumeTiming();
     platform::ScriptKeys("x");
     platform::ScriptKeys({char(11), 'D'}); // Ctrl-K D
@@ -86,11 +88,11 @@ void BM_EditRunLoadChangeSave(benchmark::State& state) {
   std::ifstream saved(name, std::ios::binary);
   std::string first;
   std::getline(saved, first);
-  if (first.rfind("xLine 1:", 0) != 0 || !fs::exists(s.dir / "RUN.BAK"))
+  if (first.rfind("xLine 1:", 0) != 0 || !fs::exists(s.dir / "RUN.TXT.BAK"))
     state.SkipWithError("the run did not change and save the file");
 }
 BENCHMARK(BM_EditRunLoadChangeSave)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TAVO_BENCHMARK_MAIN()

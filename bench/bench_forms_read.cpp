@@ -3,6 +3,8 @@
 // takes.
 #include <benchmark/benchmark.h>
 
+#include "bench_gbench.h"
+
 #include <string>
 
 #include "errors/errors.h"
@@ -103,4 +105,4 @@ BENCHMARK(BM_DeclareAndClear128Fields);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TAVO_BENCHMARK_MAIN()

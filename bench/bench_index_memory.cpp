@@ -19,6 +19,7 @@
 #include <fcntl.h>
 
 #include "bench_index_common.h"
+#include "bench_options.h"
 #include "log/keys.h"
 
 using namespace benchindex;
@@ -118,8 +119,8 @@ void Measure(const char* name, size_t n, const std::vector<std::string>& argv,
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--build-child")
     return BuildChild(argv[2], size_t(std::stoul(argv[3])));
-  bool quick = argc > 1 && std::string(argv[1]) == "--quick";
-  const size_t n = quick ? 100000 : 1000000;
+  benchopt::Parse(argc, argv, "[--quick]");
+  const size_t n = benchopt::Size<size_t>(1000000, 100000);
   fs::path dir = TempDir();
   WriteLog(dir, n);
   const std::string self = Self(), d = dir.string();
@@ -145,5 +146,6 @@ int main(int argc, char** argv) {
   }
   bool quiet = true;
   if (CheckStatus(dir, quiet) != 1 || quiet) Fail("tavo-log check missed a damaged tavo.ind");
+  std::printf("check: tavo-log check passes the built indexes and finds a damaged one ok\n");
   fs::remove_all(dir);
 }

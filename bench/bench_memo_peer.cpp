@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_options.h"
 #include "editor/editor.h"
 #include "errors/errors.h"
 #include "log/layout.h"
@@ -120,7 +121,8 @@ double PeerRead(const std::string& dir, long& lines) {
 } // namespace
 
 int main(int argc, char** argv) {
-  const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  benchopt::Parse(argc, argv, "[--quick]");
+  const bool quick = benchopt::Quick;
   platform::StartHeadless();
   platform::HeapInit(size_t(8192) << 10);
   errors::HaltOnError = false;
@@ -146,6 +148,7 @@ int main(int argc, char** argv) {
     p.push_back(PeerRead(dir.string(), lines));
     if (lines != want) Fail("dbfread saw " + std::to_string(lines) + " memo lines");
   }
+  std::printf("check: every memo read back by us and by dbfread ok\n");
   std::printf("%d contacts with memos; medians of %zu\n", Contacts, w.size());
   std::printf("%-36s %9.3f s\n", "write (memo, then its record)", Median(w));
   std::printf("%-36s %9.3f s   dbfread %.3f s   ratio %.2f\n", "read every record and its memo",

@@ -3,6 +3,8 @@
 // file with 10,000 memos of which half are abandoned copies.
 #include <benchmark/benchmark.h>
 
+#include "bench_gbench.h"
+
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -186,4 +188,4 @@ BENCHMARK(BM_PackMemoFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TAVO_BENCHMARK_MAIN()

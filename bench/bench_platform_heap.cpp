@@ -1,6 +1,8 @@
 // The heap arena: an allocation preceded by its MaxAvail test, and its free,
 // with many blocks live (first fit walks them).
 #include <benchmark/benchmark.h>
+
+#include "bench_gbench.h"
 #include <random>
 #include <vector>
 
@@ -38,4 +40,4 @@ void TestedAllocFree(benchmark::State& state) {
 BENCHMARK(TestedAllocFree)->Arg(100)->Arg(10000);
 } // namespace
 
-BENCHMARK_MAIN();
+TAVO_BENCHMARK_MAIN()

@@ -2,6 +2,8 @@
 // one-cell change, and the time from a key's bytes to the screen update
 // written into a pipe.
 #include <benchmark/benchmark.h>
+
+#include "bench_gbench.h"
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -127,4 +129,4 @@ void KeyToScreen(benchmark::State& state) {
 BENCHMARK(KeyToScreen);
 } // namespace
 
-BENCHMARK_MAIN();
+TAVO_BENCHMARK_MAIN()

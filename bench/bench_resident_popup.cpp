@@ -5,7 +5,9 @@
 // way to the shell and back (against a bare pseudo-terminal); the resident
 // set size while idle after a pop-up against a tmux server holding the same
 // shell; the CPU time of idle seconds.
-// Usage: bench_resident_popup [TAVO] [idle seconds, default 60]
+// Usage: bench_resident_popup [--quick] [TAVO] [idle seconds, default 60]
+// --quick: 3 pop-ups, 2 MB of output, 50 keys, 2 idle seconds. Every wait
+// for the screen is checked: a time-out fails the program.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -25,7 +27,28 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_options.h"
+
 namespace {
+
+struct Sizes {
+  std::string tavo;
+  int idleSeconds, popups, megabytes, keys;
+};
+
+Sizes Options(int argc, char** argv, const std::string& dir) {
+  const std::vector<std::string> args =
+      benchopt::Parse(argc, argv, "[--quick] [TAVO] [idle seconds, default 60]", 2);
+  Sizes z;
+  z.tavo = args.size() > 0 ? args[0] : dir + "/../src/app/tavo";
+  z.idleSeconds = args.size() > 1 ? std::atoi(args[1].c_str()) : benchopt::Size(60, 2);
+  z.popups = benchopt::Size(10, 3);
+  z.megabytes = benchopt::Size(20, 2);
+  z.keys = benchopt::Size(200, 50);
+  if (::access(z.tavo.c_str(), X_OK) != 0) benchopt::Fail("no program to run at " + z.tavo);
+  if (z.idleSeconds <= 0) benchopt::Fail("idle seconds must be a positive number");
+  return z;
+}
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -36,6 +59,19 @@ struct Term {
   std::string seen; // output not yet matched
 };
 
+// What a failed run must not leave behind: its children, the tmux server
+// and the work folder.
+std::vector<pid_t> Started;
+std::string WorkDir;
+
+void CleanUp() {
+  for (pid_t p : Started) ::kill(p, SIGKILL);
+  if (!WorkDir.empty()) {
+    (void)::system(("TMUX_TMPDIR=" + WorkDir + " tmux -L bench kill-server 2>/dev/null").c_str());
+    (void)::system(("rm -rf '" + WorkDir + "'").c_str());
+  }
+}
+
 // Starts argv in a pseudo-terminal of 80 x 25 with the environment given.
 Term Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   Term t;
@@ -44,6 +80,14 @@ Term Spawn(const std::vector<std::string>& argv, const std::vector<std::string>&
   ws.ws_row = 25;
   t.pid = ::forkpty(&t.fd, nullptr, nullptr, &ws);
   if (t.pid == 0) {
+    // The user's settings stay out: only what the benchmark gives.
+    std::vector<std::string> drop;
+    for (char** e = environ; *e; ++e) {
+      std::string name(*e, std::strcspn(*e, "="));
+      if (name.rfind("TAVO_", 0) == 0 || name == "NO_COLOR" || name == "COUNTRY")
+        drop.push_back(name);
+    }
+    for (const std::string& name : drop) ::unsetenv(name.c_str());
     for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> a;
     for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
@@ -51,6 +95,7 @@ Term Spawn(const std::vector<std::string>& argv, const std::vector<std::string>&
     ::execvp(a[0], a.data());
     ::_exit(127);
   }
+  Started.push_back(t.pid);
   return t;
 }
 
@@ -70,19 +115,21 @@ size_t WaitFor(Term& t, const std::string& what, int timeoutMs = 20000) {
       t.seen.erase(0, at + what.size());
       return total;
     }
-    if (t.seen.size() > what.size()) t.seen.erase(0, t.seen.size() - what.size());
+    if (t.seen.size() > 4096) t.seen.erase(0, t.seen.size() - 4096);
     int left =
         int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
     if (left <= 0) {
-      std::fprintf(stderr, "time-out waiting for %s\n", what.c_str());
-      return total;
+      std::string last;
+      for (char c : t.seen.substr(t.seen.size() > 600 ? t.seen.size() - 600 : 0))
+        last += c >= 32 && c < 127 ? std::string(1, c) : "\\x" + std::to_string(uint8_t(c));
+      benchopt::Fail("time-out waiting for the screen to show " + what + "; it ended: " + last);
     }
     struct pollfd pf {
       t.fd, POLLIN, 0
     };
     if (::poll(&pf, 1, left) <= 0) continue;
     ssize_t n = ::read(t.fd, buf, sizeof buf);
-    if (n <= 0) return total;
+    if (n <= 0) benchopt::Fail("the terminal closed while waiting for " + what);
     total += size_t(n);
     t.seen.append(buf, size_t(n));
   }
@@ -133,6 +180,7 @@ void Stop(Term& t) {
   if (t.pid > 0) {
     ::kill(t.pid, SIGHUP);
     ::waitpid(t.pid, nullptr, 0);
+    Started.erase(std::remove(Started.begin(), Started.end(), t.pid), Started.end());
   }
   t = Term{};
 }
@@ -150,11 +198,14 @@ int main(int argc, char** argv) {
   ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
   self.resize(n > 0 ? size_t(n) : 0);
   const std::string dir = self.substr(0, self.rfind('/'));
-  const std::string tavo = argc > 1 && argv[1][0] ? argv[1] : dir + "/../src/app/tavo";
-  const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 60;
+  const Sizes z = Options(argc, argv, dir);
+  const std::string& tavo = z.tavo;
+  const int idleSeconds = z.idleSeconds;
 
   char tmpl[] = "/tmp/tavo-bench-resident-XXXXXX";
   const std::string work = ::mkdtemp(tmpl);
+  WorkDir = work;
+  std::atexit(CleanUp);
   const std::string shell = work + "/shell";
   {
     std::ofstream sh(shell);
@@ -163,6 +214,10 @@ int main(int argc, char** argv) {
   ::chmod(shell.c_str(), 0755);
   ::mkdir((work + "/data").c_str(), 0700);
   ::mkdir((work + "/run").c_str(), 0700);
+  // The pop-up opens the log: one made by the log tool built beside tavo.
+  const std::string tavoLog = tavo.substr(0, tavo.rfind('/')) + "/../logtool/tavo-log";
+  if (::system(("'" + tavoLog + "' --dir '" + work + "/data' create >/dev/null").c_str()) != 0)
+    benchopt::Fail("tavo-log create failed (" + tavoLog + ")");
   const std::vector<std::string> env = {
       "SHELL=" + shell,      "TAVO_DIR=" + work + "/data", "XDG_RUNTIME_DIR=" + work + "/run",
       "TERM=xterm-256color", "TMUX_TMPDIR=" + work,        "LC_ALL=C.UTF-8"};
@@ -174,7 +229,7 @@ int main(int argc, char** argv) {
   // 1. hot key -> menu; Exit -> repainted shell (the repaint ends by showing
   // the cursor at the prompt)
   std::vector<double> in, out;
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < z.popups; ++i) {
     auto t0 = Clock::now();
     Send(tv, "\x1b\t");
     WaitFor(tv, "Exit");
@@ -191,8 +246,8 @@ int main(int argc, char** argv) {
     Drain(tv, 100);
   }
   std::printf("pop-up, 8 MiB arena: hot key to drawn menu %.2f ms, Exit to repainted shell %.2f ms "
-              "(median of 10)\n",
-              Median(in), Median(out));
+              "(median of %d)\n",
+              Median(in), Median(out), z.popups);
 
   // 4. resident set size while idle after a pop-up
   Drain(tv, 500);
@@ -200,8 +255,8 @@ int main(int argc, char** argv) {
 
   // 2. throughput: 20 MB of output through Tavo and through tmux alone
   const std::string cmd =
-      "yes 'the quick brown fox jumps over the lazy dog 0123456789' | head -c 20000000; echo "
-      "DO''NE\r";
+      "yes 'the quick brown fox jumps over the lazy dog 0123456789' | head -c " +
+      std::to_string(z.megabytes) + "000000; echo DO''NE\r";
   auto t0 = Clock::now();
   Send(tv, cmd);
   WaitFor(tv, "DONE", 120000);
@@ -215,9 +270,10 @@ int main(int argc, char** argv) {
   Send(tm, cmd);
   WaitFor(tm, "DONE", 120000);
   const double tmuxS = Ms(Clock::now() - t0) / 1000;
-  std::printf("20 MB of shell output: through Tavo %.2f s (%.0f MB/s), through tmux %.2f s (%.0f "
+  const double mb = z.megabytes;
+  std::printf("%.0f MB of shell output: through Tavo %.2f s (%.0f MB/s), through tmux %.2f s (%.0f "
               "MB/s)\n",
-              tavoS, 20 / tavoS, tmuxS, 20 / tmuxS);
+              mb, tavoS, mb / tavoS, tmuxS, mb / tmuxS);
   Drain(tm, 500);
   long tmuxRss = -1;
   {
@@ -233,11 +289,12 @@ int main(int argc, char** argv) {
   Stop(tm);
 
   // 3. a typed key's way to the shell and back: a raw read echoes it
-  auto roundTrip = [](Term& t) {
-    Send(t, "stty raw -echo; dd bs=1 count=200 2>/dev/null; stty sane\r");
+  auto roundTrip = [&z](Term& t) {
+    Send(t,
+         "stty raw -echo; dd bs=1 count=" + std::to_string(z.keys) + " 2>/dev/null; stty sane\r");
     Drain(t, 500);
     std::vector<double> v;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < z.keys; ++i) {
       const char c = char('a' + i % 26);
       auto s = Clock::now();
       Send(t, std::string(1, c));
@@ -254,8 +311,8 @@ int main(int argc, char** argv) {
   const double viaPty = roundTrip(bare);
   Stop(bare);
   std::printf("a typed key to the shell and its echo back: through Tavo %.3f ms, bare "
-              "pseudo-terminal %.3f ms, Tavo adds %.3f ms for both ways (median of 200)\n",
-              viaTavo, viaPty, viaTavo - viaPty);
+              "pseudo-terminal %.3f ms, Tavo adds %.3f ms for both ways (median of %d)\n",
+              viaTavo, viaPty, viaTavo - viaPty, z.keys);
 
   // 5. CPU time while idle
   Drain(tv, 500);
@@ -266,5 +323,10 @@ int main(int argc, char** argv) {
               100 * (c1 - c0) / idleSeconds);
   Stop(tv);
   ::system(("rm -rf " + work).c_str());
+  // Each figure came from a wait the screen answered (a time-out has failed
+  // the program); what is left to check is that the figures are measures.
+  benchopt::Check(Median(in) > 0 && Median(out) > 0 && tavoS > 0 && tmuxS > 0 && tavoRss > 0 &&
+                      tmuxRss > 0 && viaTavo > 0 && viaPty > 0,
+                  "every figure was measured");
   return 0;
 }

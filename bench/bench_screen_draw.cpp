@@ -2,6 +2,8 @@
 // the six-byte real conversions, all on the headless display.
 #include <benchmark/benchmark.h>
 
+#include "bench_gbench.h"
+
 #include "errors/errors.h"
 #include "platform/backend.h"
 #include "platform/console.h"
@@ -114,4 +116,4 @@ BENCHMARK(BM_StrToReal);
 
 } // namespace
 
-BENCHMARK_MAIN();
+TAVO_BENCHMARK_MAIN()

@@ -1,7 +1,9 @@
 // Table engine throughput on the log's record layout: appends, a full
 // GoTop/Skip walk, Search for an absent text, and Pack with every other
-// record deleted; 100,000 records each.
+// record deleted; 100,000 records each (--quick: 5,000).
 #include <benchmark/benchmark.h>
+
+#include "bench_gbench.h"
 
 #include <filesystem>
 #include <random>
@@ -16,7 +18,7 @@
 
 namespace {
 
-constexpr int Records = 100000;
+int Records = 100000;
 
 using LogBuffer = logbook::LogBuffer;
 
@@ -70,6 +72,28 @@ std::string MakeTable(const std::string& name, int n) {
   return path;
 }
 
+// The check of the search, outside the timing: the text only the last
+// record holds is found there, in the callsign.
+bool SearchFindsLast() {
+  uint8_t field = 0;
+  table::GoTop();
+  table::Search("dl" + std::to_string(Records), field, true);
+  return field == 3 && table::RecNo() == Records && Rec.call.str().rfind("DL", 0) == 0;
+}
+
+// The check of the pack: the records kept are the live ones (the even
+// numbers), in order, none marked deleted.
+bool PackKeptTheLiveOnes() {
+  if (table::RecCount() != Records / 2) return false;
+  for (int32_t r = 1; r <= table::RecCount(); ++r) {
+    table::GotoRecord(r);
+    std::string number = Rec.number.str();
+    if (Rec.deleted.get() || number.substr(0, number.find(' ')) != std::to_string(2 * r))
+      return false;
+  }
+  return true;
+}
+
 // The appends and the close that writes the header; creating and opening the
 // table are outside the timing.
 void BM_Append(benchmark::State& state) {
@@ -111,6 +135,7 @@ void BM_SearchAbsent(benchmark::State& state) {
     table::Search("ZQX NOWHERE", field, true);
     if (field != 0) state.SkipWithError("found an absent text");
   }
+  if (!SearchFindsLast()) state.SkipWithError("the search did not find the last record's call");
   state.SetBytesProcessed(int64_t(state.iterations()) * Records * 76);
   table::CloseDatabases();
 }
@@ -126,7 +151,9 @@ void BM_PackHalf(benchmark::State& state) {
     }
     state.ResumeTiming();
     table::Pack();
-    if (table::RecCount() != Records / 2) state.SkipWithError("pack kept the wrong count");
+    state.PauseTiming();
+    if (!PackKeptTheLiveOnes()) state.SkipWithError("pack did not keep the live records");
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * Records);
   table::CloseDatabases();
@@ -135,4 +162,6 @@ BENCHMARK(BM_PackHalf)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return benchopt::RunBenchmarks(argc, argv, [] { Records = benchopt::Size(100000, 5000); });
+}

@@ -4,7 +4,7 @@
 // of every record. For the record, and ours only: building both indexes,
 // FIND, and appends with both indexes open.
 //
-//   bench_table_peer [--quick]    --quick: 100,000 records only
+//   bench_table_peer [--quick]    --quick: 20,000 records only
 //
 // Ratio = peer time / our time (above 1: we are faster).
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_options.h"
 #include "errors/errors.h"
 #include "index/index.h"
 #include "log/layout.h"
@@ -194,10 +195,22 @@ void Start() {
   ndx::InitIndex();
 }
 
+// The table sizes of the run.
+std::vector<size_t> Sizes(int argc, char** argv) {
+  benchopt::Parse(argc, argv, "[--quick]");
+  if (benchopt::Quick) return {20000};
+  return {100000, 1000000};
+}
+
+// A FIND's result as the user sees it: found, on a record holding the key.
+bool FoundOn(const std::string& key) {
+  return ndx::Found && !table::dEOF() && table::RecNo() >= 1 && NumberKey() == key;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-  const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  const std::vector<size_t> sizes = Sizes(argc, argv);
   std::random_device rd;
   fs::path dir = fs::temp_directory_path() / ("tavo-bench-peer-" + std::to_string(rd()));
   fs::create_directories(dir);
@@ -205,8 +218,7 @@ int main(int argc, char** argv) {
   Start();
   std::printf("Side by side with shapelib's DBF functions; medians of 3, alternating.\n");
   std::printf("%-9s %-30s %10s %10s %7s\n", "records", "measure", "Tavo (s)", "peer (s)", "ratio");
-  for (size_t n : {size_t(100000), size_t(1000000)}) {
-    if (quick && n > 100000) break;
+  for (size_t n : sizes) {
     std::vector<Contact> cs;
     cs.reserve(n);
     for (size_t i = 0; i < n; ++i) cs.push_back(ContactFor(uint32_t(i)));
@@ -272,9 +284,10 @@ int main(int argc, char** argv) {
       auto t0 = std::chrono::steady_clock::now();
       ndx::FIND(key);
       us.push_back(Seconds(t0) * 1e6);
-      if (!ndx::Found) Fail("FIND missed a stored key");
+      if (!FoundOn(key)) Fail("FIND did not land on a record holding a stored key");
     }
     std::printf("%-9zu %-30s %10.2f us\n", n, "FIND, median of 10,000", Median(us));
+    std::printf("check: every FIND landed on a record holding its key ok\n");
     const size_t extra = 10000;
     auto t0 = std::chrono::steady_clock::now();
     for (size_t i = 0; i < extra; ++i) {
@@ -288,6 +301,13 @@ int main(int argc, char** argv) {
     double s = Seconds(t0);
     Check("Append");
     if (size_t(table::RecCount()) != n + extra) Fail("indexed appends lost records");
+    for (int order : {1, 2}) {
+      ndx::SET_ORDER_TO(order);
+      size_t seen = 0;
+      for (table::GoTop(); !table::dEOF(); table::Skip(1)) ++seen;
+      if (seen != n + extra) Fail("an index does not hold every appended record");
+    }
+    std::printf("check: the table and both indexes hold every record ok\n");
     std::printf("%-9zu %-30s %10.3f (%.0f appends/s)\n", n, "10,000 appends, both indexes", s,
                 double(extra) / s);
     table::CloseDatabases();

@@ -32,6 +32,25 @@ CONTACTS = [
     ("15:45", "JA1AA", "28.600", "FM", "99", "", False, "KEN", "TOKYO"),
 ]
 
+# ADIF the mapping must cope with: bands without FREQ, submodes, GHz
+# frequencies, numbers too long for the field, unknown modes; and lengths
+# that run into the next tag.
+ADIF_SEEDS = {
+    "mapping.adi":
+        b"<EOH>\n"
+        b"<CALL:5>G4ABC<QSO_DATE:8>20240101<TIME_ON:4>1000<BAND:3>20m<MODE:2>CW"
+        b"<TEN_TEN:2>11<EOR>\n"
+        b"<CALL:4>W1AW<FREQ:6>3500.0<MODE:4>MFSK<SUBMODE:3>FT4<TEN_TEN:7>1234567<EOR>\n"
+        b"<CALL:4>K1AB<FREQ:5>10125<BAND:3>3cm<MODE:12>DIGITALVOICE<SUBMODE:4>C4FM"
+        b"<APP_TAVO_NUMBER:8>ABCDEFGH<EOR>\n"
+        b"<CALL:4>K2AB<FREQ:6>144000<BAND:4>70CM<MODE:3>PSK<SUBMODE:5>PSK31<EOR>\n"
+        b"<CALL:4>K3AB<MODE:4>DATA<SUBMODE:3>FT4<APP_TAVO_MODE:3>XYZ<EOR>\n"
+        b"<CALL:4>K4AB<MODE:3>USB<FREQ:7>1234567<BAND:4>99zz<EOR>\n",
+    "hostile.adi":
+        b"<CALL:900>K1AB<NAME:3>Bob<EOR>\n" * 20 +
+        b"<NOTES:5000><<<<<<<<<<<<CALL:4>K2AB<EOR>\n",
+}
+
 
 def write(target, name, data):
     folder = os.path.join(CORPUS, target)
@@ -88,6 +107,8 @@ def main():
               b"<qth:7>Hamburg<comment:4>nice<eor>\n"
               b"<CALL:4>K1AB<QSO_DATE:8>20260106<TIME_ON:4>0900<BAND:3>10m<MODE:2>CW"
               b"<NAME:4>Ren\xe9<NOTES:9>two\r\nlines<EOR>\n")
+        for n, data in ADIF_SEEDS.items():
+            write("fuzz_adif_read", n, data)
         # Byte 0 of an index input chooses forced header fields: none, and
         # NOCACHE.
         for n in ("tavo.ind", "tavc.ind"):

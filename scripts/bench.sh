@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs every benchmark of a build once and prints its figures.
 #   scripts/bench.sh [--short] [build dir, default build]
-# --short: a few iterations each (Google Benchmark programs with a small
-# minimum time, the timed drivers with --quick), as CI runs them. Every
-# benchmark checks once, outside its timing, that it did the work it names;
-# a failed check or a crash fails the run. There are no thresholds.
+# --short: every program with --quick (every case on a small size; the
+# Google Benchmark programs also with a small minimum time), as CI runs
+# them. Every benchmark checks, outside its timing, that it did the work it
+# names ("check: ... ok" lines); a failed check, a crash or a refused option
+# fails the run. There are no thresholds. Ends with one line per program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 short=0
@@ -16,6 +17,7 @@ dir=${1:-build}
 shopt -s nullglob
 status=0
 ran=0
+summary=()
 for src in bench/bench_*.cpp; do
   name=$(basename "$src" .cpp)
   exe=$dir/bench/$name
@@ -25,22 +27,29 @@ for src in bench/bench_*.cpp; do
     continue
   fi
   args=()
-  if grep -q BENCHMARK_MAIN "$src"; then
-    [ $short -eq 1 ] && args+=(--benchmark_min_time=0.01)
-  else
-    [ $short -eq 1 ] && args+=(--quick)
+  if [ $short -eq 1 ]; then
+    args+=(--quick)
+    grep -q 'benchmark/benchmark.h' "$src" && args+=(--benchmark_min_time=0.01)
   fi
   echo "bench: $name ${args[*]}"
   log=$(mktemp)
   rc=0
+  start=$SECONDS
   "$exe" "${args[@]}" >"$log" 2>&1 || rc=$?
   grep -v -E '^\*\*\*WARNING\*\*\* Library was built as DEBUG' "$log" || true
-  if [ $rc -ne 0 ] || grep -q 'ERROR OCCURRED' "$log"; then
-    echo "bench: $name FAILED (status $rc)"
+  checks=$(grep -c '^check: .* ok$' "$log" || true)
+  if [ $rc -ne 0 ] || grep -q 'ERROR OCCURRED\|check FAILED' "$log"; then
+    summary+=("bench: $name FAILED (status $rc, $((SECONDS - start)) s)")
     status=1
+  elif [ "$checks" -eq 0 ]; then
+    summary+=("bench: $name FAILED (no check ran)")
+    status=1
+  else
+    summary+=("bench: $name ok ($checks checks passed, $((SECONDS - start)) s)")
   fi
   rm -f "$log"
   ran=$((ran + 1))
 done
+printf '%s\n' "${summary[@]}"
 echo "bench: $ran benchmarks run"
 exit $status

@@ -12,6 +12,7 @@ packages=(
   python3 python3-dbf python3-dbfread
   lintian dpkg-dev man-db groff-base bash-completion
   nodejs
+  libhamlib-utils
 )
 
 missing=()

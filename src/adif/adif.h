@@ -64,13 +64,23 @@ std::string Utf8ToCp437(std::string_view utf8, bool multiLine);
 bool IsUtf8(std::string_view bytes);
 std::string Latin1ToUtf8(std::string_view bytes);
 
-// Stored frequency text (MHz or kHz) to the ADIF FREQ value in MHz, or ""
-// when it is not a positive number. A value is taken as kHz when it is 1000
-// or more and a thousandth of it lies in a band, or it lies in no band itself.
+// The ADIF band name (as the enumeration spells it: "20m", "70cm") of a
+// text in any letter case, or "" when it names no band.
+std::string BandName(std::string_view text);
+// A decimal number (a comma counts as the point) in MHz, or 0 when the text
+// is not a positive number.
+double MhzOf(std::string_view value);
+
+// Stored frequency text to the ADIF FREQ value in MHz, or "" when it is not
+// a positive number. A value with a decimal point is MHz; one without is
+// kHz when it is 1000 or more and a thousandth of it lies in a band (logs
+// typed as "28400"), else MHz.
 std::string FreqToAdif(std::string_view stored);
-// ADIF FREQ (MHz) to the six-character field: three decimals where they
-// fit, fewer where not; "" when it is not a number or cannot fit. lossy is
-// set when the stored text holds less than the value.
+// ADIF FREQ (MHz) to the six-character field: with a decimal point wherever
+// it fits (three decimals where they fit, fewer where not, a trailing point
+// for whole MHz), so it reads back as MHz; "" when it is not a number or
+// cannot be stored so. lossy is set when the stored text holds less than
+// the value.
 std::string FreqFromAdif(std::string_view value, bool& lossy);
 
 // "hh:mm" (or hhmm) to HHMM, and ADIF HHMM or HHMMSS to "hh:mm"; "" when not
@@ -93,14 +103,23 @@ struct Contact {
 // CREATED_TIMESTAMP ("YYYYMMDD HHMMSS", UTC), <EOH>.
 std::string WriteHeader(std::string_view text, std::string_view timestamp);
 // One line ending in <EOR>; blank fields and fields not valid for their
-// ADIF type are left out.
-std::string WriteContact(const Contact& c);
+// ADIF type are left out. A frequency field holding a band name goes as
+// BAND alone; a mode the mode table does not know goes as APP_TAVO_MODE,
+// and sets *unmappedMode.
+std::string WriteContact(const Contact& c, bool* unmappedMode = nullptr);
 
 struct Imported {
-  Contact contact;        // texts cut to the log's field widths
-  int shortened = 0;      // fields that did not fit
-  bool hasNumber = false; // TEN_TEN or APP_TAVO_NUMBER present
+  Contact contact;   // texts cut to the log's field widths
+  int shortened = 0; // fields not kept whole: cut, dropped or not valid
+  // TEN_TEN (else APP_TAVO_NUMBER) present and fits the number field.
+  bool hasNumber = false;
+  // A number too long for the field, never cut: "TEN_TEN 1234567" (the
+  // field's name and value), "" when there is none; the number is blank.
+  std::string longNumber;
 };
+// BAND without FREQ (or with a FREQ that cannot be stored) puts the band's
+// name in the frequency field; MODE and SUBMODE map through the mode table,
+// APP_TAVO_MODE is read where both are absent.
 Imported ReadContact(const Record& r);
 
 } // namespace adif

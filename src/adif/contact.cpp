@@ -1,5 +1,6 @@
 // One ADIF record mapped onto the log's fields, cut to their widths.
 #include "adif/adif.h"
+#include "adif/modes.h"
 #include "log/layout.h"
 
 namespace adif {
@@ -70,23 +71,63 @@ Imported ReadContact(const Record& r) {
     const std::string* v = r.Find(name);
     return v ? *v : none;
   };
-  c.call = Fit(Trim(AsciiUpper(Utf8ToCp437(get("CALL"), false))), kCall, out.shortened);
+  auto ascii = [&](std::string_view name) {
+    return Trim(AsciiUpper(Utf8ToCp437(get(name), false)));
+  };
+  c.call = Fit(ascii("CALL"), kCall, out.shortened);
   c.date = ValidDate(get("QSO_DATE"));
+  if (c.date.empty() && !Trim(get("QSO_DATE")).empty()) ++out.shortened;
   c.time = TimeFromAdif(get("TIME_ON"));
-  std::string freq = Trim(get("FREQ"));
+  if (c.time.empty() && !Trim(get("TIME_ON")).empty()) ++out.shortened;
+
+  // FREQ where it can be stored, else the band's name (from BAND, else of
+  // the frequency): "20m" fits the field.
+  std::string freq = Trim(get("FREQ")), bandText = Trim(get("BAND"));
+  std::string band = BandName(bandText);
   if (!freq.empty()) {
     bool lossy = false;
     c.freq = FreqFromAdif(freq, lossy);
-    if (lossy) ++out.shortened;
+    if (c.freq.empty()) {
+      c.freq = band.empty() ? BandOf(MhzOf(freq)) : band;
+      ++out.shortened;
+    } else if (lossy) {
+      ++out.shortened;
+    }
+  } else if (!bandText.empty()) {
+    c.freq = band;
+    if (band.empty()) ++out.shortened;
   }
-  std::string mode = Trim(AsciiUpper(Utf8ToCp437(get("MODE"), false)));
-  std::string sub = Trim(AsciiUpper(Utf8ToCp437(get("SUBMODE"), false)));
-  if (mode == "SSB" && (sub == "USB" || sub == "LSB")) mode = sub;
-  c.mode = Fit(mode, kMode, out.shortened);
-  std::string number = Trim(Utf8ToCp437(get("TEN_TEN"), false));
-  if (number.empty()) number = Trim(Utf8ToCp437(get("APP_TAVO_NUMBER"), false));
+
+  // The most specific name given (SUBMODE, else MODE) is kept when the
+  // stored value writes back as it.
+  std::string mode = ascii("MODE"), sub = ascii("SUBMODE");
+  std::string_view stored = StoredModeFor(mode, sub);
+  if (!stored.empty()) {
+    c.mode = std::string(stored);
+    std::string_view m, s;
+    AdifModeFor(stored, m, s);
+    const std::string& given = sub.empty() ? mode : sub;
+    if (given != s && !(s.empty() && given == m)) ++out.shortened;
+  } else if (!mode.empty() || !sub.empty()) {
+    c.mode = Fit(mode.empty() ? sub : mode, kMode, out.shortened);
+    if (!mode.empty() && !sub.empty()) ++out.shortened;
+  } else {
+    c.mode = Fit(ascii("APP_TAVO_MODE"), kMode, out.shortened);
+  }
+
+  // A number is never cut: one too long for the field is handed back whole.
+  const char* numberField = "TEN_TEN";
+  std::string number = Trim(Utf8ToCp437(get(numberField), false));
+  if (number.empty()) {
+    numberField = "APP_TAVO_NUMBER";
+    number = Trim(Utf8ToCp437(get(numberField), false));
+  }
+  if (number.size() > Width(kNumber)) {
+    out.longNumber = std::string(numberField) + " " + number;
+    number.clear();
+  }
   out.hasNumber = !number.empty();
-  c.number = Fit(number, kNumber, out.shortened);
+  c.number = number;
   c.name = Fit(Utf8ToCp437(get("NAME"), false), kName, out.shortened);
   c.qth = Fit(Utf8ToCp437(get("QTH"), false), kQth, out.shortened);
   std::string sub_d = AsciiUpper(Trim(get("APP_TAVO_SUBMITTED")));

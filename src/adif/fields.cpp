@@ -129,23 +129,39 @@ std::string Utf8ToCp437(std::string_view s, bool multiLine) {
   return out;
 }
 
+std::string BandName(std::string_view text) {
+  std::string t = Trim(text);
+  for (char& c : t)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  for (const Band& b : kBands)
+    if (t == b.name) return b.name;
+  return "";
+}
+
+double MhzOf(std::string_view value) {
+  std::string t = DecimalText(value);
+  if (t.empty()) return 0;
+  double v = std::strtod(t.c_str(), nullptr);
+  return v > 0 && std::isfinite(v) ? v : 0;
+}
+
 std::string FreqToAdif(std::string_view stored) {
   std::string t = DecimalText(stored);
   if (t.empty()) return "";
   double v = std::strtod(t.c_str(), nullptr);
   if (!(v > 0)) return "";
-  bool kHz = v >= 1000 && (!BandOf(v / 1000).empty() || BandOf(v).empty());
-  if (!kHz) return t[0] == '.' ? "0" + t : t;
+  bool point = t.find('.') != std::string::npos;
+  bool kHz = !point && v >= 1000 && !BandOf(v / 1000).empty();
+  if (!kHz) {
+    if (t[0] == '.') t = "0" + t;
+    if (t.back() == '.') t.pop_back();
+    return t;
+  }
   // Move the point three places left in the text itself, so no binary
   // rounding creeps in: 28400 -> 28.400 -> 28.4.
-  size_t point = t.find('.');
   std::string digits = t, frac;
-  if (point != std::string::npos) {
-    digits = t.substr(0, point);
-    frac = t.substr(point + 1);
-  }
   while (digits.size() < 4) digits = "0" + digits;
-  frac = digits.substr(digits.size() - 3) + frac;
+  frac = digits.substr(digits.size() - 3);
   digits.erase(digits.size() - 3);
   while (digits.size() > 1 && digits[0] == '0') digits.erase(0, 1);
   while (!frac.empty() && frac.back() == '0') frac.pop_back();
@@ -154,18 +170,23 @@ std::string FreqToAdif(std::string_view stored) {
 
 std::string FreqFromAdif(std::string_view value, bool& lossy) {
   lossy = false;
-  std::string t = DecimalText(value);
-  if (t.empty()) return "";
-  double v = std::strtod(t.c_str(), nullptr);
+  double v = MhzOf(value);
   if (!(v > 0)) return "";
-  for (int decimals = 3; decimals >= 0; --decimals) {
-    char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    if (n > 0 && n <= 6) {
-      lossy = std::fabs(std::strtod(buf, nullptr) - v) > 1e-9 * (v > 1 ? v : 1);
-      return buf;
-    }
-  }
+  char buf[64];
+  auto fits = [&](const char* format, int decimals) {
+    int n = std::snprintf(buf, sizeof buf, format, decimals, v);
+    if (n <= 0 || n > 6) return false;
+    lossy = std::fabs(std::strtod(buf, nullptr) - v) > 1e-9 * (v > 1 ? v : 1);
+    return true;
+  };
+  // A decimal point keeps the value MHz when it is read back, so whole
+  // MHz go with a trailing one ("10125.").
+  for (int decimals = 3; decimals >= 1; --decimals)
+    if (fits("%.*f", decimals)) return buf;
+  if (fits("%.*f.", 0)) return buf;
+  // Without a point a value whose thousandth lies in a band would be read
+  // back as kHz: that one cannot be stored.
+  if (fits("%.*f", 0) && BandOf(std::strtod(buf, nullptr) / 1000).empty()) return buf;
   lossy = true;
   return "";
 }

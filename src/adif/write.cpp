@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "adif/adif.h"
+#include "adif/modes.h"
 
 namespace adif {
 
@@ -80,7 +81,7 @@ std::string WriteHeader(std::string_view text, std::string_view timestamp) {
   return out;
 }
 
-std::string WriteContact(const Contact& c) {
+std::string WriteContact(const Contact& c, bool* unmappedMode) {
   std::string out;
   std::string call = AsciiUpper(Trim(c.call));
   if (!call.empty() && IsAsciiText(call)) PutField(out, "CALL", call);
@@ -88,18 +89,23 @@ std::string WriteContact(const Contact& c) {
   if (!date.empty()) PutField(out, "QSO_DATE", date);
   std::string time = TimeToAdif(c.time);
   if (!time.empty()) PutField(out, "TIME_ON", time);
-  std::string freq = FreqToAdif(c.freq);
-  if (!freq.empty()) {
-    PutField(out, "FREQ", freq);
-    std::string band = BandOf(std::strtod(freq.c_str(), nullptr));
-    if (!band.empty()) PutField(out, "BAND", band);
+  std::string band = BandName(c.freq);
+  if (band.empty()) {
+    std::string freq = FreqToAdif(c.freq);
+    if (!freq.empty()) {
+      PutField(out, "FREQ", freq);
+      band = BandOf(std::strtod(freq.c_str(), nullptr));
+    }
   }
-  std::string mode = AsciiUpper(Trim(c.mode));
-  if (mode == "USB" || mode == "LSB") {
-    PutField(out, "MODE", "SSB");
-    PutField(out, "SUBMODE", mode);
-  } else if (!mode.empty() && IsAsciiText(mode)) {
-    PutField(out, "MODE", mode);
+  if (!band.empty()) PutField(out, "BAND", band);
+  std::string mode = Trim(c.mode);
+  std::string_view adifMode, adifSub;
+  if (AdifModeFor(mode, adifMode, adifSub)) {
+    PutField(out, "MODE", adifMode);
+    if (!adifSub.empty()) PutField(out, "SUBMODE", adifSub);
+  } else if (!mode.empty()) {
+    PutField(out, "APP_TAVO_MODE", Cp437ToUtf8(mode, false));
+    if (unmappedMode) *unmappedMode = true;
   }
   std::string number = Trim(c.number);
   if (IsPositiveWhole(number)) {

@@ -15,25 +15,27 @@ namespace app {
 
 const char* const kResidentRefused = "  Unable to go resident with Tavo Manager ";
 
-void WriteForegroundBanner() {
+namespace {
+
+// The banner's name, release and blank line, then a line of 80 blanks in the
+// given colour.
+void WriteBannerHead(uint8_t lineColor) {
   screen::SetColors(14, 0, 14, 0);
   platform::ConsoleWriteLn(" Tavo ");
   screen::SetColors(15, 0, 15, 0);
   platform::ConsoleWriteLn(" release 1.0 ");
   platform::ConsoleWriteLn(" ");
-  screen::SetColors(7, 0, 7, 0);
+  screen::SetColors(lineColor, 0, lineColor, 0);
   platform::ConsoleWriteLn(std::string(80, ' '));
 }
 
-namespace {
+void RefuseResident() { platform::ConsoleWriteLnKept(kResidentRefused); }
 
-// The line stays readable after the terminal is restored.
-void RefuseResident() {
-  platform::ConsoleWriteLn(kResidentRefused);
-  int col, row;
-  platform::GetCursorPos(col, row); // the row below the line, even after a scroll
-  platform::KeepRowsAfterExit(row - 1, row - 1);
-}
+} // namespace
+
+void WriteForegroundBanner() { WriteBannerHead(7); }
+
+namespace {
 
 // The hot key in force: TAVO_HOTKEY, else Alt+Tab.
 bool ChooseHotKey(uint16_t& hotKey, std::string& shown) {
@@ -55,13 +57,7 @@ void ResidentRun() {
     RefuseResident();
     return;
   }
-  screen::SetColors(14, 0, 14, 0);
-  platform::ConsoleWriteLn(" Tavo ");
-  screen::SetColors(15, 0, 15, 0);
-  platform::ConsoleWriteLn(" release 1.0 ");
-  platform::ConsoleWriteLn(" ");
-  screen::SetColors(10, 0, 10, 0);
-  platform::ConsoleWriteLn(std::string(80, ' '));
+  WriteBannerHead(10);
   platform::ConsoleWriteLn(" press " + shown + " to activate");
   screen::SetColors(7, 0, 7, 0);
   platform::ConsoleWriteLn(" ");

@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "log/open.h"
 #include "platform/console.h"
+#include "rig/rig.h"
 #include "screen/colors.h"
 #include "screen/draw.h"
 #include "screen/menu.h"
@@ -60,6 +61,7 @@ void MainMenu() {
 
   screen::PopWindow();
   table::CloseDatabases();
+  rig::CloseRig(); // nothing of the rig is held while resident and idle
   platform::ConsoleWindow(winLeft, winTop, winRight, winBottom);
   platform::GotoXY(cursorCol, cursorRow);
 }

@@ -22,8 +22,7 @@
 
 namespace app {
 
-// Subsystems not built yet are listed where they belong, so that each adds
-// its call in its place when it lands.
+// Every subsystem's start-up, in the order the system's start-up fixes.
 void Startup() {
   platform::ConsoleInit();        // run-time library and console
   errors::InitErrorsAndCountry(); // error report, country settings
@@ -34,16 +33,13 @@ void Startup() {
   // Pack and Search read the form engine's shared settings and letters.
   table::Settings.EscapeEnabled = [] { return forms::EscapeEnabled; };
   table::Settings.MessageRow = [] { return int(forms::MessageRow); };
-  table::Settings.LogicalLetter = [](bool value) {
-    const std::string& pair = forms::Classes.displayPair;
-    return pair.size() == 2 ? pair[value ? 1 : 0] : (value ? 'Y' : 'N');
-  };
+  table::Settings.LogicalLetter = forms::LogicalLetter;
   table::Settings.WaitForLock = logbook::WaitForLogLock; // another Tavo writes the log
-  ndx::InitIndex();                             // index engine
-  screen::InitMenus();                          // menus and the window stack, display detection
-  browse::InitBrowse();                         // browse
-  screen::InitPrompt();                         // prompt box
-  resident::KernelReset();                      // resident install layer
+  ndx::InitIndex();                                      // index engine
+  screen::InitMenus();     // menus and the window stack, display detection
+  browse::InitBrowse();    // browse
+  screen::InitPrompt();    // prompt box
+  resident::KernelReset(); // resident install layer
   resident::InitResidentLoop();
   memo::InitMemo();        // memo store
   editor::InitPick();      // file pick list

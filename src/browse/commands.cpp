@@ -25,7 +25,7 @@ void OpenMessageRow() {
 
 void CloseMessageRow() { screen::PopWindow(); }
 
-static void DiscardKeys() {
+void DiscardKeys() {
   while (errors::KeyWaiting()) errors::WaitKey();
 }
 
@@ -41,11 +41,6 @@ void NotPermitted(const std::string& title) {
 }
 
 namespace {
-
-char TrueLetter() {
-  const std::string& pair = forms::Classes.displayPair;
-  return pair.size() == 2 ? pair[1] : 'Y';
-}
 
 // Text into a counted-string entry of the record buffer (C and D fields).
 void StoreText(uint8_t field, const std::string& text) {
@@ -113,7 +108,7 @@ void Edit(bool withF2) {
   const uint8_t decimals = table::FieldDec(field);
 
   std::string str = text;
-  uint8_t logical = text.size() == 1 && text[0] == TrueLetter();
+  uint8_t logical = text.size() == 1 && text[0] == forms::LogicalLetter(true);
   int32_t whole = screen::StrToLong(text);
   screen::Real48 real = screen::StrToReal(text);
   bool stored = true;

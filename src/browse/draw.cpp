@@ -167,13 +167,19 @@ void DrawSeparators(int firstRow, int lastRow) {
 
 namespace {
 
-void ClearDataArea() {
-  screen::CursorOff();
+// Runs work with the console window set to the data rows (so that clearing
+// and scrolling stay inside them), then puts the window back.
+template <class Work> void InDataArea(Work&& work) {
   int l, t, r, b;
   platform::GetConsoleWindow(l, t, r, b);
   platform::ConsoleWindow(1, Geo.firstDataRow + 1, platform::kColumns, Geo.lastDataRow + 1);
-  platform::ClrScr();
+  work();
   platform::ConsoleWindow(l, t, r, b);
+}
+
+void ClearDataArea() {
+  screen::CursorOff();
+  InDataArea([] { platform::ClrScr(); });
   G.RowRecords.fill(0);
 }
 
@@ -221,12 +227,10 @@ void RedrawKeepingPage() {
 void ScrollAfterDown() {
   if (RowOffset() < Geo.dataRows) return;
   if (RowOffset() == Geo.dataRows) {
-    int l, t, r, b;
-    platform::GetConsoleWindow(l, t, r, b);
-    platform::ConsoleWindow(1, Geo.firstDataRow + 1, platform::kColumns, Geo.lastDataRow + 1);
-    platform::GotoXY(platform::kColumns, Geo.dataRows);
-    platform::ConsoleWrite("\n");
-    platform::ConsoleWindow(l, t, r, b);
+    InDataArea([] {
+      platform::GotoXY(platform::kColumns, Geo.dataRows);
+      platform::ConsoleWrite("\n");
+    });
     std::move(G.RowRecords.begin() + 1, G.RowRecords.begin() + Geo.dataRows, G.RowRecords.begin());
     G.RowRecords[size_t(Geo.dataRows - 1)] = 0;
     DrawSeparators(Geo.lastDataRow, Geo.lastDataRow);
@@ -241,12 +245,10 @@ void ScrollAfterDown() {
 void ScrollAfterUp() {
   if (G.CurrentOrdinal >= G.TopOrdinal) return;
   if (G.TopOrdinal - G.CurrentOrdinal == 1) {
-    int l, t, r, b;
-    platform::GetConsoleWindow(l, t, r, b);
-    platform::ConsoleWindow(1, Geo.firstDataRow + 1, platform::kColumns, Geo.lastDataRow + 1);
-    platform::GotoXY(1, 1);
-    platform::InsLine();
-    platform::ConsoleWindow(l, t, r, b);
+    InDataArea([] {
+      platform::GotoXY(1, 1);
+      platform::InsLine();
+    });
     std::move_backward(G.RowRecords.begin(), G.RowRecords.begin() + Geo.dataRows - 1,
                        G.RowRecords.begin() + Geo.dataRows);
     G.RowRecords[0] = 0;

@@ -22,8 +22,6 @@ struct BrowseColumn {
 struct BrowseHeading {
   BrowseHeading* next;
   uint8_t column;
-  uint8_t area;
-  uint8_t field;
   uint8_t length;
   char* Text() { return reinterpret_cast<char*>(this + 1); }
 };
@@ -80,6 +78,7 @@ struct PackEmptied {};
 
 // options.cpp
 void ResetGeometry();
+void ChangeOptions();
 void ReadOptions();
 void FreeHeadings();
 std::string HeadingOf(int column);
@@ -123,6 +122,8 @@ void MainLoop();
 // commands.cpp
 void OpenMessageRow();
 void CloseMessageRow();
+// Drops every key typed ahead.
+void DiscardKeys();
 void NotPermitted(const std::string& title);
 void Edit(bool withF2);
 void AppendRecord();
@@ -133,7 +134,6 @@ void PackTable();
 void GoToRecord();
 void FindByKey();
 void SearchText();
-void ChangeOptions();
 
 // browse.cpp
 void SetUpView();

@@ -1,5 +1,5 @@
 // Commands that move to another record by what the operator types: go to a
-// record number, find by key, search for a text; and editing the options.
+// record number, find by key, search for a text.
 #include "browse/internal.h"
 #include "forms/forms.h"
 #include "index/index.h"
@@ -88,25 +88,6 @@ void SearchText() {
     RedrawKeepingPage();
   }
   CloseMessageRow();
-}
-
-void ChangeOptions() {
-  if (!Opt.command) {
-    NotPermitted("Altering BROWSE Command");
-    return;
-  }
-  int top = Geo.firstDataRow;
-  const int rows = screen::ViewRows();
-  if (top + 5 > rows - 1) top = rows - 6;
-  screen::PushWindow(1, top + 1, 80, top + 6);
-  screen::DrawBox(top, 0, top + 5, 79, 2, "Browse Command");
-  std::string text = G.optionText;
-  forms::SayGet(top + 1, 0, "", forms::StringVar{&text, 255}, 255);
-  forms::ReadGets();
-  screen::PopWindow();
-  G.optionText = text.substr(0, 255);
-  if (G.RowRecords[0] != 0) table::Go(G.RowRecords[0]);
-  SetUpView();
 }
 
 } // namespace browse

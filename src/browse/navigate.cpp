@@ -143,7 +143,7 @@ KeyCommand ReadKeyCommand() {
   platform::KeyEvent head;
   while (!platform::PeekKeyEvent(head)) platform::WaitForKeyEvent();
   if (head.ch != 0 && IsExitKey(head.ch)) {
-    while (errors::KeyWaiting()) errors::WaitKey();
+    DiscardKeys();
     return {head.ch, 0};
   }
   if (head.ch == 0 && head.scan == 15) {

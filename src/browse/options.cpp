@@ -1,14 +1,18 @@
 // The option text: quoting, the FIELDS list with read-only marks and
-// headings, and the option words that shape the view.
+// headings, the option words that shape the view, and the command that
+// edits the text.
 #include <cstring>
 
 #include "browse/internal.h"
 #include "errors/errors.h"
+#include "forms/forms.h"
 #include "platform/heap.h"
 #include "screen/draw.h"
 #include "screen/numbers.h"
 #include "screen/strings.h"
+#include "screen/windows.h"
 #include "table/fields.h"
+#include "table/navigate.h"
 #include "table/workarea.h"
 
 namespace browse {
@@ -37,7 +41,7 @@ std::string HeadingOf(int column) {
 
 namespace {
 
-void AddHeading(int column, uint8_t field, const std::string& text) {
+void AddHeading(int column, const std::string& text) {
   const std::string t = text.substr(0, 255);
   const size_t size = sizeof(BrowseHeading) + t.size();
   if (platform::MaxAvail() < size) {
@@ -47,8 +51,6 @@ void AddHeading(int column, uint8_t field, const std::string& text) {
   auto* h = static_cast<BrowseHeading*>(platform::GetMem(size));
   h->next = nullptr;
   h->column = uint8_t(column);
-  h->area = uint8_t(table::CurrentWorkArea());
-  h->field = field;
   h->length = uint8_t(t.size());
   std::memcpy(h->Text(), t.data(), t.size());
   // kept in the order the columns were named
@@ -110,7 +112,7 @@ void ReadFieldList(std::string list) {
     ++count;
     G.columns[count].field = field;
     G.columns[count].editable = readOnly ? 0 : 1;
-    if (hasHeading) AddHeading(count, field, heading);
+    if (hasHeading) AddHeading(count, heading);
   }
   G.columnCount = int16_t(count);
 }
@@ -224,6 +226,26 @@ void ReadOptions() {
       }
     }
   }
+}
+
+// The operator edits the option text; the view is then set up anew.
+void ChangeOptions() {
+  if (!Opt.command) {
+    NotPermitted("Altering BROWSE Command");
+    return;
+  }
+  int top = Geo.firstDataRow;
+  const int rows = screen::ViewRows();
+  if (top + 5 > rows - 1) top = rows - 6;
+  screen::PushWindow(1, top + 1, 80, top + 6);
+  screen::DrawBox(top, 0, top + 5, 79, 2, "Browse Command");
+  std::string text = G.optionText;
+  forms::SayGet(top + 1, 0, "", forms::StringVar{&text, 255}, 255);
+  forms::ReadGets();
+  screen::PopWindow();
+  G.optionText = text.substr(0, 255);
+  if (G.RowRecords[0] != 0) table::Go(G.RowRecords[0]);
+  SetUpView();
 }
 
 } // namespace browse

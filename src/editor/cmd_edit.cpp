@@ -287,6 +287,10 @@ void CmdDeleteLine() {
 
 void CmdTab() {
   if (!EditingAllowed()) return;
+  if (!MemoMode && R.tabKeyTypesTab) {
+    TypeChar('\t');
+    return;
+  }
   if (R.line < 2) return;
   const std::string& above = Line(R.line - 1);
   int i = R.col - 1, n = int(above.size());

@@ -166,6 +166,22 @@ bool ReadFileLines(const std::string& path, int room, std::vector<std::string>& 
   return true;
 }
 
+// Files whose tabs mean something: those that hold tabs, and makefiles
+// and Go sources whatever they hold.
+bool TabsBelong(const std::string& path) {
+  std::string base = BaseName(path);
+  auto ends = [&](const char* tail) {
+    size_t n = std::char_traits<char>::length(tail);
+    return base.size() > n && base.compare(base.size() - n, n, tail) == 0;
+  };
+  if (base == "Makefile" || base == "makefile" || base == "GNUmakefile" || ends(".mk") ||
+      ends(".go"))
+    return true;
+  for (int n = 1; n <= LineCount; ++n)
+    if (Line(n).find('\t') != std::string::npos) return true;
+  return false;
+}
+
 // A text that starts over: a new file, or one just loaded.
 static void StartText(const std::string& path) {
   FileName = path;
@@ -178,6 +194,7 @@ static void StartText(const std::string& path) {
   R.opt.noEdit = R.askedNoEdit;
   ForgetLoaded();
   R.pasteTail = false;
+  R.tabKeyTypesTab = false;
   B = Block();
   R.line = R.col = R.topLine = R.firstCol = 1;
 }
@@ -208,6 +225,7 @@ bool LoadFile(const std::string& path) {
   R.truncatedLoad = truncated;
   R.splitLoad = facts.split;
   RememberLoaded(std::move(facts.ends), facts.finalNewline);
+  R.tabKeyTypesTab = TabsBelong(FileName);
   R.loadedEmpty = facts.empty;
   RemoveStaleWork(FileName);
   std::string shown = ShownName(ShortName(FileName));
@@ -396,6 +414,7 @@ void CmdLoadFile() {
   }
   ClearLines();
   StartText(path);
+  R.tabKeyTypesTab = TabsBelong(path);
 }
 
 void CmdDefaultDir() {

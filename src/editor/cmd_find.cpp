@@ -102,7 +102,7 @@ static uint8_t AskReplace(int line) {
   if (R.statusRow == 0) return Ask(msg, "YNQ\x1b"); // no status line to ask on
   R.statusMessage = msg;
   DrawAll();
-  int matchCol = R.textLeft + (R.col - R.firstCol) - 1;
+  int matchCol = R.textLeft + (ScreenCol(R.line, R.col) - R.firstCol) - 1;
   int matchRow = R.textTop + (R.line - R.topLine) - 1;
   int askCol = std::min(79, R.textLeft + int(msg.size()) - 1);
   int askRow = R.statusRow ? R.statusRow - 1 : matchRow;

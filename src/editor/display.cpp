@@ -104,12 +104,53 @@ bool InBlock(int line, int col) {
   return true;
 }
 
-static void DrawLine(int row, int n) {
+// tavo-edit shows a tab as blanks to the next multiple of 8 and a NUL as a
+// middle dot; the memo editor shows every character as one cell.
+static bool Expanding() { return !MemoMode; }
+
+constexpr char kNulMark = char(0xFA); // the middle dot of code page 437
+
+int ScreenCol(int n, int col) {
+  if (!Expanding() || n < 1 || n > LineCount) return col;
+  const std::string& l = Line(n);
+  int v = 1;
+  for (int i = 1; i < col; ++i)
+    v = (i <= int(l.size()) && l[size_t(i - 1)] == '\t') ? (v - 1) / 8 * 8 + 9 : v + 1;
+  return v;
+}
+
+// The cells of line n from screen column R.firstCol, and the character
+// column each cell shows.
+static std::string Cells(int n, std::vector<int>& colOf) {
   std::string text;
+  colOf.clear();
   if (n <= LineCount) {
     const std::string& l = Line(n);
-    if (R.firstCol <= int(l.size())) text = l.substr(R.firstCol - 1, R.width);
+    if (!Expanding()) {
+      if (R.firstCol <= int(l.size())) text = l.substr(R.firstCol - 1, R.width);
+      for (int i = 0; i < R.width; ++i) colOf.push_back(R.firstCol + i);
+    } else {
+      int v = 1, last = R.firstCol + R.width;
+      for (size_t i = 0; i < l.size() && v < last; ++i) {
+        int next = l[i] == '\t' ? (v - 1) / 8 * 8 + 9 : v + 1;
+        char shown = l[i] == '\t' ? ' ' : l[i] == '\0' ? kNulMark : l[i];
+        for (; v < next && v < last; ++v)
+          if (v >= R.firstCol) {
+            text.push_back(shown);
+            colOf.push_back(int(i) + 1);
+          }
+      }
+      for (int c = int(l.size()) + 1; int(colOf.size()) < R.width; ++c, ++v)
+        if (v >= R.firstCol) colOf.push_back(c);
+    }
   }
+  while (int(colOf.size()) < R.width) colOf.push_back(R.firstCol + int(colOf.size()));
+  return text;
+}
+
+static void DrawLine(int row, int n) {
+  std::vector<int> colOf;
+  std::string text = Cells(n, colOf);
   text.resize(R.width, ' ');
   uint8_t normal = SlotAttr(1), marked = SlotAttr(2);
   // Cells go straight into display memory, so the last cell of the window
@@ -120,9 +161,9 @@ static void DrawLine(int row, int n) {
   }
   int start = 0;
   while (start < R.width) {
-    bool in = InBlock(n, R.firstCol + start);
+    bool in = InBlock(n, colOf[size_t(start)]);
     int end = start;
-    while (end < R.width && InBlock(n, R.firstCol + end) == in) ++end;
+    while (end < R.width && InBlock(n, colOf[size_t(end)]) == in) ++end;
     screen::WriteCells(row, R.textLeft + start, text.substr(start, end - start),
                        in ? marked : normal);
     start = end;
@@ -136,11 +177,13 @@ void KeepCursorVisible() {
   if (R.line < R.topLine) R.topLine = R.line;
   if (R.line > R.topLine + R.height - 1) R.topLine = R.line - R.height + 1;
   if (R.topLine < 1) R.topLine = 1;
-  if (R.col < R.firstCol) R.firstCol = R.col;
-  if (R.col > R.firstCol + R.width - 1) R.firstCol = R.col - R.width + 1;
+  int sc = ScreenCol(R.line, R.col);
+  if (sc < R.firstCol) R.firstCol = sc;
+  if (sc > R.firstCol + R.width - 1) R.firstCol = sc - R.width + 1;
 }
 
 void DrawAll() {
+  FollowResize();
   screen::CursorOff();
   KeepCursorVisible();
   for (int r = 0; r < R.height; ++r) DrawLine(R.textTop + r, R.topLine + r);
@@ -153,7 +196,7 @@ void ShowCursor() {
   bool color = screen::IsColorDisplay();
   uint16_t shape = color ? 0x0607 : 0x0B0C;
   if (InsertMode) shape = uint16_t(shape - 0x0100);
-  platform::SetCursorPos(R.textLeft + (R.col - R.firstCol) - 1,
+  platform::SetCursorPos(R.textLeft + (ScreenCol(R.line, R.col) - R.firstCol) - 1,
                          R.textTop + (R.line - R.topLine) - 1);
   screen::SetCursorShape(shape);
 }

@@ -5,6 +5,7 @@
 #include "editor/internal.h"
 #include "editor/pick.h"
 #include "platform/console.h"
+#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/textfiles.h"
 #include "screen/colors.h"
@@ -129,7 +130,30 @@ static void SelectWindow() {
   R.win = MemoMode ? MemoWindow : FileWindow;
   if (R.opt.fullScreen) R.win = {1, 1, 80, screen::ViewRows(), 1, ""};
   R.minWidth = R.opt.noEdit ? 4 : 12;
+  R.layoutRows = screen::ViewRows();
+  R.resizes = platform::ScreenResizeCount();
   ComputeGeometry();
+}
+
+bool ResizePending() { return platform::ScreenResizeCount() != R.resizes; }
+
+bool FollowResize() {
+  if (!ResizePending()) return false;
+  R.resizes = platform::ScreenResizeCount();
+  int rows = screen::ViewRows();
+  // the memo window is the caller's; the file window follows the screen
+  if (!MemoMode || R.opt.fullScreen) {
+    auto fit = [&](WindowRec& w) {
+      if (w.bottom >= R.layoutRows || w.bottom > rows) w.bottom = rows;
+      if (w.top > w.bottom - 3) w.top = std::max(1, w.bottom - 3);
+    };
+    fit(R.win);
+    if (!MemoMode) fit(FileWindow);
+  }
+  R.layoutRows = rows;
+  ComputeGeometry();
+  DrawFrame();
+  return true;
 }
 
 bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
@@ -175,6 +199,7 @@ static bool OpenStartFile(std::string name) {
     return false;
   }
   if (noname) FileName = kNoName;
+  R.tabKeyTypesTab = TabsBelong(path);
   return true;
 }
 

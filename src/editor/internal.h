@@ -53,6 +53,8 @@ struct Run {
   int rulerRow = 0;  // 0: none
   int width = 80, height = 24;
   int minWidth = 12;
+  int layoutRows = 25;  // screen rows the window was laid out for
+  unsigned resizes = 0; // the screen's resize count at that time
   // cursor and view
   int line = 1, col = 1;
   int topLine = 1, firstCol = 1;
@@ -67,12 +69,13 @@ struct Run {
   // the lines as read or last written, with the line end each had ("" for
   // a piece of a split line and an unterminated last line)
   std::vector<std::string> loaded, loadedEnds;
-  bool finalNewline = true; // the file ends with a line end
-  bool loadedEmpty = false; // the file was empty
-  bool pasteTail = false;   // the empty last line is a paste's final line end
-  bool wrapUsed = false;    // word wrap was on: trailing marks are paragraph marks
-  TextForm form;            // how the text is written back
-  bool askedNoEdit = false; // NOEDIT of the options (a load may add its own)
+  bool finalNewline = true;    // the file ends with a line end
+  bool loadedEmpty = false;    // the file was empty
+  bool pasteTail = false;      // the empty last line is a paste's final line end
+  bool wrapUsed = false;       // word wrap was on: trailing marks are paragraph marks
+  bool tabKeyTypesTab = false; // the file holds tabs or is a Makefile, *.mk, *.go
+  TextForm form;               // how the text is written back
+  bool askedNoEdit = false;    // NOEDIT of the options (a load may add its own)
   std::vector<uint8_t> savedScreen;
   bool haveScreen = false;
   int blockState = 0;        // 0 none, 1 Grow, 2 Shrink, 3 Move
@@ -119,6 +122,9 @@ void DrawAll();
 void DrawStatus();
 void ShowCursor();
 void KeepCursorVisible();
+// The screen column (1-based, before scrolling) of character column `col`
+// of line n: tabs are wide in tavo-edit.
+int ScreenCol(int n, int col);
 std::string DisplayName();
 void ScreenSave();
 void ScreenRestore();
@@ -140,7 +146,11 @@ void ReadDialogGets(const std::function<void()>& declare);
 // window mode runs inside while Scroll Lock is on.
 int ReadEditorKey();
 // Waits for a key (true) or a change of Scroll Lock away from lockState.
-bool NextKeyEvent(platform::KeyEvent& ev, bool lockState);
+bool NextKeyEvent(platform::KeyEvent& ev, bool lockState, bool stopOnResize = false);
+// The terminal changed its size since the window was laid out; the window
+// is laid out again (a window that reached the bottom keeps reaching it).
+bool ResizePending();
+bool FollowResize();
 int TranslateCommand(int key);
 extern bool KeyPasted; // the key ReadEditorKey returned came inside a paste
 void PasteKey(uint8_t c);
@@ -205,6 +215,7 @@ void CmdDefaultExt();
 void CmdHelpFileName();
 // Loads a file into the line table (replacing the text); false on a read error.
 bool LoadFile(const std::string& path);
+bool TabsBelong(const std::string& path);
 // What reading a file found besides its lines.
 struct ReadFacts {
   TextForm form;

@@ -51,9 +51,10 @@ static bool ScrollLockOn() { return platform::ShiftFlags() & platform::kScrollLo
 
 // F12 toggles Scroll Lock without putting a key in the buffer, so a change
 // of the lock must end the wait as well as a key does.
-bool NextKeyEvent(platform::KeyEvent& ev, bool lockState) {
+bool NextKeyEvent(platform::KeyEvent& ev, bool lockState, bool stopOnResize) {
   for (;;) {
     if (ScrollLockOn() != lockState) return false;
+    if (stopOnResize && ResizePending()) return false;
     if (platform::KeyPressed()) {
       if (ScrollLockOn() != lockState) return false;
       ev = platform::ReadKeyEvent();
@@ -75,7 +76,10 @@ int ReadEditorKey() {
       continue;
     }
     platform::KeyEvent ev;
-    if (!NextKeyEvent(ev, lock)) continue;
+    if (!NextKeyEvent(ev, lock, true)) {
+      if (ResizePending()) DrawAll();
+      continue;
+    }
     KeyPasted = ev.pasted;
     if (ev.ch == 0) {
       if (ev.scan == kF12) continue;

@@ -79,4 +79,9 @@ bool IsLogicalLetter(uint8_t c) {
 uint8_t DecimalSep() { return uint8_t(screen::DecimalSeparator()); }
 
 } // namespace detail
+char LogicalLetter(bool value) {
+  const std::string& pair = Classes.displayPair;
+  return pair.size() == 2 ? pair[value ? 1 : 0] : (value ? 'Y' : 'N');
+}
+
 } // namespace forms

@@ -129,6 +129,8 @@ struct CountryClasses {
 };
 extern CountryClasses Classes;
 void LoadCountryClasses();
+// The letter a logical value is shown with: the display pair's, else Y/N.
+char LogicalLetter(bool value);
 bool IsLetter(uint8_t c); // A-Z, a-z, CP437 128-154 and 160-167
 
 // Command code of an extended key (scan code), 0 when the key is ignored.

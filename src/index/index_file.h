@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "index/index.h"
+#include "platform/filemap.h"
 #include "platform/files.h"
 
 namespace ndx {
@@ -76,19 +77,19 @@ struct IndexFile {
   bool soundex = false;
   bool changing = false; // the file's header carries the mark (see above)
   int64_t fileNodes = 0; // nodes the file holds, header included
-  // The file's bytes, read once at open and kept equal to the file by every
-  // node and header write (which still goes to the file at once): node reads
-  // are then copies instead of system calls. Empty when it would pass the
-  // budget below, when memory ran out or after a failed write.
-  std::vector<uint8_t> mirror;
+  // A shared read-only map of the file, coherent with every write to it:
+  // node reads below fileNodes are copies from it instead of system calls,
+  // and only the pages a read touches are ever brought in. It may reach past
+  // the file's end (grown ahead of the file); it is empty when mapping
+  // failed and after a failed write (reads then go to the file).
+  platform::FileMap map;
 };
 
-// Budget of all mirrors of open index files together, and what they hold.
-extern uint64_t MirrorLimit;
-extern uint64_t MirrorBytes;
-// Fills the mirror with the file's first `bytes` bytes if the budget allows.
-void LoadMirror(IndexFile& ix, uint64_t bytes);
-void DropMirror(IndexFile& ix);
+// Maps the file for node reads up to at least `bytes`, with a quarter more
+// and MapHeadroom bytes of room to grow.
+extern uint64_t MapHeadroom;
+void MapIndex(IndexFile& ix, uint64_t bytes);
+void UnmapIndex(IndexFile& ix);
 
 struct AreaIndexes {
   IndexFile* slots[MaxOrders + 1] = {};  // 1..16; slot 1 controls

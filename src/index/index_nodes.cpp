@@ -23,65 +23,39 @@ void CheckLink(const IndexFile& ix, int32_t n) {
 
 } // namespace
 
-uint64_t MirrorLimit = uint64_t(256) << 20;
-uint64_t MirrorBytes = 0; // capacity of all copies, not only what they hold
+void UnmapIndex(IndexFile& ix) { platform::FileUnmap(ix.map); }
 
-namespace {
+uint64_t MapHeadroom = uint64_t(4) << 20;
 
-uint64_t MirrorRoom() { return MirrorLimit - std::min(MirrorLimit, MirrorBytes); }
-
-} // namespace
-
-void DropMirror(IndexFile& ix) {
-  MirrorBytes -= std::min<uint64_t>(MirrorBytes, ix.mirror.capacity());
-  std::vector<uint8_t>().swap(ix.mirror);
-}
-
-void LoadMirror(IndexFile& ix, uint64_t bytes) {
-  DropMirror(ix);
-  if (bytes == 0 || bytes > MirrorRoom()) return;
-  try {
-    ix.mirror.reserve(size_t(bytes));
-    ix.mirror.resize(size_t(bytes));
-  } catch (const std::bad_alloc&) {
-    return DropMirror(ix);
-  }
-  MirrorBytes += ix.mirror.capacity();
-  if (platform::FileReadAt(ix.file, 0, ix.mirror.data(), ix.mirror.size()) != 0)
-    DropMirror(ix); // read node by node instead
+void MapIndex(IndexFile& ix, uint64_t bytes) {
+  // Address space only: the pages are the file's own, brought in when read.
+  uint64_t want = bytes + bytes / 4 + MapHeadroom;
+  if (platform::FileMapShared(ix.file, want, false, ix.map) != 0) UnmapIndex(ix);
 }
 
 namespace {
 
-// Keeps the mirror equal to a write that reached the file. It grows by an
-// eighth at a time (not the vector's own doubling, which could pass the
-// budget); a mirror that would pass the budget is given up.
-void MirrorWrite(IndexFile& ix, uint64_t at, const uint8_t* buf, size_t n) {
-  if (ix.mirror.empty()) return;
-  uint64_t end = at + n;
-  if (end > ix.mirror.capacity()) {
-    uint64_t old = ix.mirror.capacity();
-    uint64_t want = end + std::max<uint64_t>(end / 8, 64 << 10);
-    if (want - old > MirrorRoom()) want = end;
-    if (want - old > MirrorRoom()) return DropMirror(ix);
-    try {
-      ix.mirror.reserve(size_t(want));
-    } catch (const std::bad_alloc&) {
-      return DropMirror(ix);
-    }
-    MirrorBytes += ix.mirror.capacity() - old;
-  }
-  if (end > ix.mirror.size()) ix.mirror.resize(size_t(end));
-  std::memcpy(ix.mirror.data() + at, buf, n);
+// A node the file is known to hold, read from the map.
+const uint8_t* MappedNode(const IndexFile& ix, int32_t n) {
+  if (!ix.map.data || n < 0 || n >= ix.fileNodes) return nullptr;
+  size_t at = size_t(n) * size_t(ix.nodeSize);
+  if (at + size_t(ix.nodeSize) > ix.map.bytes) return nullptr;
+  return ix.map.data + at;
+}
+
+// After a write that reached the file: a file grown past the map gets a
+// larger one.
+void KeepMapped(IndexFile& ix) {
+  uint64_t bytes = uint64_t(ix.fileNodes) * uint64_t(ix.nodeSize);
+  if (ix.map.data && bytes > ix.map.bytes) MapIndex(ix, bytes);
 }
 
 } // namespace
 
 void ReadNode(int slot, int32_t n, uint8_t* buf) {
   IndexFile& ix = InSlot(slot);
-  size_t at = size_t(n) * size_t(ix.nodeSize);
-  if (!ix.mirror.empty() && n >= 0 && at + size_t(ix.nodeSize) <= ix.mirror.size()) {
-    std::memcpy(buf, ix.mirror.data() + at, size_t(ix.nodeSize));
+  if (const uint8_t* m = MappedNode(ix, n)) {
+    std::memcpy(buf, m, size_t(ix.nodeSize));
     return;
   }
   uint16_t rc =
@@ -98,11 +72,13 @@ void WriteNode(int slot, int32_t n, const uint8_t* buf) {
   ix.headerChanged = true;
   if (rc != 0) {
     if (c) std::memset(c, 0, MaxNodeSize); // the file may not hold it
-    DropMirror(ix);                        // nor the mirror: read the file from now on
+    UnmapIndex(ix);                        // nor the map: read the file from now on
     Fail(rc, "Error writing index file: " + ix.path);
   }
-  if (n >= ix.fileNodes) ix.fileNodes = int64_t(n) + 1;
-  MirrorWrite(ix, uint64_t(n) * uint64_t(ix.nodeSize), buf, size_t(ix.nodeSize));
+  if (n >= ix.fileNodes) {
+    ix.fileNodes = int64_t(n) + 1;
+    KeepMapped(ix);
+  }
 }
 
 void GetNode(int slot, int32_t n) {
@@ -145,10 +121,9 @@ void WriteHeaderOf(IndexFile& ix) {
   std::memcpy(node, ix.header, HeaderBytes);
   uint16_t rc = platform::FileWriteAt(ix.file, 0, node, size_t(ix.nodeSize));
   if (rc != 0) {
-    DropMirror(ix);
+    UnmapIndex(ix);
     Fail(rc, "Error writing index file: " + ix.path);
   }
-  MirrorWrite(ix, 0, node, size_t(ix.nodeSize));
   ix.headerChanged = false;
 }
 
@@ -161,10 +136,9 @@ void BeginChange(IndexFile& ix) {
   std::memcpy(node + HMark, ChangingMark, sizeof ChangingMark);
   uint16_t rc = platform::FileWriteAt(ix.file, 0, node, size_t(ix.nodeSize));
   if (rc != 0) {
-    DropMirror(ix);
+    UnmapIndex(ix);
     Fail(rc, "Error writing index file: " + ix.path);
   }
-  MirrorWrite(ix, 0, node, size_t(ix.nodeSize));
   ix.changing = true;
 }
 

@@ -14,7 +14,7 @@ constexpr size_t ControlBlockBytes = 293;
 
 void ReleaseBlock(IndexFile* ix) {
   if (!ix) return;
-  DropMirror(*ix);
+  UnmapIndex(*ix);
   if (platform::FileIsOpen(ix->file)) platform::FileClose(ix->file);
   if (ix->storedKey) platform::FreeMem(ix->storedKey);
   ix->~IndexFile();
@@ -137,7 +137,7 @@ void OpenIndex(const std::string& nameIn, int order, bool cacheWanted, bool soun
   if (uint16_t rc = platform::FileSize(ix.file, size); rc != 0)
     Fail(rc, "Error reading index file: " + name);
   ix.fileNodes = int64_t(size / uint64_t(ix.nodeSize));
-  LoadMirror(ix, uint64_t(ix.fileNodes) * uint64_t(ix.nodeSize));
+  MapIndex(ix, uint64_t(ix.fileNodes) * uint64_t(ix.nodeSize));
   ix.atFirst = GetLong(ix.header + HFirst) == 0;
   ix.atLast = GetLong(ix.header + HLast) == 0;
 

@@ -79,6 +79,7 @@ int RunAdifExport(const Args& args) {
   adif::Contact c;
   int failed = 0;
   bool memoFailed = false;
+  long written = 0, unmapped = 0;
   for (int32_t r = 1; r <= wa->recordCount && out.code == 0; ++r) {
     table::GetDbfRecord(r, *wa);
     if (errors::ErrorCode != 0) {
@@ -94,7 +95,10 @@ int RunAdifExport(const Args& args) {
       errors::ErrorCode = 0;
       c.info.clear();
     }
-    out.Put(adif::WriteContact(c));
+    bool unmappedMode = false;
+    out.Put(adif::WriteContact(c, &unmappedMode));
+    ++written;
+    if (unmappedMode) ++unmapped;
   }
   out.Flush();
   if (out.toStdout) {
@@ -114,6 +118,9 @@ int RunAdifExport(const Args& args) {
     if (!out.toStdout) platform::FileDelete(target);
     return failed;
   }
+  // On stderr, as stdout may be the file itself.
+  std::fprintf(stderr, "%ld contact%s exported, %ld mode%s written as APP_TAVO_MODE\n", written,
+               written == 1 ? "" : "s", unmapped, unmapped == 1 ? "" : "s");
   return memoFailed ? 1 : 0;
 }
 

@@ -171,6 +171,16 @@ struct Importer {
     }
     for (const adif::Record& r : doc.records) {
       adif::Imported im = adif::ReadContact(r);
+      if (!im.longNumber.empty()) {
+        // Cut, it would be another member's number: treated as none.
+        if (!all) {
+          Complain(src.name + ": the contact at line " + std::to_string(r.line) +
+                   " is skipped: its number does not fit the log (" + im.longNumber + ")");
+          ++counts.noNumber;
+          continue;
+        }
+        im.contact.info.push_back(im.longNumber);
+      }
       if (!im.hasNumber && !all) {
         ++counts.noNumber;
         continue;
@@ -192,7 +202,7 @@ std::string Summary(const Counts& c, bool dryRun) {
   s += Plural(c.imported, "contact", "contacts") + (dryRun ? " to import, " : " imported, ");
   s += Plural(c.duplicates, "duplicate", "duplicates") + " skipped, ";
   s += Plural(c.noNumber, "contact", "contacts") + " without a number skipped, ";
-  s += Plural(c.shortened, "field", "fields") + " shortened, ";
+  s += Plural(c.shortened, "field", "fields") + " shortened or dropped, ";
   s += Plural(long(c.unread.size()), "record", "records") + " not read";
   if (!c.unread.empty()) {
     s += " (";

@@ -50,5 +50,6 @@ int RunCreate(const Args& args);
 int RunList(const Args& args);
 int RunCheck(const Args& args);
 int RunReindex(const Args& args);
+int RunRig(const Args& args);
 
 } // namespace logtool

@@ -22,6 +22,7 @@ const std::vector<Subcommand>& Subcommands() {
       {"adif-export", "write the log as ADIF to FILE, else stdout", RunAdifExport, "[FILE]"},
       {"adif-import", "append the contacts of ADIF files", RunAdifImport,
        "[--all] [--dry-run] FILE..."},
+      {"rig", "frequency and mode of the rigctld at $TAVO_RIG (HOST:PORT)", RunRig},
   };
   return table;
 }

@@ -56,7 +56,46 @@ uint32_t TicksOfTimeOfDay() {
 
 void detail::ResetClockState() { ticksSet = false; }
 
+namespace {
+
+// The real clock's date, worked out again only when the clock leaves the
+// local day it was taken in (a table rewrites its header date at every
+// append).
+struct DayCache {
+  time_t from = 0, to = 0; // [from, to): the local day of `date`
+  DosDate date{};
+} day;
+
+bool CachedDate(DosDate& out) {
+  if (detail::backend == detail::Backend::Headless) return false;
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  if (ts.tv_sec >= day.from && ts.tv_sec < day.to) {
+    out = day.date;
+    return true;
+  }
+  struct tm tm;
+  localtime_r(&ts.tv_sec, &tm);
+  out = DosDate{uint16_t(tm.tm_year + 1900), uint8_t(tm.tm_mon + 1), uint8_t(tm.tm_mday),
+                uint8_t(tm.tm_wday)};
+  struct tm start = tm, next = tm;
+  start.tm_hour = start.tm_min = start.tm_sec = 0;
+  start.tm_isdst = -1;
+  next.tm_hour = next.tm_min = next.tm_sec = 0;
+  next.tm_mday += 1;
+  next.tm_isdst = -1;
+  day.from = mktime(&start);
+  day.to = mktime(&next);
+  if (day.from == time_t(-1) || day.to == time_t(-1) || ts.tv_sec < day.from || ts.tv_sec >= day.to)
+    day.from = day.to = 0; // no day to keep: work it out every time
+  day.date = out;
+  return true;
+}
+
+} // namespace
+
 DosDate GetDate() {
+  if (DosDate d; CachedDate(d)) return d;
   LocalNow n = Now();
   return DosDate{uint16_t(n.tm.tm_year + 1900), uint8_t(n.tm.tm_mon + 1), uint8_t(n.tm.tm_mday),
                  uint8_t(n.tm.tm_wday)};

@@ -169,4 +169,11 @@ void ConsoleWrite(const std::string& text) {
 
 void ConsoleWriteLn(const std::string& text) { ConsoleWrite(text + "\r\n"); }
 
+void ConsoleWriteLnKept(const std::string& text) {
+  ConsoleWriteLn(text);
+  int col, row;
+  GetCursorPos(col, row); // the row below the line, even after a scroll
+  KeepRowsAfterExit(row - 1, row - 1);
+}
+
 } // namespace platform

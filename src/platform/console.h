@@ -25,6 +25,9 @@ int WhereY();
 // window's right edge the text wraps; past its bottom the window scrolls.
 void ConsoleWrite(const std::string& text);
 void ConsoleWriteLn(const std::string& text = "");
+// ConsoleWriteLn, and the line stays readable on the terminal after the
+// program has ended and restored it.
+void ConsoleWriteLnKept(const std::string& text);
 // Resets window, attribute and cursor (start-up of the console).
 void ConsoleInit();
 

@@ -3,19 +3,15 @@
 
 #include "platform/keyboard.h"
 #include "resident/install.h"
+#include "screen/strings.h"
 
 namespace resident {
 
 namespace {
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // PC scan code of a key name, 0 when unknown.
 uint8_t KeyScan(const std::string& key) {
-  const std::string k = Upper(key);
+  const std::string k = screen::UpperCase(key);
   if (k == "TAB") return 15;
   if (k == "ESC") return 1;
   if (k == "SPACE") return 57;
@@ -47,7 +43,7 @@ bool HotKeyFromName(const std::string& name, uint16_t& hotKey, std::string& show
       key = name.substr(from);
       break;
     }
-    const std::string mod = Upper(name.substr(from, plus - from));
+    const std::string mod = screen::UpperCase(name.substr(from, plus - from));
     if (mod == "ALT")
       mask |= platform::kAlt;
     else if (mod == "CTRL")
@@ -66,7 +62,7 @@ bool HotKeyFromName(const std::string& name, uint16_t& hotKey, std::string& show
   if (mask & platform::kCtrl) shown += "CTRL-";
   if (mask & platform::kAlt) shown += "ALT-";
   if (mask & platform::kShift) shown += "SHIFT-";
-  shown += Upper(key);
+  shown += screen::UpperCase(key);
   return true;
 }
 

@@ -21,6 +21,8 @@ uint32_t MemoryAllocated() { return uint32_t(platform::HeapSize() / 16); }
 
 void GoResident(uint32_t paragraphs, int exitCode, const std::string& swapFile1,
                 const std::string& swapFile2, bool swap) {
+  // The process ends with the shell's status, not exitCode: the resident run
+  // ends when the shell does.
   (void)exitCode;
   const bool ready = Kernel.ready;
   Kernel.ready = false;
@@ -40,12 +42,7 @@ void GoResident(uint32_t paragraphs, int exitCode, const std::string& swapFile1,
       refuse();
       return;
     case SwapSetup::CopyFailed:
-      platform::ConsoleWriteLn(kSwapSetupFailed);
-      {
-        int col, row;
-        platform::GetCursorPos(col, row);
-        platform::KeepRowsAfterExit(row - 1, row - 1);
-      }
+      platform::ConsoleWriteLnKept(kSwapSetupFailed);
       platform::Halt(1);
     case SwapSetup::On:
       break;
@@ -62,7 +59,7 @@ void GoResident(uint32_t paragraphs, int exitCode, const std::string& swapFile1,
 namespace {
 
 void Unload() {
-  Kernel.unloaded = true;
+  Kernel.popupsOff = true;
   Kernel.ready = false;
   SwapUnload();
 }

@@ -6,14 +6,14 @@ KernelState Kernel;
 
 void KernelReset() { Kernel = KernelState{}; }
 
-bool DefineHotKey(uint16_t hotKey, PopupProc proc, const void* stack) {
+bool DefineHotKey(uint16_t hotKey, PopupProc proc, const void* /*stack*/) {
   const uint8_t scan = uint8_t(hotKey & 0xFF);
   const uint8_t mask = uint8_t(hotKey >> 8);
   if (scan == 0 || scan > kMaxScan || Kernel.slotOfScan[scan] != 0) return false;
   for (int i = 0; i < kHotKeySlots; ++i) {
     HotKeySlot& s = Kernel.slots[i];
     if (s.used) continue;
-    s = HotKeySlot{proc, stack, true, false};
+    s = HotKeySlot{proc, true, false};
     Kernel.slotOfScan[scan] = uint8_t(i + 1);
     Kernel.maskOfScan[scan] = mask;
     return true;
@@ -21,15 +21,12 @@ bool DefineHotKey(uint16_t hotKey, PopupProc proc, const void* stack) {
   return false;
 }
 
-void EnablePopups() {
-  Kernel.enabledOnce = true;
-  Kernel.ready = true;
-}
+void EnablePopups() { Kernel.ready = true; }
 
 void DisablePopups() { Kernel.ready = false; }
 
 bool KernelKey(uint8_t hwScan, uint8_t shift) {
-  if (Kernel.unloaded || hwScan == 0 || hwScan > kMaxScan) return false;
+  if (Kernel.popupsOff || hwScan == 0 || hwScan > kMaxScan) return false;
   const int slot = Kernel.slotOfScan[hwScan];
   if (slot == 0 || (shift & 0x0F) != Kernel.maskOfScan[hwScan]) return false;
   HotKeySlot& s = Kernel.slots[slot - 1];
@@ -61,8 +58,9 @@ int KernelTick() {
   return KernelPopupDue();
 }
 
-void KernelPopupBegin(int slot) {
-  (void)slot;
+// slot names the pop-up's hot key; one pop-up runs at a time, so the
+// kernel's state is the same whichever it is.
+void KernelPopupBegin(int /*slot*/) {
   Kernel.pending = 0;
   Kernel.ready = false;
   Kernel.busy |= kBusyPoppedUp;
@@ -72,7 +70,7 @@ void KernelPopupEnd(int slot) {
   Kernel.busy &= uint16_t(~kBusyPoppedUp);
   if (slot > 0) Kernel.slots[slot - 1].active = false;
   Kernel.pendingSlot = 0;
-  if (!Kernel.unloaded) Kernel.ready = true;
+  if (!Kernel.popupsOff) Kernel.ready = true;
 }
 
 } // namespace resident

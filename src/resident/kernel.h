@@ -12,16 +12,14 @@ constexpr int kHotKeySlots = 8;
 constexpr uint8_t kMaxScan = 88;
 constexpr uint16_t kPendingTimeout = 36; // ticks, about 2 seconds
 
-// Busy word. On this platform the services a pop-up must not cut into are
-// the kernel's own: shell output half-way through a sequence, and a write to
-// the terminal that has not completed.
-constexpr uint16_t kBusyShellOutput = 0x0001;
-constexpr uint16_t kBusyTerminalWrite = 0x0002;
+// Busy word. On this platform the one service a pop-up must not cut into is
+// the screen's: shell output half-way through a sequence holds the video
+// bit until the sequence is complete.
+constexpr uint16_t kBusyVideo = 0x0008;
 constexpr uint16_t kBusyPoppedUp = 0x0800;
 
 struct HotKeySlot {
   PopupProc proc = nullptr;
-  const void* stack = nullptr; // where the application called DefineHotKey
   bool used = false;
   bool active = false; // a pop-up of this slot is pending or running
 };
@@ -34,9 +32,8 @@ struct KernelState {
   uint16_t pending = 0; // ticks left; 0 = no request
   int pendingSlot = 0;  // 1-based
   bool ready = false;
-  bool enabledOnce = false;
   uint16_t timeout = kPendingTimeout;
-  bool unloaded = false; // after a fatal error: every key passes, no pop-up
+  bool popupsOff = false; // after a fatal error: every key passes, no pop-up
 };
 extern KernelState Kernel;
 
@@ -45,6 +42,8 @@ void KernelReset();
 // Registers a hot key: low byte the PC scan code (1..88), high byte the
 // exact Alt/Ctrl/Shift mask (BIOS bits 0-3). False when the scan code is out
 // of range or taken, or all eight slots are used.
+// stack is where the application called it; a pop-up here runs on the
+// process's own stack, so it is not kept.
 bool DefineHotKey(uint16_t hotKey, PopupProc proc, const void* stack);
 void EnablePopups();
 void DisablePopups();

@@ -32,9 +32,9 @@ void PassKeys(const std::string& bytes) {
 
 void UpdateBusy() {
   if (platform::ShellOutputAtRest(shell))
-    Kernel.busy &= uint16_t(~kBusyShellOutput);
+    Kernel.busy &= uint16_t(~kBusyVideo);
   else
-    Kernel.busy |= kBusyShellOutput;
+    Kernel.busy |= kBusyVideo;
 }
 
 // During a pop-up: the hot key is consumed, the shell's output kept.

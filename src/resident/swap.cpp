@@ -66,23 +66,16 @@ bool ReadImage(const std::string& path, const std::vector<bool>& data) {
 // image, then the second file becomes the first.
 bool Exchange() {
   std::vector<bool> data2;
-  if (!WriteImage(Swap.file2, data2)) {
-    Swap.errorState = 5;
-    return false;
-  }
+  if (!WriteImage(Swap.file2, data2)) return false;
   platform::HeapReleasePages(); // the area reads as zero
-  if (!ReadImage(Swap.file1, Swap.data1)) {
-    Swap.errorState = 5;
-    return false;
-  }
+  if (!ReadImage(Swap.file1, Swap.data1)) return false;
   platform::FileDelete(Swap.file1);
-  if (platform::FileRename(Swap.file2, Swap.file1) != 0) {
-    Swap.errorState = 5;
-    return false;
-  }
+  if (platform::FileRename(Swap.file2, Swap.file1) != 0) return false;
   Swap.data1 = std::move(data2);
   return true;
 }
+
+constexpr uint8_t kSwapMessageAttr = 0x70; // black on light grey
 
 struct SavedRow {
   bool saved = false;
@@ -104,7 +97,7 @@ void RemoveFiles() {
 } // namespace
 
 void ShowSwapMessage(const std::string& text) {
-  if (!Swap.showMessages || !TextMode()) return;
+  if (!TextMode()) return;
   // the BIOS's last row, at least row 24
   const int row = std::max(24, platform::VideoRows() - 1);
   uint8_t* cells = platform::VideoMemory() + size_t(row) * platform::kColumns * 2;
@@ -116,7 +109,7 @@ void ShowSwapMessage(const std::string& text) {
   }
   for (int c = 0; c < platform::kColumns; ++c) {
     cells[c * 2] = ' ';
-    cells[c * 2 + 1] = Swap.messageAttr;
+    cells[c * 2 + 1] = kSwapMessageAttr;
   }
   for (size_t i = 0; i < text.size() && 2 + i < size_t(platform::kColumns); ++i)
     cells[(2 + i) * 2] = uint8_t(text[i]);

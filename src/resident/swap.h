@@ -31,10 +31,7 @@ struct SwapState {
   bool imageIn = true; // the program's image is in the arena
   std::string dir;     // the run's private directory
   std::string file1, file2;
-  size_t size = 0;    // bytes of the arena swapped
-  int errorState = 0; // 5 after a disk failure
-  bool showMessages = true;
-  uint8_t messageAttr = 0x70;
+  size_t size = 0; // bytes of the arena swapped
   // Blocks of the first file that hold data; the others are holes that read
   // as zero, so an untouched arena costs neither disk nor memory.
   std::vector<bool> data1;
@@ -47,7 +44,7 @@ enum class SwapSetup { NoMedium, On, CopyFailed };
 // arena's pages go back to the system. Names are 1 to 67 characters.
 SwapSetup SetupSwapping(size_t bytes, const std::string& name1, const std::string& name2);
 // The exchange in each direction, with its message on the bottom row.
-// False: a disk failure in the middle (errorState 5).
+// False: a disk failure in the middle.
 bool SwapIn();
 bool SwapOut();
 bool SwapFileMissing(); // the first file can no longer be found

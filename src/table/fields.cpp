@@ -221,12 +221,12 @@ void PutDbfRecord(int32_t n, WorkArea& wa) {
   // when the program is killed before it closes the table.
   size_t bytes = wa.recordLength;
   if (append) wa.fileRecord[bytes++] = 26;
-  std::string message = "File:  " + wa.fileName + " [Replace/Append/PutDbfRecord]";
+  auto message = [&] { return "File:  " + wa.fileName + " [Replace/Append/PutDbfRecord]"; };
   uint16_t rc = platform::FileWriteAt(wa.file, pos, wa.fileRecord, bytes);
   if (rc != 0) {
     // What reached the file is not known: read it anew.
     DropReadAhead(wa);
-    errors::RaiseError(rc, message);
+    errors::RaiseError(rc, message());
     return;
   }
   NoteRecordBytes(wa, pos, wa.fileRecord, wa.recordLength);
@@ -236,7 +236,7 @@ void PutDbfRecord(int32_t n, WorkArea& wa) {
     wa.recordCount = n;
     wa.recNo = n;
     wa.state = Appended;
-    RewriteHeader(wa, message);
+    if (uint16_t hrc = StoreHeader(wa); hrc != 0) errors::RaiseError(hrc, message());
   } else if (wa.state != Appended) {
     wa.state = Rewritten;
   }

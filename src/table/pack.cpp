@@ -99,6 +99,7 @@ uint16_t TakeNewTableFile(WorkArea& wa) {
     if (platform::FileIsOpen(packed)) platform::FileClose(packed);
     return rc;
   }
+  DropHeaderMap(wa); // the old file's header
   platform::FileClose(wa.file);
   wa.file = packed;
   DropReadAhead(wa); // records of the old file

@@ -47,6 +47,7 @@ std::string NormaliseUseText(const std::string& text) {
 }
 
 void FreeTableMemory(WorkArea& wa) {
+  DropHeaderMap(wa);
   DropReadAhead(wa);
   wa.ahead.shrink_to_fit();
   if (wa.fileRecord) platform::FreeMem(wa.fileRecord);
@@ -231,7 +232,13 @@ void OpenDbf(WorkArea& wa) {
   }
 }
 
-uint16_t RewriteHeader(WorkArea& wa, const std::string& message) {
+void DropHeaderMap(WorkArea& wa) {
+  platform::FileUnmap(wa.headMap);
+  wa.mapFd = -1;
+  wa.mapTried = false;
+}
+
+uint16_t StoreHeader(WorkArea& wa) {
   platform::DosDate d = platform::GetDate();
   uint8_t* h = wa.header;
   uint32_t count = uint32_t(wa.recordCount);
@@ -242,7 +249,19 @@ uint16_t RewriteHeader(WorkArea& wa, const std::string& message) {
     h[1] = uint8_t(d.year - 1900), h[2] = d.month, h[3] = d.day;
     for (int i = 0; i < 4; ++i) h[4 + i] = uint8_t(count >> (8 * i));
   }
-  uint16_t rc = platform::FileWriteAt(wa.file, 0, h, 8);
+  if (!wa.mapTried) {
+    wa.mapTried = true;
+    if (platform::FileMapShared(wa.file, 8, true, wa.headMap) == 0) wa.mapFd = wa.file.fd;
+  }
+  if (wa.headMap.data && wa.mapFd == wa.file.fd) {
+    std::memcpy(wa.headMap.data, h, 8);
+    return 0;
+  }
+  return platform::FileWriteAt(wa.file, 0, h, 8);
+}
+
+uint16_t RewriteHeader(WorkArea& wa, const std::string& message) {
+  uint16_t rc = StoreHeader(wa);
   if (rc != 0) errors::RaiseError(rc, message);
   return rc;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/filemap.h"
 #include "platform/files.h"
 
 namespace table {
@@ -58,6 +59,14 @@ struct WorkArea {
   int32_t aheadFirst = 0;
   int32_t aheadCount = 0;
   int32_t lastRead = 0; // the record read last, for telling a walk
+  // A shared writable map of the file's first page, made by the first header
+  // rewrite: the count and date are then a store into the page cache, which
+  // readers see at once and which outlives the program as a write does.
+  // mapFd is the descriptor it belongs to: header writes for any other file
+  // (a pack's copy) go to that file.
+  platform::FileMap headMap;
+  int mapFd = -1;
+  bool mapTried = false;
 };
 
 // Engine state.
@@ -92,6 +101,10 @@ WorkArea* Guard(const char* context);
 // Rewrites the first 8 header bytes with today's date and the record count;
 // on an I/O error raises it with `message`. Returns the I/O result.
 uint16_t RewriteHeader(WorkArea& wa, const std::string& message);
+// The same without raising: returns the I/O result.
+uint16_t StoreHeader(WorkArea& wa);
+// Gives up the map of the header page (before the work area's file changes).
+void DropHeaderMap(WorkArea& wa);
 
 // Brings the header of the current work area's table in line with its
 // records: the record count (with today's date) when it differs, the

@@ -108,13 +108,19 @@ TEST(AdifRead, BadRecordsAreReportedAndTheOthersRead) {
 }
 
 TEST(AdifFields, FrequenciesBandsTimesAndDates) {
-  // Stored text (MHz or kHz) -> FREQ in MHz.
+  // Stored text (MHz or kHz) -> FREQ in MHz: a point means MHz; without
+  // one, kHz only where the thousandth lies in a band.
   const std::vector<std::pair<const char*, const char*>> toAdif = {
-      {"28400", "28.4"},   {"28400.0", "28.4"},  {"28.400", "28.400"},
-      {"7030", "7.03"},    {"144300", "144.3"},  {"1296", "1296"},
-      {"432.1", "432.1"},  {" 3,573 ", "3.573"}, {"10368", "10368"},
-      {"27555", "27.555"}, {".5", "0.5"},        {"1800", "1.8"},
-      {"0", ""},           {"abc", ""},          {"", ""},
+      {"28400", "28.4"},    {"28400.0", "28400.0"},
+      {"28.400", "28.400"}, {"3500.0", "3500.0"},
+      {"3500", "3.5"},      {"10125.", "10125"},
+      {"10125", "10.125"},  {"27555", "27555"},
+      {"24048.", "24048"},  {"7030", "7.03"},
+      {"144300", "144.3"},  {"1296", "1296"},
+      {"432.1", "432.1"},   {" 3,573 ", "3.573"},
+      {"10368", "10368"},   {".5", "0.5"},
+      {"1800", "1.8"},      {"0", ""},
+      {"abc", ""},          {"", ""},
       {"28.4.0", ""},
   };
   for (auto& [stored, want] : toAdif) EXPECT_EQ(adif::FreqToAdif(stored), want) << stored;
@@ -126,9 +132,19 @@ TEST(AdifFields, FrequenciesBandsTimesAndDates) {
     bool lossy;
   };
   const std::vector<Back> fromAdif = {
-      {"28.4", "28.400", false},   {"28.4006", "28.401", true}, {"144.3", "144.30", false},
-      {"144.174", "144.17", true}, {"1296.1", "1296.1", false}, {"10368.1", "10368", true},
-      {"99.9999", "100.00", true}, {"1234567", "", true},       {"x", "", false},
+      {"28.4", "28.400", false},
+      {"28.4006", "28.401", true},
+      {"144.3", "144.30", false},
+      {"144.174", "144.17", true},
+      {"1296.1", "1296.1", false},
+      {"10368.1", "10368.", true},
+      {"3500.0", "3500.0", false},
+      {"10125", "10125.", false},
+      {"241000", "241000", false},
+      {"144000", "", true},
+      {"99.9999", "100.00", true},
+      {"1234567", "", true},
+      {"x", "", false},
   };
   for (const Back& b : fromAdif) {
     bool lossy = false;

@@ -15,7 +15,7 @@ unset TMUX # a private server, even when run inside tmux
 WORK=$(mktemp -d)
 export TMUX_TMPDIR=$WORK
 RUNS=0
-SOCK=tavo-e2e-$RUNS
+SOCK=tavo-e2e-$$-$RUNS
 T() { tmux -u -L "$SOCK" -f /dev/null "$@"; }
 cleanup() { T kill-server >/dev/null 2>&1; rm -rf "$WORK"; }
 trap cleanup EXIT
@@ -62,7 +62,7 @@ start() {
   # exiting after its last session was killed fails now and then.
   T kill-server >/dev/null 2>&1
   RUNS=$((RUNS + 1))
-  SOCK=tavo-e2e-$RUNS
+  SOCK=tavo-e2e-$$-$RUNS
   T new-session -d -s e2e -x "${COLS:-80}" -y "${ROWS:-25}" "$WORK/run.sh" "$@" || { fail "tmux new-session"; return 1; }
 }
 

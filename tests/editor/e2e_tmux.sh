@@ -9,7 +9,12 @@ work=$(mktemp -d)
 sock="$work/tmux.sock"
 unset TMUX
 t() { tmux -S "$sock" -f /dev/null "$@"; }
-cleanup() { t kill-server >/dev/null 2>&1; rm -rf "$work"; }
+mnt=""
+cleanup() {
+  t kill-server >/dev/null 2>&1
+  [ -n "$mnt" ] && umount "$mnt" 2>/dev/null
+  rm -rf "$work"
+}
 trap cleanup EXIT
 
 fail() {
@@ -30,8 +35,20 @@ wait_for() {
   fail "the screen never showed: $1"
 }
 
-# waits for the program's exit status, which must be 0
+# waits (at most about 10 s) until the pane no longer shows the text
+wait_gone() {
+  i=0
+  while [ $i -lt 100 ]; do
+    t capture-pane -p -t e2e 2>/dev/null | grep -q -- "$1" || return 0
+    sleep 0.1
+    i=$((i + 1))
+  done
+  fail "the screen still showed: $1"
+}
+
+# waits for the program's exit status, which must be $1 (default 0)
 wait_status() {
+  want=${1:-0}
   i=0
   status=""
   while [ $i -lt 100 ]; do
@@ -40,7 +57,7 @@ wait_status() {
     i=$((i + 1))
   done
   [ -n "$status" ] || fail "tavo-edit did not end"
-  [ "$status" = 0 ] || fail "exit status $status"
+  [ "$status" = "$want" ] || fail "exit status $status"
 }
 
 printf 'first line\r\nsecond line\r\n' >"$work/notes.txt"
@@ -99,4 +116,131 @@ cmp -s "$work/bin/hello.sh" "$work/expected" || {
 [ -L "$work/show me.sh.BAK" ] && fail "the backup is a link"
 printf '#!/bin/sh\necho hi\n' >"$work/expected"
 cmp -s "$work/show me.sh.BAK" "$work/expected" || fail "script backup differs"
+# Another program appends to the file while it is open: the save asks,
+# and N leaves the file as the other program made it.
+printf 'one\n' >"$work/f.txt"
+rm -f "$work/status"
+t respawn-pane -k -t e2e "cd '$work' && '$bin' f.txt; echo \$? >'$work/status'" || fail "no pane"
+wait_for "one"
+echo added >>"$work/f.txt"
+t send-keys -t e2e "typed "
+wait_for "typed one"
+t send-keys -t e2e C-k d
+wait_for "was changed on disk since it was read. Overwrite? <y/N>"
+t send-keys -t e2e n
+wait_for "Line 1"
+t send-keys -t e2e C-k q
+wait_for "Abandon changes"
+t send-keys -t e2e y
+wait_status
+[ "$(cat "$work/f.txt")" = "$(printf 'one\nadded')" ] || fail "the other program's line was lost"
+
+# A hang-up with unsaved changes leaves them in f.txt.save (0600), says so,
+# and ends with the signal's status; the next run tells of the file.
+rm -f "$work/status"
+t respawn-pane -k -t e2e "cd '$work' && '$bin' f.txt; echo \$? >'$work/status'" || fail "no pane"
+wait_for "added"
+t send-keys -t e2e "unsaved "
+wait_for "unsaved one"
+shell=$(t display-message -p -t e2e '#{pane_pid}')
+edit=$(pgrep -P "$shell" -x tavo-edit | head -n 1)
+[ -n "$edit" ] || fail "no tavo-edit process under the pane"
+kill -HUP "$edit"
+wait_status 129
+[ "$(cat "$work/f.txt.save")" = "$(printf 'unsaved one\nadded')" ] || fail "recovery file differs"
+[ "$(stat -c %a "$work/f.txt.save")" = 600 ] || fail "recovery mode $(stat -c %a "$work/f.txt.save")"
+[ "$(cat "$work/f.txt")" = "$(printf 'one\nadded')" ] || fail "the file changed"
+t capture-pane -p -J -S - -t e2e | grep -qF "unsaved changes to $work/f.txt are in $work/f.txt.save" ||
+  fail "the terminal was not told where the work is"
+rm -f "$work/status"
+t respawn-pane -k -t e2e "cd '$work' && '$bin' f.txt; echo \$? >'$work/status'" || fail "no pane"
+wait_for "Unsaved work of an earlier run of this file is in:"
+wait_for "f.txt.save"
+t send-keys -t e2e " "
+wait_for "added"
+# closing the pane hangs up the terminal: the work is kept all the same
+t send-keys -t e2e "closed "
+wait_for "closed one"
+t kill-pane -t e2e
+i=0
+while [ ! -s "$work/f.txt.save.1" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+[ "$(cat "$work/f.txt.save.1" 2>/dev/null)" = "$(printf 'closed one\nadded')" ] || fail "no recovery after the pane closed"
+t new-session -d -s e2e -x 80 -y 25 "sleep 60" || fail "tmux did not start again"
+t set-option -g status off
+t set-option -g remain-on-exit on
+
+# A Makefile: its tab shows as blanks to column 9, and Tab types a tab.
+printf 'all:\n\tcc -o x x.c\n' >"$work/Makefile"
+rm -f "$work/status"
+t respawn-pane -k -t e2e "cd '$work' && '$bin' Makefile; echo \$? >'$work/status'" || fail "no pane"
+wait_for "│        cc -o x x.c"
+t send-keys -t e2e Down Tab x
+wait_for "│        x       cc -o x x.c"
+t send-keys -t e2e C-k d
+wait_status
+printf 'all:\n\tx\tcc -o x x.c\n' >"$work/expected"
+cmp -s "$work/Makefile" "$work/expected" || {
+  od -c "$work/Makefile"
+  fail "Makefile bytes differ"
+}
+
+# The window follows the terminal: laid out for 40 rows, then for 25 with
+# the current line still in view, without a key pressed.
+i=1
+while [ $i -le 100 ]; do echo "row $i |"; i=$((i + 1)); done >"$work/rows.txt"
+t resize-window -t e2e -x 120 -y 40
+rm -f "$work/status"
+t respawn-pane -k -t e2e "cd '$work' && '$bin' rows.txt; echo \$? >'$work/status'" || fail "no pane"
+wait_for "│row 37 |"
+t capture-pane -p -t e2e | sed -n 39p | grep -q "^│row 37 | " || fail "37 text rows at 40 rows"
+t send-keys -t e2e C-q c C-q r
+i=1
+while [ $i -lt 36 ]; do t send-keys -t e2e Down; i=$((i + 1)); done
+wait_for "Line 36 "
+t resize-window -t e2e -x 80 -y 25
+wait_gone "│row 1 |"
+wait_for "│row 36 |"
+i=0
+until t capture-pane -p -t e2e | sed -n 25p | grep -q "└"; do
+  i=$((i + 1))
+  [ $i -lt 100 ] || fail "the frame does not end on row 25"
+  sleep 0.1
+done
+wait_for "│row 36 |"
+t send-keys -t e2e C-k q
+wait_status
+
+# A disk too full for the new backup: the old one stays, and the save asks
+# whether to go on without one (a small tmpfs needs root; skipped otherwise).
+mkdir "$work/small"
+if [ "$(id -u)" = 0 ] && mount -t tmpfs -o size=128k tmpfs "$work/small" 2>/dev/null; then
+  mnt="$work/small"
+  i=0
+  while [ $i -lt 700 ]; do echo "line $i of the notes"; i=$((i + 1)); done >"$mnt/notes.txt"
+  cp "$mnt/notes.txt" "$mnt/notes.txt.BAK"
+  head -c 12000 /dev/zero >"$mnt/ballast"
+  free=$(df -k --output=avail "$mnt" | tail -n 1)
+  # leave about 12 KB: too little for the 15 KB backup
+  head -c $(((free - 12) * 1024)) /dev/zero >>"$mnt/ballast" 2>/dev/null
+  rm -f "$work/status"
+  t respawn-pane -k -t e2e "cd '$mnt' && '$bin' notes.txt; echo \$? >'$work/status'" || fail "no pane"
+  wait_for "line 0 of the notes"
+  # 690 lines deleted: the new text fits, the backup of the old one does not
+  t send-keys -t e2e $(i=0; while [ $i -lt 690 ]; do printf 'C-y '; i=$((i + 1)); done)
+  wait_for "line 690 of the notes"
+  wait_gone "line 689 of the notes"
+  t send-keys -t e2e C-k d
+  wait_for "No backup can be made (notes.txt.BAK: Disk write error)."
+  wait_for "Save without one? <y/N>"
+  t send-keys -t e2e n
+  wait_for "Line 1"
+  t send-keys -t e2e C-k q
+  wait_for "Abandon changes"
+  t send-keys -t e2e y
+  wait_status
+  cmp -s "$mnt/notes.txt" "$mnt/notes.txt.BAK" || fail "the file or its old backup changed"
+  [ "$(ls -A "$mnt" | wc -l)" = 3 ] || fail "work files left: $(ls -A "$mnt")"
+else
+  echo "SKIP full-disk part: needs root to mount a small tmpfs"
+fi
 echo "PASS"

@@ -104,3 +104,41 @@ TEST_F(WindowTest, NewWidthOffersToReformat) {
 
 } // namespace
 } // namespace edtest
+
+namespace edtest {
+namespace {
+
+// The text row (1-based screen row) that shows `text`, 0 when none does.
+int RowShowing(const std::string& text) {
+  for (int r = 0; r < platform::VideoRows(); ++r)
+    if (platform::RowText(r).find(text) != std::string::npos) return r + 1;
+  return 0;
+}
+
+TEST_F(EditorTest, TheFileWindowFollowsTheTerminalsSize) {
+  std::string text;
+  for (int i = 1; i <= 100; ++i) text += "row " + std::to_string(i) + " |\n";
+  WriteFile("t.txt", text);
+  // grown to 40 rows: the frame reaches the bottom and 37 lines show
+  platform::ScriptResize(120, 40);
+  Keys({Ctrl('Q'), 'R'});
+  EditUntilIdle("t.txt");
+  ASSERT_EQ(platform::VideoRows(), 40);
+  EXPECT_EQ(RowShowing("row 37 |"), 39);
+  EXPECT_EQ(RowShowing("row 38 |"), 0);
+  EXPECT_EQ(Row(40).substr(0, 1), "\xC0"); // the frame's lower left corner
+  // the cursor on line 38, shrunk back to 25: the current line stays in view
+  platform::ClearKeyBuffer();
+  for (int i = 1; i < 38; ++i) Ext(kDown);
+  platform::ScriptResize(80, 25);
+  Keys({'*'});
+  EditUntilIdle("t.txt");
+  ASSERT_EQ(platform::VideoRows(), 25);
+  int row = RowShowing("*row 38 |");
+  EXPECT_GE(row, 3);
+  EXPECT_LE(row, 24);
+  EXPECT_EQ(Row(25).substr(0, 1), "\xC0");
+}
+
+} // namespace
+} // namespace edtest

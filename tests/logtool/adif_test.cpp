@@ -248,7 +248,7 @@ TEST_F(AdifTool, ForeignFilesImportedAndReadBackWithDbfread) {
   Result r = Log(log, "adif-import " + files);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "4 contacts imported, 1 duplicate skipped, 1 contact without a number "
-                   "skipped, 3 fields shortened, 0 records not read\n");
+                   "skipped, 2 fields shortened or dropped, 0 records not read\n");
   const std::string four =
       "count 4\n"
       "20240315|12:34|DL1ABC|28.401|USB|12345|First line\\r\\nSecond\\r\\nThanks\\r\\n|F|"
@@ -266,11 +266,13 @@ TEST_F(AdifTool, ForeignFilesImportedAndReadBackWithDbfread) {
   r = Log(log, "adif-import " + files);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "0 contacts imported, 5 duplicates skipped, 1 contact without a number "
-                   "skipped, 0 fields shortened, 0 records not read\n");
+                   "skipped, 0 fields shortened or dropped, 0 records not read\n");
   r = Log(log, "adif-import --dry-run --all " + files);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "dry run, nothing changed: 1 contact to import, 5 duplicates skipped, 0 "
-                   "contacts without a number skipped, 0 fields shortened, 0 records not read\n");
+  EXPECT_EQ(
+      r.out,
+      "dry run, nothing changed: 1 contact to import, 5 duplicates skipped, 0 "
+      "contacts without a number skipped, 0 fields shortened or dropped, 0 records not read\n");
   for (size_t i = 0; i < names.size(); ++i)
     EXPECT_EQ(testsupport::ReadFile(log / names[i]), before[i]) << names[i];
 
@@ -414,4 +416,80 @@ TEST_F(AdifTool, AnImportCutOffByAFullDiskOrAKillLeavesASoundLog) {
     EXPECT_EQ(Dbf(log), "count 300\n" + expected) << c.what;
     ExpectSound(log);
   }
+}
+
+// Bands without a frequency, modes and submodes through the mode table,
+// frequencies of 1000 MHz and more, and a number too long for the field:
+// imported (dbfread) and exported again (adif-parser-ts).
+TEST_F(AdifTool, BandsModesGigahertzAndLongNumbers) {
+  fs::path log = NewLog("log");
+  const char* records[] = {
+      "<BAND:3>20m<MODE:2>CW<TEN_TEN:2>11",
+      "<FREQ:6>3500.0<MODE:4>MFSK<SUBMODE:3>FT4<TEN_TEN:2>12",
+      "<FREQ:5>10125<MODE:4>RTTY<TEN_TEN:2>13",
+      "<FREQ:4>14.1<MODE:12>DIGITALVOICE<SUBMODE:4>C4FM<TEN_TEN:2>14",
+      "<MODE:4>DATA<TEN_TEN:2>15",
+      "<FREQ:4>28.5<TEN_TEN:7>1234567",
+      "<BAND:4>70CM<MODE:3>PSK<SUBMODE:5>PSK31<TEN_TEN:2>17",
+      "<BAND:4>99zz<TEN_TEN:2>18",
+  };
+  std::string adi = "written by the test\n<EOH>\n";
+  for (int i = 0; i < 8; ++i)
+    adi += "<CALL:4>K" + std::to_string(i) + "AB<QSO_DATE:8>20240101<TIME_ON:4>100" +
+           std::to_string(i) + records[i] + "<EOR>\n";
+  fs::path file = dir / "in.adi";
+  testsupport::WriteFile(file, adi);
+  Result r = Log(log, "adif-import " + Quote(file.string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The long number is not cut into another member's: skipped and told.
+  EXPECT_EQ(r.out, "7 contacts imported, 0 duplicates skipped, 1 contact without a number "
+                   "skipped, 3 fields shortened or dropped, 0 records not read\n");
+  EXPECT_NE(r.err.find("line 8 is skipped: its number does not fit the log (TEN_TEN 1234567)"),
+            std::string::npos)
+      << r.err;
+  const std::string seven = "count 7\n"
+                            "20240101|10:00|K0AB|20m|CW|11||F||\n"
+                            "20240101|10:01|K1AB|3500.0|FT4|12||F||\n"
+                            "20240101|10:02|K2AB|10125.|RTT|13||F||\n"
+                            "20240101|10:03|K3AB|14.100|C4F|14||F||\n"
+                            "20240101|10:04|K4AB||DAT|15||F||\n"
+                            "20240101|10:06|K6AB|70cm|PSK|17||F||\n"
+                            "20240101|10:07|K7AB|||18||F||\n";
+  EXPECT_EQ(Dbf(log), seven);
+  r = Log(log, "adif-import --all " + Quote(file.string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 20), "1 contact imported, ");
+  EXPECT_EQ(Dbf(log), "count 8" + seven.substr(7) +
+                          "20240101|10:05|K5AB|28.500|||TEN_TEN 1234567\\r\\n|F||\n");
+  ExpectSound(log);
+
+  fs::path out = dir / "out.adi";
+  r = Log(log, "adif-export " + Quote(out.string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "8 contacts exported, 1 mode written as APP_TAVO_MODE\n");
+  std::string seen = Parsed(out);
+  size_t first = seen.find("record 1\n");
+  ASSERT_NE(first, std::string::npos) << seen;
+  const char* q = "QSO_DATE=20240101\n";
+  EXPECT_EQ(seen.substr(first),
+            std::string("record 1\nCALL=K0AB\n") + q + "TIME_ON=1000\nBAND=20m\nMODE=CW\n" +
+                "TEN_TEN=11\nAPP_TAVO_SUBMITTED=N\n" + "record 2\nCALL=K1AB\n" + q +
+                "TIME_ON=1001\nFREQ=3500.0\nBAND=9cm\n" +
+                "MODE=MFSK\nSUBMODE=FT4\nTEN_TEN=12\nAPP_TAVO_SUBMITTED=N\n" +
+                "record 3\nCALL=K2AB\n" + q + "TIME_ON=1002\nFREQ=10125\nBAND=3cm\n" +
+                "MODE=RTTY\nTEN_TEN=13\nAPP_TAVO_SUBMITTED=N\n" + "record 4\nCALL=K3AB\n" + q +
+                "TIME_ON=1003\nFREQ=14.100\nBAND=20m\n" +
+                "MODE=DIGITALVOICE\nSUBMODE=C4FM\nTEN_TEN=14\nAPP_TAVO_SUBMITTED=N\n" +
+                "record 5\nCALL=K4AB\n" + q + "TIME_ON=1004\nAPP_TAVO_MODE=DAT\nTEN_TEN=15\n" +
+                "APP_TAVO_SUBMITTED=N\n" + "record 6\nCALL=K6AB\n" + q +
+                "TIME_ON=1006\nBAND=70cm\nMODE=PSK\n" + "TEN_TEN=17\nAPP_TAVO_SUBMITTED=N\n" +
+                "record 7\nCALL=K7AB\n" + q + "TIME_ON=1007\nTEN_TEN=18\n" +
+                "APP_TAVO_SUBMITTED=N\n" + "record 8\nCALL=K5AB\n" + q +
+                "TIME_ON=1005\nFREQ=28.500\nBAND=10m\n" +
+                "NOTES=TEN_TEN 1234567\nAPP_TAVO_SUBMITTED=N\n");
+  // The export reads back as the same log.
+  fs::path copy = NewLog("copy");
+  r = Log(copy, "adif-import --all " + Quote(out.string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Dbf(copy), Dbf(log));
 }

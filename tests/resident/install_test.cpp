@@ -203,7 +203,7 @@ TEST_F(ResidentTest, FatalErrorInPopupUnloadsAndLeavesTheRunGoing) {
   EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
   EXPECT_EQ(left, 1);
   EXPECT_EQ(platform::RowText(1).substr(0, 15), "Program halted.");
-  EXPECT_TRUE(Kernel.unloaded);
+  EXPECT_TRUE(Kernel.popupsOff);
   EXPECT_FALSE(Exists(dir));
   EXPECT_FALSE(KernelKey(15, 0x08)); // the hot key now reaches the shell
 }
@@ -219,8 +219,7 @@ TEST_F(ResidentTest, FailedExchangeShowsTheFatalMessageAndUnloads) {
   ASSERT_TRUE(KernelKey(15, 0x08));
   RunPopup(KernelPopupDue());
   EXPECT_EQ(popups, 0);
-  EXPECT_EQ(Swap.errorState, 0); // unloaded: the state is cleared with the files
-  EXPECT_TRUE(Kernel.unloaded);
+  EXPECT_TRUE(Kernel.popupsOff);
   EXPECT_FALSE(Exists(dir));
   EXPECT_EQ(platform::ScriptedKeysLeft(), 0u);
 }

@@ -55,7 +55,7 @@ TEST_F(KernelTest, RequestWaitsWhileBusyAndIsDroppedAfterTheTimeOut) {
   EXPECT_TRUE(KernelKey(15, 0x08)); // not enabled yet: consumed, no request
   EXPECT_EQ(Kernel.pending, 0);
   EnablePopups();
-  Kernel.busy = kBusyShellOutput;
+  Kernel.busy = kBusyVideo;
   ASSERT_TRUE(KernelKey(15, 0x08));
   EXPECT_EQ(Kernel.pending, kPendingTimeout);
   EXPECT_TRUE(Kernel.slots[0].active);
@@ -121,7 +121,7 @@ TEST_F(KernelTest, KeysReachTheShellByteForByte) {
 TEST_F(KernelTest, KeysAfterTheHotKeyWaitWithTheRequest) {
   ASSERT_TRUE(DefineHotKey(kAltTab, Proc, nullptr));
   EnablePopups();
-  Kernel.busy = kBusyShellOutput;
+  Kernel.busy = kBusyVideo;
   KeyRoute r;
   EXPECT_EQ(RouteKeys(r, "ab\x1b\tcd", 0), "ab");
   EXPECT_EQ(Kernel.pending, kPendingTimeout);
@@ -136,7 +136,7 @@ TEST_F(KernelTest, KeysAfterTheHotKeyWaitWithTheRequest) {
 TEST_F(KernelTest, AfterUnloadTheHotKeyIsAnOrdinaryKey) {
   ASSERT_TRUE(DefineHotKey(kAltTab, Proc, nullptr));
   EnablePopups();
-  Kernel.unloaded = true;
+  Kernel.popupsOff = true;
   KeyRoute r;
   EXPECT_EQ(RouteKeys(r, "\x1b\t", 0), "\x1b\t");
   EXPECT_EQ(Kernel.pending, 0);

@@ -6,6 +6,7 @@
 // indexes must be sound and walk every record, never a short walk.
 #include "table_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -79,33 +80,94 @@ TEST_F(CrashTest, EveryKillLeavesASoundLogWithEveryReturnedOperation) {
   int killed = 0, exitedEarly = 0, inFlightSeen = 0, inFlightNotSeen = 0, rebuilt = 0,
       readerChecks = 0;
   std::map<std::string, int> killedIn;
+  // Runs aim in turn at start-up, an append, a replace, a delete and a
+  // pack: the first operation of that kind after a random number of others.
+  // Every other run the child dies just before a random one of the calls
+  // that change its files (as many as that kind has made at most so far);
+  // the others die at a random moment within the mean time of the kind.
+  // Times and calls are learnt from the children's reports (first guesses
+  // until then): the kill moments follow this build's speed.
+  double startUs = 20000, kindUs[crash::KindCount] = {100, 100, 100, 5000};
+  double startSum = 0, kindSum[crash::KindCount] = {};
+  long startN = 0, kindN[crash::KindCount] = {}, kindCalls[crash::KindCount] = {4, 4, 4, 8};
   for (int run = 0; run < runs && !HasFailure(); ++run) {
-    uint32_t seed = master();
-    int delayMs = int(master() % 30) + 1;
-    // The progress file is emptied first: a kill that lands before the
-    // child's shell has opened it must not leave the last run's lines.
-    std::string script = ": > '" + d + "/progress'\n'" + std::string(TABLE_CRASH_CHILD) + "' '" +
-                         d + "' " + std::to_string(seed) + " > '" + d + "/progress' 2> '" + d +
-                         "/child.err' & pid=$!\nsleep 0.0" + (delayMs < 10 ? "0" : "") +
-                         std::to_string(delayMs) +
-                         "\nkill -9 $pid 2>/dev/null; wait $pid; echo $? > '" + d + "/status'\n";
+    const uint32_t seed = master();
+    const long offset = long(master() % 200);
+    const double moment = double(master() % 10000) / 10000.0 * 0.9;
+    const int target = run % (crash::KindCount + 1) - 1; // -1: start-up
+    long killOp = 0, killUs = long(moment * startUs), killCall = 0;
+    if (target >= 0) {
+      std::mt19937 g(seed);
+      crash::Model m = before;
+      for (long i = 1; i <= 5000 && killOp == 0; ++i) {
+        crash::Op op = crash::NextOp(g, m);
+        if (i > offset && op.kind == target) {
+          killOp = i;
+          killUs = long(moment * kindUs[op.kind]);
+          if (run / (crash::KindCount + 1) % 2 == 0)
+            killCall = 1 + long(master() % uint32_t(kindCalls[op.kind]));
+        }
+        crash::Apply(m, op);
+      }
+      if (killOp == 0) killOp = offset + 1;
+    }
+    // Every run has files of its own, created empty before the child starts.
+    const std::string tag = std::to_string(run);
+    const std::filesystem::path progress = dir / ("progress-" + tag),
+                                childErr = dir / ("child-" + tag + ".err"),
+                                statusFile = dir / ("status-" + tag),
+                                marker = dir / ("start-" + tag);
+    WriteFile(marker, "");
+    WriteFile(progress, "");
+    WriteFile(childErr, "");
+    auto q = [](const std::filesystem::path& p) { return "'" + p.string() + "'"; };
+    // The child kills itself; the time-out only bounds a child that hangs.
+    const std::string script = "timeout -s KILL 600 '" + std::string(TABLE_CRASH_CHILD) + "' '" +
+                               d + "' " + std::to_string(seed) + " " + std::to_string(killOp) +
+                               " " + std::to_string(killUs) + " " + std::to_string(killCall) +
+                               " >> " + q(progress) + " 2>> " + q(childErr) + "; echo $? > " +
+                               q(statusFile) + "\n";
     WriteFile(dir / "run.sh", script);
+    // A child killed before its shell opened the progress file must not be
+    // read as having done what the previous child did.
+    std::filesystem::remove(dir / "progress");
     ASSERT_EQ(std::system(("sh '" + d + "/run.sh' 2>/dev/null").c_str()), 0);
-    int status = std::atoi(ReadFile(dir / "status").c_str());
+    ASSERT_GE(std::filesystem::last_write_time(progress), std::filesystem::last_write_time(marker))
+        << "run " << run << ": the progress file is older than the run";
+    int status = std::atoi(ReadFile(statusFile).c_str());
     if (status == 137) {
       ++killed;
     } else {
       ++exitedEarly;
       ADD_FAILURE() << "run " << run << ": the child ended with " << status << ": "
-                    << ReadFile(dir / "progress") << ReadFile(dir / "child.err");
+                    << ReadFile(progress) << ReadFile(childErr);
       break;
     }
     // The operations that returned, and the one in flight.
-    std::istringstream lines(ReadFile(dir / "progress"));
+    std::istringstream lines(ReadFile(progress));
     std::string line;
     long done = 0;
-    while (std::getline(lines, line))
-      if (!lines.eof() && !line.empty()) done = std::atol(line.c_str());
+    bool ready = false;
+    while (std::getline(lines, line)) {
+      if (lines.eof() || line.empty()) continue;
+      std::istringstream fields(line);
+      if (line.rfind("ready ", 0) == 0) {
+        std::string word;
+        long us = 0;
+        fields >> word >> us;
+        ready = true;
+        startSum += double(us);
+        startUs = startSum / double(++startN);
+      } else {
+        int kind = 0;
+        long us = 0, calls = 0;
+        fields >> done >> kind >> us >> calls;
+        ASSERT_TRUE(kind >= 0 && kind < crash::KindCount) << line;
+        kindCalls[kind] = std::max(kindCalls[kind], calls);
+        kindSum[kind] += double(us);
+        kindUs[kind] = std::max(1.0, kindSum[kind] / double(++kindN[kind]));
+      }
+    }
     std::mt19937 g(seed);
     crash::Model expected = before;
     crash::Op op;
@@ -115,9 +177,10 @@ TEST_F(CrashTest, EveryKillLeavesASoundLogWithEveryReturnedOperation) {
       if (i < done) crash::Apply(expected, op);
     }
     crash::Model withInFlight = expected;
-    crash::Apply(withInFlight, op);
+    if (ready) crash::Apply(withInFlight, op);
     bool started = std::filesystem::exists(dbf);
-    killedIn[!started || done == 0 ? "start-up or first op" : crash::KindName(op.kind)]++;
+    killedIn[ready ? crash::KindName(op.kind) : "start-up"]++;
+    for (const auto& p : {progress, childErr, statusFile, marker}) std::filesystem::remove(p);
     if (!started) continue;
 
     // Independent readers trust the header: they see one of the two states.
@@ -185,10 +248,19 @@ TEST_F(CrashTest, EveryKillLeavesASoundLogWithEveryReturnedOperation) {
               "indexes rebuilt at open %d; independent reader checks %d\n",
               killed + exitedEarly, killed, exitedEarly, inFlightSeen, inFlightNotSeen, rebuilt,
               readerChecks);
+  std::printf("crash test: mean times: start-up %.0f us, append %.0f us, replace %.0f us, "
+              "delete %.0f us, pack %.0f us; file-changing calls at most: append %ld, replace %ld, "
+              "delete %ld, pack %ld\n",
+              startUs, kindUs[crash::Append], kindUs[crash::Replace], kindUs[crash::Delete],
+              kindUs[crash::Pack], kindCalls[crash::Append], kindCalls[crash::Replace],
+              kindCalls[crash::Delete], kindCalls[crash::Pack]);
   std::printf("crash test: killed in:");
   for (auto& [kind, n] : killedIn) std::printf(" %s %d;", kind.c_str(), n);
   std::printf(" log at the end: %zu records\n", before.size());
   EXPECT_EQ(killed, runs);
+  // Kills must land in every kind of operation, or the test proves little.
+  for (int k = 0; k < crash::KindCount; ++k)
+    EXPECT_GE(killedIn[crash::KindName(k)], 20) << "too few kills in " << crash::KindName(k);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// The in-memory copy of each open index file: never different from the file,
-// never kept for a second name of a file that is already open, and within
-// its budget.
+// The shared map each open index file is read through: it shows every write
+// at once, follows the file as it grows, is never given to a second name of
+// a file that is already open, and is given up after a failed write.
 #include <map>
 
 #include "index/index_internal.h"
@@ -9,24 +9,26 @@
 namespace indextest {
 namespace {
 
-class MirrorTest : public IndexTest {
+class MapTest : public IndexTest {
 protected:
-  uint64_t savedLimit = ndx::MirrorLimit;
+  uint64_t savedHeadroom = ndx::MapHeadroom;
   void TearDown() override {
     IndexTest::TearDown();
-    ndx::MirrorLimit = savedLimit;
+    ndx::MapHeadroom = savedHeadroom;
   }
   void Records(int n) {
     OpenTable();
     for (int i = 0; i < n; ++i) Add("K" + std::to_string((i * 7919) % 1000), "T");
   }
-  // The copy equals the file over the copy's whole length.
-  void ExpectMirrorIsFile(const ndx::IndexFile* ix) {
+  // The map covers every node the file holds and equals the file there.
+  void ExpectMapIsFile(const ndx::IndexFile* ix) {
     ASSERT_NE(ix, nullptr);
+    ASSERT_NE(ix->map.data, nullptr);
     std::string file = ReadFile(ix->path);
-    ASSERT_LE(ix->mirror.size(), file.size());
-    EXPECT_TRUE(std::equal(ix->mirror.begin(), ix->mirror.end(), file.begin()))
-        << "the copy of " << ix->path << " differs from the file";
+    ASSERT_EQ(uint64_t(ix->fileNodes) * uint64_t(ix->nodeSize), file.size());
+    ASSERT_GE(ix->map.bytes, file.size());
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), ix->map.data))
+        << "the map of " << ix->path << " differs from the file";
   }
   // Every record is found by its own key, and the files are sound.
   void ExpectSound() {
@@ -43,7 +45,7 @@ protected:
   }
 };
 
-TEST_F(MirrorTest, ASecondNameOfAnOpenFileIsRefused) {
+TEST_F(MapTest, ASecondNameOfAnOpenFileIsRefused) {
   Records(5);
   Build("N.IND", NameKey);
   std::filesystem::create_symlink(Path("N.IND"), Path("SOFT.IND"));
@@ -67,67 +69,57 @@ TEST_F(MirrorTest, ASecondNameOfAnOpenFileIsRefused) {
   ExpectSound();
 }
 
-TEST_F(MirrorTest, CopiesStayWithinTheirBudgetAndEqualToTheFiles) {
+TEST_F(MapTest, TheMapFollowsTheFileAsItGrowsAndIsRebuilt) {
+  ndx::MapHeadroom = 0; // every few nodes the file outgrows its map
   Records(40);
   Build("N.IND", NameKey);
   Build("T.IND", TagKey);
-  uint64_t nameBytes = ReadFile(Path("N.IND")).size();
-  // Room for the name index as it is now and ten more nodes, not for both.
-  ndx::MirrorLimit = nameBytes + 10 * 29;
   Open("N.IND", 1, NameKey);
   Open("T.IND", 2, TagKey);
   ndx::IndexFile* name = ndx::SlotIndex(1);
   ndx::IndexFile* tag = ndx::SlotIndex(2);
-  EXPECT_EQ(name->mirror.size(), nameBytes);
-  EXPECT_TRUE(tag->mirror.empty());
-  EXPECT_EQ(ndx::MirrorBytes, nameBytes);
+  const size_t firstMap = name->map.bytes;
   for (int i = 0; i < 30; ++i) {
     Add("N" + std::to_string(i), "U");
-    ASSERT_LE(ndx::MirrorBytes, ndx::MirrorLimit);
-    ASSERT_GE(ndx::MirrorBytes, name->mirror.capacity()) << "memory held, not only used";
-    ExpectMirrorIsFile(name);
+    ExpectMapIsFile(name);
+    ExpectMapIsFile(tag);
   }
-  EXPECT_TRUE(name->mirror.empty()) << "a copy that outgrew the budget is given up";
-  EXPECT_EQ(ndx::MirrorBytes, 0u);
+  EXPECT_GT(name->map.bytes, firstMap) << "the file grew past its first map";
   ExpectSound();
 
-  // A rebuild reopens with a fresh copy of the new file.
-  ndx::MirrorLimit = savedLimit;
+  // A rebuild puts a new file in place; the reopened indexes map it.
   ndx::REINDEX();
   ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
-  ExpectMirrorIsFile(ndx::SlotIndex(1));
-  ExpectMirrorIsFile(ndx::SlotIndex(2));
-  EXPECT_FALSE(ndx::SlotIndex(2)->mirror.empty());
-  ndx::CloseIndexes(1);
-  EXPECT_EQ(ndx::MirrorBytes, 0u);
+  ExpectMapIsFile(ndx::SlotIndex(1));
+  ExpectMapIsFile(ndx::SlotIndex(2));
+  ExpectSound();
 }
 
-TEST_F(MirrorTest, HeaderWritesReachTheCopy) {
+TEST_F(MapTest, HeaderWritesReachTheMap) {
   Records(3);
   Build("N.IND", NameKey);
   Open("N.IND", 1, NameKey);
   Add("NEW");
   ndx::WriteHeader(1);
-  ExpectMirrorIsFile(ndx::SlotIndex(1));
+  ExpectMapIsFile(ndx::SlotIndex(1));
   uint8_t node0[ndx::MaxNodeSize];
   ndx::ReadNode(1, 0, node0);
   EXPECT_EQ(ndx::GetLong(node0 + ndx::HCount), 4);
 }
 
-TEST_F(MirrorTest, AFailedWriteLeavesNoCopyToReadFrom) {
+TEST_F(MapTest, AFailedWriteLeavesNoMapToReadFrom) {
   Records(5);
   Build("N.IND", NameKey);
   Open("N.IND", 1, NameKey);
   ndx::IndexFile* ix = ndx::SlotIndex(1);
-  ASSERT_FALSE(ix->mirror.empty());
+  ASSERT_NE(ix->map.data, nullptr);
   platform::FileClose(ix->file); // every write now fails
   table::ClearRecord();
   Buf.name.set(Pad("LOST", 8));
   table::Append();
   EXPECT_EQ(errors::ErrorCode, 6);
   EXPECT_EQ(errors::ErrorMessage.rfind("Error writing index file: ", 0), 0u);
-  EXPECT_TRUE(ix->mirror.empty());
-  EXPECT_EQ(ndx::MirrorBytes, 0u);
+  EXPECT_EQ(ix->map.data, nullptr);
   for (int n = 1; n <= 5; ++n)
     if (uint8_t* c = ndx::Areas[1].cache) {
       // The cache may keep only nodes the file is known to hold.
