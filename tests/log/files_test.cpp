@@ -277,9 +277,10 @@ TEST_F(LogFiles, APackThatFailsLeavesNoWorkFiles) {
       const bool failed = errors::ErrorCode != 0;
       table::CloseDatabases();
       const bool intent = fs::exists(Path("TAVO.PK$"));
-      if (!intent)
+      if (!intent) {
         for (const char* f : {"TAVO.DB$", "TAVO.$$$", "tavo.in$", "tavc.in$"})
           EXPECT_FALSE(fs::exists(Path(f))) << f << " after failure " << at;
+      }
       Open();
       EXPECT_EQ(logtest::ForeignMemos(), std::vector<std::string>{}) << "failure " << at;
       table::CloseDatabases();
