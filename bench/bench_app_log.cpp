@@ -142,12 +142,10 @@ void BM_PrintLog100k(benchmark::State& state) {
   OpenFor(dir);
   for (auto _ : state) {
     state.PauseTiming();
-    // the port stays open (appending): empty the file under it
     if (fs::exists(dir / "printer.out")) fs::resize_file(dir / "printer.out", 0);
     platform::ScriptKeys("\r"); // the callsign question
     state.ResumeTiming();
     app::PrintLog();
-    platform::PrinterFlush();
   }
   Close();
   state.counters["bytes"] = double(fs::file_size(dir / "printer.out"));
@@ -166,7 +164,6 @@ void BM_SubmitMarking100k(benchmark::State& state) {
     platform::ScriptKeys("q0xy\ry"); // callsign, then mark
     state.ResumeTiming();
     app::SubmitList();
-    platform::PrinterFlush();
     state.PauseTiming();
     Close();
     state.ResumeTiming();

@@ -1,24 +1,34 @@
-// tavo-log adif-import and adif-export over 100,000 contacts: the import
-// into an empty log keeps both index files and stores every fourth contact's
-// NOTES in the memo file; the export writes them all back out (--quick:
-// 5,000 contacts). Checked outside the timing: the log holds every contact
-// (read back from the table), the dry run added nothing, and the export
-// holds every contact and every note.
+// tavo-log adif-import and adif-export on a whole life's log, run as the
+// program (time and peak RSS of each child), beside adif-parser-ts parsing
+// the same file in node in the same run:
+//   - 1,000,000 contacts in random order and sorted by callsign, imported
+//     into empty logs (both indexes, memos for a quarter, some duplicates),
+//     `tavo-log check` right after, and the export of them all; the export
+//     is read back and its contacts counted;
+//   - a 50 MB hostile file whose lengths run into the next tag, read by a
+//     dry-run import.
+//   bench_logtool_adif [--quick] [CONTACTS]   (--quick: 5,000 contacts, a
+//   5 MB hostile file)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "adif/adif.h"
 #include "bench_options.h"
-#include "errors/errors.h"
-#include "log/layout.h"
-#include "logtool/adif.h"
-#include "logtool/common.h"
-#include "table/table.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -26,110 +36,232 @@ double Seconds(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-std::string ContactsText(size_t n) {
+struct Run {
+  int status = -1;
+  double seconds = 0;
+  long peakKiB = 0;
+};
+
+// Runs argv in a child with stdout and stderr to files, and waits for it.
+Run Spawn(const std::vector<std::string>& argv, const fs::path& out) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int fe = open((out.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) dup2(fd, 1);
+    if (fe >= 0) dup2(fe, 2);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  Run r;
+  int status = 0;
+  rusage ru{};
+  if (pid > 0 && wait4(pid, &status, 0, &ru) == pid) {
+    r.seconds = Seconds(t0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.peakKiB = ru.ru_maxrss;
+  }
+  return r;
+}
+
+std::string Read(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The check, named by at most one line of what it saw.
+void Expect(bool ok, const std::string& what) {
+  std::string line = what.substr(0, what.find('\n'));
+  benchopt::Check(ok, line.size() > 160 ? line.substr(0, 160) + "..." : line);
+}
+
+struct Contact {
+  std::string call, line;
+};
+
+// n contacts with unique callsigns; every 500th is written twice (a
+// duplicate the import must skip).
+std::vector<Contact> Contacts(size_t n, size_t& duplicates) {
   std::mt19937 rng(7);
-  const char* modes[] = {"SSB", "CW", "FM", "FT8"};
-  std::string out = "generated\n<EOH>\n";
+  const char* modes[][2] = {{"SSB", "USB"}, {"CW", ""}, {"FM", ""}, {"FT8", ""}, {"MFSK", "FT4"}};
+  std::vector<Contact> out;
+  out.reserve(n + n / 500);
+  duplicates = 0;
   for (size_t i = 0; i < n; ++i) {
-    char buf[16];
+    char buf[32];
     std::string line;
-    adif::PutField(line, "CALL", "K" + std::to_string(rng() % 10) + "X" + std::to_string(i));
-    std::snprintf(buf, sizeof buf, "2024%02u%02u", unsigned(1 + i % 12), unsigned(1 + i % 28));
+    std::string call = std::string(1, char('A' + rng() % 26)) + std::to_string(rng() % 10) +
+                       std::string(1, char('A' + rng() % 26)) + std::to_string(i);
+    adif::PutField(line, "CALL", call);
+    std::snprintf(buf, sizeof buf, "%04u%02u%02u", unsigned(1990 + i % 35), unsigned(1 + i % 12),
+                  unsigned(1 + i % 28));
     adif::PutField(line, "QSO_DATE", buf);
-    std::snprintf(buf, sizeof buf, "%02u%02u", unsigned(i / 60 % 24), unsigned(i % 60));
+    std::snprintf(buf, sizeof buf, "%02u%02u%02u", unsigned(i / 60 % 24), unsigned(i % 60),
+                  unsigned(rng() % 60));
     adif::PutField(line, "TIME_ON", buf);
-    std::snprintf(buf, sizeof buf, "%.3f", 28.0 + double(rng() % 1700) / 1000);
+    std::snprintf(buf, sizeof buf, "%.4f", 28.0 + double(rng() % 17000) / 10000);
     adif::PutField(line, "FREQ", buf);
-    adif::PutField(line, "MODE", modes[i % 4]);
-    adif::PutField(line, "TEN_TEN", std::to_string(1 + i));
+    adif::PutField(line, "BAND", "10m");
+    const char** m = modes[i % 5];
+    adif::PutField(line, "MODE", m[0]);
+    if (*m[1]) adif::PutField(line, "SUBMODE", m[1]);
+    adif::PutField(line, "RST_SENT", "59");
+    adif::PutField(line, "RST_RCVD", "57");
+    adif::PutField(line, "TEN_TEN", std::to_string(1 + i % 99999));
     adif::PutField(line, "NAME", "Operator");
     adif::PutField(line, "QTH", "Somewhere");
+    adif::PutField(line, "GRIDSQUARE", "FN31pr");
     if (i % 4 == 0) adif::PutField(line, "NOTES", "Worked on 10 m.\r\nQSL via bureau.");
-    out += line + "<EOR>\n";
+    out.push_back({call, line + "<EOR>\n"});
+    if (i % 500 == 499) {
+      out.push_back(out.back());
+      ++duplicates;
+    }
   }
   return out;
 }
 
-size_t Contacts(int argc, char** argv) {
-  benchopt::Parse(argc, argv, "[--quick]");
-  return benchopt::Size<size_t>(100000, 5000);
+void WriteFile(const fs::path& p, const std::vector<Contact>& contacts) {
+  std::ofstream f(p, std::ios::binary);
+  f << "generated by the benchmark\n<ADIF_VER:5>3.1.4<EOH>\n";
+  for (const Contact& c : contacts) f << c.line;
 }
 
-logbook::LogBuffer ReadBack;
-
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
+// A hostile file: lengths that run into the next tag, record after record.
+void WriteHostile(const fs::path& p, size_t bytes) {
+  std::ofstream f(p, std::ios::binary);
+  const std::string rec = "<CALL:4000000>K1AB<NAME:3>Bob<QTH:900000>Here<TEN_TEN:1>1<EOR>\n";
+  for (size_t n = 0; n < bytes; n += rec.size()) f << rec;
 }
 
-// The log's table as read back: `n` records, contact i with the call ending
-// "X<i>", number i + 1, and a memo for every fourth.
-void CheckLog(const std::filesystem::path& log, size_t n, const char* after) {
-  table::CloseDatabases();
-  table::Use((log / "TAVO.DBF").string(), &ReadBack, sizeof ReadBack);
-  if (errors::ErrorCode != 0)
-    benchopt::Fail(std::string("the log does not open: ") + errors::ErrorMessage);
-  benchopt::Check(size_t(table::RecCount()) == n,
-                  "after " + std::string(after) + " the log holds " +
-                      std::to_string(table::RecCount()) + " of " + std::to_string(n) + " contacts");
-  for (size_t i = 0; i < n; i += 1 + n / 200) {
-    table::GotoRecord(int32_t(i + 1));
-    std::string call = ReadBack.call.str(), number = ReadBack.number.str();
-    call = call.substr(0, call.find(' '));
-    number = number.substr(0, number.find(' '));
-    const std::string tail = "X" + std::to_string(i);
-    if (call.size() < tail.size() ||
-        call.compare(call.size() - tail.size(), tail.size(), tail) != 0 ||
-        number != std::to_string(i + 1) || (ReadBack.info.get() != 0) != (i % 4 == 0))
-      benchopt::Fail("record " + std::to_string(i + 1) + " is not contact " + std::to_string(i) +
-                     ": " + call + " " + number);
-  }
-  table::CloseDatabases();
+std::string Mb(long kib) { return std::to_string(kib / 1024) + " MB"; }
+
+// Writes the three input files into dir (run in a child of its own, so the
+// contacts it holds never count in the measured children's memory).
+int WriteInputs(size_t n, size_t hostileBytes, const fs::path& dir) {
+  size_t dups = 0;
+  std::vector<Contact> contacts = Contacts(n, dups);
+  std::shuffle(contacts.begin(), contacts.end(), std::mt19937(11));
+  WriteFile(dir / "random.adi", contacts);
+  std::stable_sort(contacts.begin(), contacts.end(),
+                   [](const Contact& a, const Contact& b) { return a.call < b.call; });
+  WriteFile(dir / "sorted.adi", contacts);
+  WriteHostile(dir / "hostile.adi", hostileBytes);
+  return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-  namespace fs = std::filesystem;
+  if (argc == 5 && std::string(argv[1]) == "--write")
+    return WriteInputs(size_t(std::atol(argv[2])), size_t(std::atol(argv[3])), argv[4]);
+  std::vector<std::string> args = benchopt::Parse(argc, argv, "[CONTACTS]", 1);
+  const size_t n =
+      args.empty() ? benchopt::Size<size_t>(1000000, 5000) : size_t(std::atol(args[0].c_str()));
+  const size_t hostileBytes = benchopt::Size<size_t>(50u << 20, 5u << 20);
+  const size_t dups = n / 500;
   std::random_device rd;
   fs::path dir = fs::temp_directory_path() / ("tavo-bench-adif-" + std::to_string(rd()));
-  errors::HaltOnError = false;
-  table::InitTable();
-  const size_t n = Contacts(argc, argv);
   fs::create_directories(dir);
-  std::string in = (dir / "in.adi").string(), out = (dir / "out.adi").string();
-  {
-    std::string text = ContactsText(n);
-    std::ofstream(in, std::ios::binary).write(text.data(), std::streamsize(text.size()));
-  }
-  fs::path log = dir / "log";
-  if (logtool::RunCreate({log.string(), {}}) != 0) return 1;
+  const std::string tool = TAVO_LOG;
+  const std::string node = std::string(TAVO_NPM_DIR) + "/node_modules/adif-parser-ts";
+  fs::path random = dir / "random.adi", sorted = dir / "sorted.adi", hostile = dir / "hostile.adi";
+  Run written = Spawn({fs::read_symlink("/proc/self/exe").string(), "--write", std::to_string(n),
+                       std::to_string(hostileBytes), dir.string()},
+                      dir / "write.out");
+  if (written.status != 0) benchopt::Fail("the input files could not be written");
+  std::printf("%zu contacts (%zu written twice), %.1f MB; hostile file %.1f MB\n", n, dups,
+              double(fs::file_size(random)) / 1e6, double(fs::file_size(hostile)) / 1e6);
 
-  std::FILE* keep = std::freopen("/dev/null", "w", stdout); // the summary lines
-  auto t0 = std::chrono::steady_clock::now();
-  int rc0 = logtool::RunAdifImport({log.string(), {"--dry-run", in}});
-  double dry = Seconds(t0);
-  CheckLog(log, 0, "the dry run");
-  t0 = std::chrono::steady_clock::now();
-  int rc = logtool::RunAdifImport({log.string(), {in}});
-  double import = Seconds(t0);
-  CheckLog(log, n, "the import");
-  t0 = std::chrono::steady_clock::now();
-  int rc2 = logtool::RunAdifExport({log.string(), {out}});
-  double exported = Seconds(t0);
-  (void)keep;
-  std::fprintf(stderr,
-               "adif-import --dry-run of %zu contacts (read, map, duplicates): %.3f s%s\n"
-               "adif-import of %zu contacts (both indexes, memos for a quarter): %.3f s%s\n"
-               "adif-export of %zu contacts: %.3f s, %.1f MB%s\n",
-               n, dry, rc0 == 0 ? "" : " (FAILED)", n, import, rc == 0 ? "" : " (FAILED)", n,
-               exported, double(fs::file_size(out)) / 1e6, rc2 == 0 ? "" : " (FAILED)");
-  std::ifstream exported_in(out, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(exported_in)), {});
-  benchopt::Check(Count(text, "<EOR>") + Count(text, "<eor>") == n &&
-                      Count(text, "Worked on 10 m.") == (n + 3) / 4,
-                  "the export holds every contact and every note");
+  // adif-parser-ts on the same file: the whole node run, and the parse alone.
+  fs::path js = dir / "parse.js";
+  std::ofstream(js) << "const {AdifParser} = require(process.argv[2]);\n"
+                       "const fs = require('fs');\n"
+                       "const text = fs.readFileSync(process.argv[3]).toString('latin1');\n"
+                       "const t0 = process.hrtime.bigint();\n"
+                       "const r = AdifParser.parseAdi(text);\n"
+                       "const ms = Number(process.hrtime.bigint() - t0) / 1e6;\n"
+                       "console.log((r.records || []).length + ' ' + ms);\n";
+  double nodeParse = 0;
+  Run nodeRun = Spawn({"node", "--max-old-space-size=8192", js.string(), node, random.string()},
+                      dir / "node.out");
+  {
+    std::string out = Read(dir / "node.out");
+    size_t sp = out.find(' ');
+    long records = std::atol(out.c_str());
+    nodeParse = sp == std::string::npos ? 0 : std::atof(out.c_str() + sp + 1) / 1000;
+    Expect(nodeRun.status == 0 && size_t(records) == n + dups,
+           "adif-parser-ts read " + std::to_string(records) + " records");
+    std::printf("adif-parser-ts (node): parse %.2f s, whole run %.2f s, peak RSS %s\n", nodeParse,
+                nodeRun.seconds, Mb(nodeRun.peakKiB).c_str());
+  }
+
+  const std::string expected =
+      std::to_string(n) + " contacts imported, " + std::to_string(dups) + " duplicates skipped, ";
+  for (const fs::path& file : {random, sorted}) {
+    std::string what = file == random ? "random order" : "sorted by callsign";
+    fs::path log = dir / (file == random ? "log-random" : "log-sorted");
+    Expect(Spawn({tool, "--dir", log.string(), "create"}, dir / "create.out").status == 0,
+           "create");
+    Run im = Spawn({tool, "--dir", log.string(), "adif-import", file.string()}, dir / "im.out");
+    std::string summary = Read(dir / "im.out");
+    Expect(im.status == 0 && summary.rfind(expected, 0) == 0, what + " import: " + summary);
+    Run check = Spawn({tool, "--dir", log.string(), "check"}, dir / "check.out");
+    Expect(check.status == 0 && Read(dir / "check.out").empty(),
+           what + " check: " + Read(dir / "check.out"));
+    std::printf("adif-import, %s: %.2f s, peak RSS %s (%.1fx the node parse); check %.2f s\n",
+                what.c_str(), im.seconds, Mb(im.peakKiB).c_str(),
+                im.seconds > 0 ? nodeParse / im.seconds : 0.0, check.seconds);
+    if (file != random) continue;
+    fs::path out = dir / "export.adi";
+    Run ex = Spawn({tool, "--dir", log.string(), "adif-export", out.string()}, dir / "ex.out");
+    // Read back: every imported contact is in the export, and it imports
+    // into an empty log as nothing but duplicates of itself.
+    adif::ByteSource src;
+    std::ifstream in(out, std::ios::binary);
+    src.size = fs::file_size(out);
+    src.read = [&](uint64_t at, char* to, size_t len) {
+      in.seekg(std::streamoff(at));
+      return bool(in.read(to, std::streamsize(len)));
+    };
+    size_t records = 0, withFt4 = 0;
+    adif::ReadHandlers h;
+    h.record = [&](adif::Record& r) {
+      ++records;
+      const std::string* sub = r.Find("SUBMODE");
+      if (sub && *sub == "FT4") ++withFt4;
+      return true;
+    };
+    adif::ReadOutcome ro = adif::ReadAdiFrom(src, h);
+    Expect(ex.status == 0 && !ro.readFailed && records == n,
+           "export holds " + std::to_string(records) + " contacts");
+    Expect(withFt4 == n / 5, "FT4 kept: " + std::to_string(withFt4));
+    std::printf("adif-export of %zu contacts: %.2f s, peak RSS %s, %.1f MB\n", records, ex.seconds,
+                Mb(ex.peakKiB).c_str(), double(fs::file_size(out)) / 1e6);
+    Run again =
+        Spawn({tool, "--dir", log.string(), "adif-import", "--dry-run", out.string()}, dir / "dry");
+    Expect(
+        again.status == 0 &&
+            Read(dir / "dry").find("0 contacts to import, " + std::to_string(n) + " duplicates") !=
+                std::string::npos,
+        "export read back: " + Read(dir / "dry"));
+    std::printf("adif-import --dry-run of the export (all duplicates): %.2f s, peak RSS %s\n",
+                again.seconds, Mb(again.peakKiB).c_str());
+  }
+
+  fs::path log = dir / "log-random";
+  Run hostileRun =
+      Spawn({tool, "--dir", log.string(), "adif-import", "--dry-run", hostile.string()}, dir / "h");
+  Expect(hostileRun.status == 1 &&
+             Read(dir / "h").find("0 contacts to import") != std::string::npos,
+         "hostile file: " + Read(dir / "h"));
+  std::printf("adif-import --dry-run of the %.0f MB hostile file: %.2f s, peak RSS %s\n",
+              double(fs::file_size(hostile)) / 1e6, hostileRun.seconds,
+              Mb(hostileRun.peakKiB).c_str());
   fs::remove_all(dir);
-  return rc0 == 0 && rc == 0 && rc2 == 0 ? 0 : 1;
+  return 0;
 }

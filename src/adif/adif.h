@@ -5,6 +5,7 @@
 // (code page 437) and ADIF values (UTF-8).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +49,28 @@ struct Document {
 // count of characters when that reads cleanly. A record with a malformed
 // tag, a length past the end or no closing <EOR> becomes a Problem and the
 // reader goes on after the next <EOR>.
+// Work is linear in the input, whatever it holds.
 Document ReadAdi(std::string_view bytes);
+
+// The same reader over input that is read in chunks and never held whole.
+struct ByteSource {
+  uint64_t size = 0;
+  // Reads n bytes at offset; false when they cannot be read.
+  std::function<bool(uint64_t offset, char* to, size_t n)> read;
+};
+struct ReadHandlers {
+  std::function<void(std::vector<Field>& header)> header;
+  std::function<bool(Record& record)> record; // false stops the reading
+  std::function<void(Problem& problem)> problem;
+};
+struct ReadOutcome {
+  bool latin1 = false, hasHeader = false;
+  bool readFailed = false; // the source failed: what came before was handed on
+};
+// Records and problems go to the handlers in file order, as ReadAdi would
+// list them; memory stays near a few chunks and the largest record.
+ReadOutcome ReadAdiFrom(const ByteSource& source, const ReadHandlers& handlers,
+                        size_t chunk = size_t(1) << 20);
 
 // Writing: "<NAME:n>value" with n the byte count of the UTF-8 value.
 void PutField(std::string& out, std::string_view name, std::string_view value);

@@ -1,4 +1,5 @@
 // The ADI reader: bytes in, records and problems out; nothing else is touched.
+#include <algorithm>
 #include <cstring>
 
 #include "adif/adif.h"
@@ -40,108 +41,191 @@ size_t SequenceLength(unsigned char c) {
   return 4;
 }
 
+// Names, lengths and type indicators longer than this are no tag: it keeps
+// every look at a possible tag short, whatever the input.
+constexpr size_t MaxTagPart = 1024;
+// A length is confirmed by a tag after at most this many blanks.
+constexpr size_t MaxBlankRun = 65536;
+constexpr size_t npos = std::string_view::npos;
+
+// The bytes of the input at absolute positions: the whole input in memory,
+// or a window over a source that is read in chunks and dropped behind.
+struct Window {
+  const ByteSource* source = nullptr; // nullptr: data holds everything
+  size_t size = 0;                    // of the whole input
+  const char* data = nullptr;         // bytes from base on
+  size_t base = 0, length = 0;
+  std::string buffer;
+  size_t chunk = size_t(1) << 20;
+  bool failed = false; // the source could not be read
+
+  size_t keep = 0; // nothing at or after keep is dropped
+
+  // Makes [from, to) available (to capped at the end), dropping what lies
+  // before both from and keep once that is most of the buffer.
+  void Ensure(size_t from, size_t to) {
+    if (!source || failed) return;
+    size_t drop = std::min(from, keep);
+    if (drop > base && drop - base >= chunk && drop - base >= length / 2) {
+      if (drop > base + length) drop = base + length;
+      buffer.erase(0, drop - base);
+      base = drop;
+      data = buffer.data();
+      length = buffer.size();
+    }
+    if (to > size) to = size;
+    if (to <= base + length) return;
+    size_t want = std::max(to - (base + length), chunk);
+    if (base + length + want > size) want = size - (base + length);
+    size_t old = buffer.size();
+    buffer.resize(old + want);
+    if (!source->read(uint64_t(base + old), buffer.data() + old, want)) {
+      failed = true;
+      buffer.resize(old);
+    }
+    data = buffer.data();
+    length = buffer.size();
+  }
+  // The byte at i (i < size), read in when needed.
+  char At(size_t i) {
+    if (i >= base + length) Ensure(i, i + 1);
+    return i >= base && i < base + length ? data[i - base] : '\0';
+  }
+  // The first c at or after from and before to, or npos.
+  size_t Find(char c, size_t from, size_t to) {
+    if (to > size) to = size;
+    if (from < base) from = base; // dropped: never asked for
+    while (from < to) {
+      if (from >= base + length) Ensure(from, from + chunk);
+      size_t stop = std::min(to, base + length);
+      if (from >= stop) return npos;
+      const void* hit = std::memchr(data + (from - base), c, stop - from);
+      if (hit) return base + size_t(static_cast<const char*>(hit) - data);
+      from = stop;
+    }
+    return npos;
+  }
+  std::string_view View(size_t from, size_t to) {
+    Ensure(from, to);
+    if (from < base) from = base; // dropped: never asked for
+    if (to > base + length) to = base + length;
+    return from < to ? std::string_view(data + (from - base), to - from) : std::string_view();
+  }
+};
+
 struct Reader {
-  std::string_view in;
+  Window in;
   bool utf8 = true;
-  // Line counting, forward only: lineAt(pos) counts the line feeds before pos.
+  // Line counting, forward only: LineAt(pos) counts the line feeds before pos.
   size_t linePos = 0;
   uint32_t line = 1;
+  // The first tag at or after nextTagFrom is at nextTag: looks for tags
+  // move forward, so each stretch is searched once.
+  size_t nextTagFrom = npos, nextTag = npos;
 
   uint32_t LineAt(size_t pos) {
     if (pos < linePos) { // never needed going back, but stay correct
       linePos = 0;
       line = 1;
     }
-    for (; linePos < pos && linePos < in.size(); ++linePos)
-      if (in[linePos] == '\n') ++line;
+    while (linePos < pos && linePos < in.size) {
+      size_t lf = in.Find('\n', linePos, pos);
+      if (lf == npos) {
+        linePos = pos;
+        break;
+      }
+      ++line;
+      linePos = lf + 1;
+    }
     return line;
   }
 
   // Whether a tag starts at q: "<NAME:digits[:type]>" or "<EOR>" / "<EOH>".
-  bool LooksLikeTag(size_t q) const {
-    if (q >= in.size() || in[q] != '<') return false;
-    size_t i = q + 1;
-    while (i < in.size() && IsNameChar(in[i])) ++i;
-    if (i == q + 1 || i >= in.size()) return false;
-    if (in[i] == '>') {
-      std::string_view name = in.substr(q + 1, i - q - 1);
+  bool LooksLikeTag(size_t q) {
+    if (q >= in.size || in.At(q) != '<') return false;
+    size_t i = q + 1, stop = q + 1 + MaxTagPart;
+    while (i < in.size && i < stop && IsNameChar(static_cast<unsigned char>(in.At(i)))) ++i;
+    if (i == q + 1 || i >= in.size || i >= stop) return false;
+    if (in.At(i) == '>') {
+      std::string_view name = in.View(q + 1, i);
       return EqualsNoCase(name, "EOR") || EqualsNoCase(name, "EOH");
     }
-    if (in[i] != ':') return false;
+    if (in.At(i) != ':') return false;
     size_t d = ++i;
-    while (i < in.size() && in[i] >= '0' && in[i] <= '9') ++i;
-    if (i == d || i >= in.size()) return false;
-    if (in[i] == ':') {
-      ++i;
-      while (i < in.size() && IsNameChar(in[i])) ++i;
+    stop = d + MaxTagPart;
+    while (i < in.size && i < stop && in.At(i) >= '0' && in.At(i) <= '9') ++i;
+    if (i == d || i >= in.size || i >= stop) return false;
+    if (in.At(i) == ':') {
+      stop = ++i + MaxTagPart;
+      while (i < in.size && i < stop && IsNameChar(static_cast<unsigned char>(in.At(i)))) ++i;
     }
-    return i < in.size() && in[i] == '>';
+    return i < in.size && in.At(i) == '>';
   }
 
-  // A tag inside [p, end).
-  bool HoldsTag(size_t p, size_t end) const {
-    for (size_t q = p; q < end; ++q) {
-      const void* hit = std::memchr(in.data() + q, '<', end - q);
-      if (!hit) break;
-      q = size_t(static_cast<const char*>(hit) - in.data());
-      if (LooksLikeTag(q)) return true;
-    }
-    return false;
+  // The first tag at or after p, or the end of the input.
+  size_t NextTag(size_t p) {
+    if (nextTagFrom != npos && p >= nextTagFrom && p <= nextTag) return nextTag;
+    size_t q = p;
+    while ((q = in.Find('<', q, in.size)) != npos && !LooksLikeTag(q)) ++q;
+    nextTagFrom = p;
+    nextTag = q == npos ? in.size : q;
+    return nextTag;
   }
 
-  // end is inside the file and not inside a UTF-8 character.
-  bool Fits(size_t end) const {
-    if (end == std::string_view::npos || end > in.size()) return false;
-    return !utf8 || end == in.size() || (static_cast<unsigned char>(in[end]) & 0xC0) != 0x80;
+  // end is inside the input and not inside a UTF-8 character.
+  bool Fits(size_t end) {
+    if (end == npos || end > in.size) return false;
+    return !utf8 || end == in.size || (static_cast<unsigned char>(in.At(end)) & 0xC0) != 0x80;
   }
 
-  // Only blanks between end and the next tag or the end of the file: the
+  // Only blanks between end and the next tag or the end of the input: the
   // length agrees with what follows.
-  bool TagFollows(size_t end) const {
-    size_t i = end;
-    while (i < in.size() && IsBlank(static_cast<unsigned char>(in[i]))) ++i;
-    return i == in.size() || LooksLikeTag(i);
+  bool TagFollows(size_t end) {
+    size_t i = end, stop = end + MaxBlankRun;
+    while (i < in.size && i < stop && IsBlank(static_cast<unsigned char>(in.At(i)))) ++i;
+    return i == in.size || LooksLikeTag(i);
   }
 
-  // End of n characters from p, or npos when the file ends first.
-  size_t CharsEnd(size_t p, uint64_t n) const {
+  // End of n characters from p, or npos when the input or limit comes first.
+  size_t CharsEnd(size_t p, uint64_t n, size_t limit) {
     size_t i = p;
     for (uint64_t k = 0; k < n; ++k) {
-      if (i >= in.size()) return std::string_view::npos;
-      i += SequenceLength(static_cast<unsigned char>(in[i]));
+      if (i >= in.size || i > limit) return npos;
+      i += SequenceLength(static_cast<unsigned char>(in.At(i)));
     }
-    return i <= in.size() ? i : std::string_view::npos;
+    return i <= in.size && i <= limit ? i : npos;
   }
 
   // Where a value of length n at p ends, or npos when no reading fits: the
   // byte count where a tag follows it, else the character count where a tag
-  // follows that; else whichever fits without swallowing a tag (text after
-  // a value is ignored).
-  size_t ValueEnd(size_t p, uint64_t n) const {
-    size_t npos = std::string_view::npos;
-    size_t byEnd = n <= in.size() - p ? p + size_t(n) : npos;
+  // follows that and no tag lies inside; else whichever fits without
+  // swallowing a tag (text after a value is ignored). Work is bounded by the
+  // distance to the next tag, which the reader then passes.
+  size_t ValueEnd(size_t p, uint64_t n) {
+    size_t byEnd = n <= in.size - p ? p + size_t(n) : npos;
     if (byEnd == npos) return npos; // n characters are never fewer bytes than n
     bool byFits = Fits(byEnd);
     if (byFits && TagFollows(byEnd)) return byEnd;
-    size_t chEnd = utf8 ? CharsEnd(p, n) : npos;
+    size_t next = NextTag(p);
+    size_t chEnd = utf8 ? CharsEnd(p, n, next) : npos;
     bool chFits = chEnd != npos && chEnd != byEnd && Fits(chEnd);
     if (chFits && TagFollows(chEnd)) return chEnd;
-    if (byFits && !HoldsTag(p, byEnd)) return byEnd;
-    if (chFits && !HoldsTag(p, chEnd)) return chEnd;
+    if (byFits && byEnd <= next) return byEnd;
+    if (chFits) return chEnd;
+    return npos;
+  }
+
+  // The first "<" + what (any case) at or after from, or npos.
+  size_t FindNoCase(std::string_view what, size_t from) {
+    while (from < in.size) {
+      size_t q = in.Find('<', from, in.size);
+      if (q == npos) return npos;
+      if (EqualsNoCase(in.View(q, q + what.size()), what)) return q;
+      from = q + 1;
+    }
     return npos;
   }
 };
-
-size_t FindNoCase(std::string_view in, std::string_view what, size_t from) {
-  while (from < in.size()) {
-    const void* hit = std::memchr(in.data() + from, '<', in.size() - from);
-    if (!hit) return std::string_view::npos;
-    size_t q = size_t(static_cast<const char*>(hit) - in.data());
-    if (EqualsNoCase(in.substr(q, what.size()), what)) return q;
-    from = q + 1;
-  }
-  return std::string_view::npos;
-}
 
 } // namespace
 
@@ -189,69 +273,75 @@ std::string Latin1ToUtf8(std::string_view s) {
   return out;
 }
 
-Document ReadAdi(std::string_view bytes) {
-  Document doc;
-  Reader r;
-  r.in = bytes;
-  r.utf8 = IsUtf8(bytes);
-  doc.latin1 = !r.utf8;
-  std::string_view in = bytes;
-  const size_t npos = std::string_view::npos;
+namespace {
 
+// The reader proper: records and problems go to the handlers in file order.
+void Parse(Reader& r, const ReadHandlers& h, ReadOutcome& out) {
+  Window& in = r.in;
   size_t pos = 0;
-  if (r.utf8 && in.substr(0, 3) == "\xEF\xBB\xBF") pos = 3;
+  if (r.utf8 && in.View(0, 3) == "\xEF\xBB\xBF") pos = 3;
   // Fields before an <EOH> that comes ahead of every <EOR> are the header;
   // free text before the first tag is skipped like any text between fields.
   bool recordSeen = false; // an <EOR> or a failed record came before
   Record rec;
   bool started = false; // rec has its first tag
+  bool go = true;       // the record handler wants more
   auto fail = [&](size_t at, const std::string& message) {
     Problem p;
     p.offset = started ? rec.offset : at;
     p.line = started ? rec.line : r.LineAt(at);
     p.message = message;
-    doc.problems.push_back(std::move(p));
+    if (h.problem) h.problem(p);
     rec = Record{};
     started = false;
     // Go on after the next <EOR>, or after the <EOH> of a header that failed.
-    size_t next = FindNoCase(in, "<EOR>", at + 1);
-    if (!recordSeen && !doc.hasHeader) {
-      size_t eoh = FindNoCase(in, "<EOH>", at + 1);
+    size_t next = r.FindNoCase("<EOR>", at + 1);
+    if (!recordSeen && !out.hasHeader) {
+      size_t eoh = r.FindNoCase("<EOH>", at + 1);
       if (eoh < next) {
-        doc.hasHeader = true;
+        out.hasHeader = true;
         return eoh + 5;
       }
     }
     recordSeen = true;
-    return next == npos ? in.size() : next + 5;
+    return next == npos ? in.size : next + 5;
+  };
+  auto shown = [](std::string_view name) {
+    return Upper(name.substr(0, 64)) + (name.size() > 64 ? "..." : "");
   };
 
-  while (pos < in.size()) {
-    const void* hit = std::memchr(in.data() + pos, '<', in.size() - pos);
-    if (!hit) break;
-    size_t lt = size_t(static_cast<const char*>(hit) - in.data());
+  while (go && pos < in.size && !in.failed) {
+    size_t lt = in.Find('<', pos, in.size);
+    if (lt == npos) break;
+    // The record's first line is counted from its start: keep it till then.
+    in.keep = std::min(lt, r.linePos);
     if (!started) {
       rec.offset = lt;
       rec.line = r.LineAt(lt);
       started = true;
     }
     size_t i = lt + 1;
-    while (i < in.size() && IsNameChar(static_cast<unsigned char>(in[i]))) ++i;
-    std::string_view name = in.substr(lt + 1, i - lt - 1);
-    if (i >= in.size()) {
+    while (i < in.size && i - lt <= MaxTagPart && IsNameChar(static_cast<unsigned char>(in.At(i))))
+      ++i;
+    std::string name(in.View(lt + 1, i));
+    if (i >= in.size) {
       pos = fail(lt, "tag without '>' at the end of the file");
       continue;
     }
-    if (in[i] == '>') {
+    if (i - lt > MaxTagPart) {
+      pos = fail(lt, "tag name " + shown(name) + " too long at byte " + std::to_string(lt));
+      continue;
+    }
+    if (in.At(i) == '>') {
       pos = i + 1;
       if (EqualsNoCase(name, "EOR")) {
-        if (!rec.fields.empty()) doc.records.push_back(std::move(rec));
+        if (!rec.fields.empty() && h.record) go = h.record(rec);
         rec = Record{};
         started = false;
         recordSeen = true;
-      } else if (EqualsNoCase(name, "EOH") && !recordSeen && !doc.hasHeader) {
-        doc.header = std::move(rec.fields);
-        doc.hasHeader = true;
+      } else if (EqualsNoCase(name, "EOH") && !recordSeen && !out.hasHeader) {
+        if (h.header) h.header(rec.fields);
+        out.hasHeader = true;
         rec = Record{};
         started = false;
       } else if (rec.fields.empty()) {
@@ -259,51 +349,119 @@ Document ReadAdi(std::string_view bytes) {
       }
       continue; // other tags without a length carry nothing
     }
-    if (name.empty() || in[i] != ':') {
+    if (name.empty() || in.At(i) != ':') {
       pos = fail(lt, "tag without '>' at byte " + std::to_string(lt));
       continue;
     }
     size_t d = ++i;
     uint64_t length = 0;
     bool huge = false;
-    while (i < in.size() && in[i] >= '0' && in[i] <= '9') {
+    while (i < in.size && i - d <= MaxTagPart && in.At(i) >= '0' && in.At(i) <= '9') {
       if (length > (uint64_t(1) << 40))
         huge = true;
       else
-        length = length * 10 + uint64_t(in[i] - '0');
+        length = length * 10 + uint64_t(in.At(i) - '0');
       ++i;
     }
     if (i == d) {
-      pos = fail(lt, "tag <" + std::string(name) + ":...> without a length at byte " +
-                         std::to_string(lt));
+      pos =
+          fail(lt, "tag <" + shown(name) + ":...> without a length at byte " + std::to_string(lt));
       continue;
     }
-    if (i < in.size() && in[i] == ':') {
-      ++i;
-      while (i < in.size() && IsNameChar(static_cast<unsigned char>(in[i]))) ++i;
+    if (i < in.size && in.At(i) == ':') {
+      size_t t = ++i;
+      while (i < in.size && i - t <= MaxTagPart && IsNameChar(static_cast<unsigned char>(in.At(i))))
+        ++i;
     }
-    if (i >= in.size() || in[i] != '>') {
-      pos =
-          fail(lt, "tag <" + std::string(name) + ":...> without '>' at byte " + std::to_string(lt));
+    if (i >= in.size || in.At(i) != '>') {
+      pos = fail(lt, "tag <" + shown(name) + ":...> without '>' at byte " + std::to_string(lt));
       continue;
     }
     size_t p = i + 1;
     size_t end = huge ? npos : r.ValueEnd(p, length);
     if (end == npos) {
-      bool past = huge || length > in.size() - p;
-      pos = fail(lt, "field " + Upper(name) + " of length " +
+      bool past = huge || length > in.size - p;
+      pos = fail(lt, "field " + shown(name) + " of length " +
                          (huge ? std::string("beyond any file") : std::to_string(length)) +
                          (past ? " runs past the end of the file" : " runs into the next tag"));
       continue;
     }
-    std::string_view value = in.substr(p, end - p);
-    Field f{Upper(name), r.utf8 ? std::string(value) : Latin1ToUtf8(value)};
-    rec.fields.push_back(std::move(f));
+    std::string_view value = in.View(p, end);
+    for (char& c : name)
+      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    rec.fields.push_back(Field{std::move(name), r.utf8 ? std::string(value) : Latin1ToUtf8(value)});
     pos = end;
   }
-  if (started && !rec.fields.empty()) {
-    doc.problems.push_back({rec.offset, rec.line, "record without <EOR> (the file ends early)"});
+  if (in.failed) {
+    out.readFailed = true;
+    return;
   }
+  if (go && started && !rec.fields.empty()) {
+    Problem p{rec.offset, rec.line, "record without <EOR> (the file ends early)"};
+    if (h.problem) h.problem(p);
+  }
+}
+
+} // namespace
+
+ReadOutcome ReadAdiFrom(const ByteSource& source, const ReadHandlers& handlers, size_t chunk) {
+  ReadOutcome out;
+  // Validity as UTF-8 decides how every record is read: one pass first.
+  {
+    Reader check;
+    check.in.source = &source;
+    check.in.size = size_t(source.size);
+    check.in.chunk = chunk;
+    bool valid = true;
+    for (size_t at = 0; at < check.in.size && valid && !check.in.failed;) {
+      // Four bytes or more, so a piece always holds a whole character.
+      std::string_view piece = check.in.View(at, at + std::max(chunk, size_t(4)));
+      if (piece.empty()) break;
+      // A character cut by the chunk's end waits for the next piece.
+      size_t cut = piece.size(), back = 0;
+      while (back < 3 && back < cut &&
+             (static_cast<unsigned char>(piece[cut - 1 - back]) & 0xC0) == 0x80)
+        ++back;
+      if (back < cut && static_cast<unsigned char>(piece[cut - 1 - back]) >= 0xC0 &&
+          SequenceLength(static_cast<unsigned char>(piece[cut - 1 - back])) > back + 1 &&
+          at + piece.size() < check.in.size)
+        cut -= back + 1;
+      valid = IsUtf8(piece.substr(0, cut));
+      at += cut;
+      check.in.keep = at;
+    }
+    if (check.in.failed) {
+      out.readFailed = true;
+      return out;
+    }
+    out.latin1 = !valid;
+  }
+  Reader r;
+  r.in.source = &source;
+  r.in.size = size_t(source.size);
+  r.in.chunk = chunk;
+  r.utf8 = !out.latin1;
+  Parse(r, handlers, out);
+  return out;
+}
+
+Document ReadAdi(std::string_view bytes) {
+  Document doc;
+  Reader r;
+  r.in.data = bytes.data();
+  r.in.size = r.in.length = bytes.size();
+  r.utf8 = IsUtf8(bytes);
+  ReadHandlers h;
+  h.header = [&](std::vector<Field>& f) { doc.header = std::move(f); };
+  h.record = [&](Record& rec) {
+    doc.records.push_back(std::move(rec));
+    return true;
+  };
+  h.problem = [&](Problem& p) { doc.problems.push_back(std::move(p)); };
+  ReadOutcome out;
+  Parse(r, h, out);
+  doc.latin1 = !r.utf8;
+  doc.hasHeader = out.hasHeader;
   return doc;
 }
 

@@ -70,6 +70,37 @@ std::string PrintLine() {
          (logbook::LogRecord.subd.get() ? "Y" : "N");
 }
 
+// The contacts on the page being built, by page row (0: none). Each is
+// marked submitted only once the printer has taken its row: a listing cut
+// off by a printer error leaves every contact it did not print unmarked.
+int32_t pageContacts[print::kPageRows + 1];
+
+void MarkPrinted(int row) {
+  if (row < 1 || row > print::kPageRows || pageContacts[row] == 0) return;
+  const int32_t record = pageContacts[row];
+  pageContacts[row] = 0;
+  const bool atEnd = table::dEOF();
+  const int32_t here = table::RecNo();
+  table::Go(record);
+  logbook::LogRecord.subd.set(true);
+  table::Replace();
+  // Back where the listing stands.
+  if (atEnd) {
+    table::GoBottom();
+    table::Skip(1);
+  } else {
+    table::Go(here);
+  }
+}
+
+struct MarkingPrintedRows {
+  explicit MarkingPrintedRows(bool on) {
+    for (int32_t& r : pageContacts) r = 0;
+    if (on) print::RowPrinted = MarkPrinted;
+  }
+  ~MarkingPrintedRows() { print::RowPrinted = nullptr; }
+};
+
 } // namespace
 
 void SubmitList() {
@@ -77,6 +108,7 @@ void SubmitList() {
   if (!AskCallsign(call)) return;
   bool marking =
       screen::AskKey(" Mark each new entry as SUBMITTED <Y/n> CENTERTEXT", "yn\r\x1b") == 'Y';
+  MarkingPrintedRows markingRows(marking);
   table::GoTop();
   int line = 1, page = 1;
   long count = 0;
@@ -90,10 +122,7 @@ void SubmitList() {
     }
     print::AtPrint(3, line, SubmitLine());
     ++count;
-    if (marking) {
-      logbook::LogRecord.subd.set(true);
-      table::Replace();
-    }
+    if (marking) pageContacts[line] = table::RecNo();
     if (!table::dEOF()) table::Skip(1);
     if (++line > kLastLine) {
       line = 1;
@@ -108,6 +137,7 @@ void SubmitList() {
   print::AtPrint(10, 12, " Date of submission: " + errors::TodayText());
   print::AtPrint(10, 13, std::string(42, '-'));
   print::EJECT();
+  print::EndListing();
   table::GoTop();
 }
 
@@ -130,6 +160,7 @@ void PrintLog() {
     }
   }
   print::EJECT();
+  print::EndListing();
   table::GoTop();
 }
 

@@ -156,7 +156,15 @@ bool ReadFileLines(const std::string& path, int room, std::vector<std::string>& 
   if (heapCut) outOfMemory = true;
   if (outOfMemory) {
     LinesOutOfMemory = true;
-    Message("Insufficient memory to read file. ");
+    std::string how;
+    if (!MemoMode) { // what tavo-edit would need, and how to get it
+      size_t used = platform::HeapSize() - platform::MaxAvail();
+      uint64_t need = (size + used) / 1024 / 1024 * 1024 + 2048;
+      how = ";The file needs a heap of about " + std::to_string(need) + " KiB (now " +
+            std::to_string(platform::HeapSize() / 1024) + ");TAVO_HEAP=" + std::to_string(need) +
+            " gives it that.";
+    }
+    Message("Insufficient memory to read file. " + how);
   } else if (truncated) {
     std::string max = int(out.size()) >= EditorCapacity
                           ? "Maximum of " + std::to_string(EditorCapacity) + " lines allowed;"

@@ -1,5 +1,6 @@
 // Find, find and replace, and repeating the last of them.
 #include <algorithm>
+#include <climits>
 
 #include "editor/internal.h"
 #include "platform/clock.h"
@@ -135,7 +136,8 @@ void CmdFind(int kind, bool repeat) {
   }
   if (SearchText.empty()) return;
   SearchOpts o = ParseSearchOptions(SearchOptions);
-  int limit = o.times > 0 ? o.times : (o.global ? 32767 : 1);
+  // tavo-edit replaces every match with G; the memo editor stops at 32767
+  int limit = o.times > 0 ? o.times : (o.global ? (MemoMode ? 32767 : INT_MAX) : 1);
   int line = R.line, start = R.col - 1;
   if (o.global) {
     line = o.back ? LineCount : 1;

@@ -17,15 +17,16 @@ static bool Ready(uint8_t st) {
   return (st & platform::kPrnSelected) && !(st & platform::kPrnOutOfPaper);
 }
 
-static bool Taken(uint8_t st) {
-  return (st & platform::kPrnSelected) && !(st & platform::kPrnIoError) &&
-         !(st & platform::kPrnOutOfPaper) && !(st & platform::kPrnTimeout);
+// Sends what the port has not taken yet of `bytes`; `sent` counts what it took.
+static bool Send(const std::string& bytes, size_t& sent) {
+  if (sent < bytes.size())
+    sent += platform::WritePrinterPort(bytes.data() + sent, bytes.size() - sent).written;
+  return sent == bytes.size();
 }
 
 static bool Send(const std::string& bytes) {
-  for (char c : bytes)
-    if (!Taken(platform::PrinterWrite(uint8_t(c)))) return false;
-  return true;
+  size_t sent = 0;
+  return Send(bytes, sent);
 }
 
 static const char* kEscBox = "Press ESCape to stop printing.";
@@ -33,7 +34,8 @@ static const char* kEscBox = "Press ESCape to stop printing.";
 // Sends one piece, asking to retry while the printer refuses it; false
 // when the operator aborts.
 static bool SendWithRetry(const std::string& bytes) {
-  while (!Send(bytes)) {
+  size_t sent = 0;
+  while (!Send(bytes, sent)) {
     if (Ask("Printer not ready.;Retry or Abort?", "RA") == 'A') return false;
     Ask(kEscBox, screen::kLeaveOpenHidden);
   }
@@ -52,9 +54,9 @@ void CmdPrint(bool blockAllowed) {
     Message("Printer not ready.");
     return;
   }
-  platform::PrinterInit();
-  if (!Ready(platform::PrinterStatus())) {
-    platform::PrinterClose();
+  platform::ClosePrinterPort();
+  if (!Ready(platform::OpenPrinterPort())) {
+    platform::ClosePrinterPort();
     Message("Printer not ready.");
     return;
   }
@@ -79,7 +81,7 @@ void CmdPrint(bool blockAllowed) {
     }
   }
   screen::ClosePrompt();
-  platform::PrinterClose();
+  platform::ClosePrinterPort();
 }
 
 void CmdPrinterSettings() {
@@ -102,11 +104,25 @@ void CmdPrinterSettings() {
   });
   screen::ClosePrompt();
   if (forms::SGReadResult > 0) return;
-  // values that cannot make a page keep the old setting
-  if (port.size() == 1 && port[0] >= '1' && port[0] <= '9') Printer.port = port;
-  if (top >= 0 && top <= 60) Printer.topMargin = top;
-  if (left >= 0 && left <= 200) Printer.leftMargin = left;
-  if (page >= 1 && page <= 255) Printer.pageLength = page;
+  // values that cannot make a page keep the old setting; tavo-edit says so
+  std::string why;
+  if (port.size() == 1 && port[0] >= '1' && port[0] <= '9')
+    Printer.port = port;
+  else
+    why += ";The printer port is a digit 1 to 9.";
+  if (top >= 0 && top <= 60)
+    Printer.topMargin = top;
+  else
+    why += ";The top margin is 0 to 60 lines.";
+  if (left >= 0 && left <= 200)
+    Printer.leftMargin = left;
+  else
+    why += ";The left margin is 0 to 200 characters.";
+  if (page >= 1 && page <= 255)
+    Printer.pageLength = page;
+  else
+    why += ";A page is 1 to 255 lines.";
+  if (!why.empty() && !MemoMode) Message("The old setting was kept:" + why);
 }
 
 } // namespace editor::detail

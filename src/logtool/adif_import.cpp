@@ -1,10 +1,13 @@
-// tavo-log adif-import [--all] [--dry-run] FILE...: appends the contacts of
-// ADIF files to the log through the table engine, so both index files are
-// kept up, with NOTES (else COMMENT) in the memo file. Skips duplicates
-// (callsign, date and time to the minute) and, without --all, contacts
-// without a Ten-Ten number.
+// tavo-log adif-import [--all] [--dry-run] [--quiet] FILE...: appends the
+// contacts of ADIF files to the log through the table engine, with NOTES
+// (else COMMENT) in the memo file. Skips duplicates (callsign, date and time
+// to the minute) and, without --all, contacts without a Ten-Ten number.
+// The files are read in chunks, never whole. The first contacts go in with
+// their keys; past BulkAfter contacts (and a tenth of the log) both index
+// files are marked as being changed and closed, the rest are appended alone,
+// and both indexes are built anew at the end by the index builder (a kill
+// in between leaves them marked: the next open rebuilds them).
 #include <cstdio>
-#include <unordered_set>
 
 #include "errors/dates.h"
 #include "errors/errors.h"
@@ -13,16 +16,21 @@
 #include "logtool/adif.h"
 #include "memo/format.h"
 #include "memo/memo.h"
+#include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "table/table.h"
 
 namespace logtool {
 
 namespace {
 
+constexpr long BulkAfter = 1000;
+
 struct Source {
   std::string name;
-  std::string bytes;
+  platform::File file;
+  uint64_t size = 0;
 };
 
 struct Counts {
@@ -45,20 +53,84 @@ std::string DuplicateKey(const adif::Contact& c) {
   return call + '|' + c.date + '|' + time;
 }
 
-uint16_t ReadWhole(const std::string& path, std::string& bytes) {
-  platform::File f;
-  uint16_t rc = platform::FileOpen(path, f, true);
+uint16_t OpenSource(Source& s) {
+  uint16_t rc = platform::FileOpen(s.name, s.file, true);
   if (rc != 0) return rc;
-  uint64_t size = 0;
-  rc = platform::FileSize(f, size);
-  if (rc == 0 && size > (uint64_t(1) << 32)) rc = 8; // not enough memory
-  if (rc == 0) {
-    bytes.resize(size_t(size));
-    rc = platform::FileRead(f, bytes.data(), bytes.size());
-  }
-  platform::FileClose(f);
+  rc = platform::FileSize(s.file, s.size);
+  if (rc != 0) platform::FileClose(s.file);
   return rc;
 }
+
+uint64_t Mix(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  return h;
+}
+
+uint64_t HashOf(const std::string& key) {
+  uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : key) h = (h ^ c) * 1099511628211ULL;
+  return h == 0 ? 1 : h;
+}
+
+// Duplicates without the contacts in memory: the 64-bit hash of each key
+// with the record it was stored as (0 in a dry run), 12 bytes a contact in
+// an open-addressing table; a hash that matches is confirmed against the
+// stored record.
+struct DuplicateTable {
+  std::vector<uint64_t> hashes; // 0: empty slot
+  std::vector<int32_t> recs;
+  size_t used = 0;
+
+  void Put(uint64_t h, int32_t rec) {
+    if ((used + 1) * 4 > hashes.size() * 3) Grow();
+    size_t mask = hashes.size() - 1, i = size_t(Mix(h)) & mask;
+    while (hashes[i] != 0) i = (i + 1) & mask;
+    hashes[i] = h;
+    recs[i] = rec;
+    ++used;
+  }
+  void Grow() {
+    std::vector<uint64_t> oldHashes(std::max<size_t>(1024, hashes.size() * 2), 0);
+    std::vector<int32_t> oldRecs(oldHashes.size(), 0);
+    oldHashes.swap(hashes);
+    oldRecs.swap(recs);
+    used = 0;
+    for (size_t i = 0; i < oldHashes.size(); ++i)
+      if (oldHashes[i] != 0) Put(oldHashes[i], oldRecs[i]);
+  }
+  // Whether a stored key with hash h is the same key: same(rec) confirms.
+  template <class Same> bool Holds(uint64_t h, Same same) const {
+    if (hashes.empty()) return false;
+    size_t mask = hashes.size() - 1, i = size_t(Mix(h)) & mask;
+    for (; hashes[i] != 0; i = (i + 1) & mask)
+      if (hashes[i] == h && (recs[i] == 0 || same(recs[i]))) return true;
+    return false;
+  }
+};
+
+// "N records, P%" on a terminal's stderr, at most ten times a second, erased
+// at the end.
+struct Progress {
+  bool on = false;
+  uint64_t total = 0, lastMs = 0;
+  bool shown = false;
+  void Show(long records, uint64_t done) {
+    if (!on || records < 2000 || records % 256 != 0) return;
+    uint64_t now = platform::MonotonicMs();
+    if (shown && now - lastMs < 100) return;
+    lastMs = now;
+    shown = true;
+    int percent = total ? int(done * 100 / total) : 0;
+    std::fprintf(stderr, "\r%ld records, %d%%  ", records, percent);
+    std::fflush(stderr);
+  }
+  void Erase() {
+    if (shown) std::fprintf(stderr, "\r%40s\r", "");
+    shown = false;
+  }
+};
 
 // Opens both index files as the log does, building one that is missing or
 // must be rebuilt.
@@ -111,15 +183,33 @@ void RepairTable(const std::string& path, int32_t count) {
 
 struct Importer {
   std::string dir;
-  bool all = false, dryRun = false;
+  bool all = false, dryRun = false, quiet = false;
   logbook::LogBuffer rec;
-  std::unordered_set<std::string> seen;
+  DuplicateTable seen;
   Counts counts;
   table::WorkArea* wa = nullptr;
   bool indexTouched = false; // a failure came after the record was in the table
+  bool bulk = false;         // the indexes are closed, marked, to be rebuilt
+  int32_t startCount = 0;
+  long seenRecords = 0;
+  uint64_t bytesBefore = 0; // of the files already read
+  Progress progress;
+
+  // Marks both indexes as being changed and closes them: from here on the
+  // records go in alone.
+  bool StartBulk() {
+    ndx::BeginKeyUpdate(true);
+    if (errors::ErrorCode != 0) return false;
+    ndx::CloseIndexes(table::CurrentArea);
+    if (errors::ErrorCode != 0) return false;
+    bulk = true;
+    return true;
+  }
 
   // Appends one contact; false with the engine error set when it fails.
   bool Store(const adif::Contact& c) {
+    if (!bulk && counts.imported >= BulkAfter && counts.imported > startCount / 10 && !StartBulk())
+      return false;
     table::ClearRecord();
     if (!c.date.empty()) rec.date.set(table::DateToBuffer(c.date.c_str()));
     rec.time.set(c.time);
@@ -153,47 +243,104 @@ struct Importer {
     return errors::ErrorCode == 0;
   }
 
+  // Whether the log (or this run) holds a contact with that key.
+  bool IsDuplicate(const std::string& key, uint64_t h) {
+    return seen.Holds(h, [&](int32_t r) {
+      table::GetDbfRecord(r, *wa);
+      if (errors::ErrorCode != 0) {
+        errors::ErrorCode = 0;
+        return false;
+      }
+      adif::Contact stored;
+      StoredContact(*wa, false, stored);
+      return DuplicateKey(stored) == key;
+    });
+  }
+
+  void Contact(const std::string& name, const adif::Record& r, bool& failed) {
+    adif::Imported im = adif::ReadContact(r);
+    if (!im.longNumber.empty()) {
+      // Cut, it would be another member's number: treated as none.
+      if (!all) {
+        Complain(name + ": the contact at line " + std::to_string(r.line) +
+                 " is skipped: its number does not fit the log (" + im.longNumber + ")");
+        ++counts.noNumber;
+        return;
+      }
+      im.contact.info.push_back(im.longNumber);
+    }
+    if (!im.hasNumber && !all) {
+      ++counts.noNumber;
+      return;
+    }
+    std::string key = DuplicateKey(im.contact);
+    uint64_t h = HashOf(key);
+    if (IsDuplicate(key, h)) {
+      ++counts.duplicates;
+      return;
+    }
+    if (!dryRun && !Store(im.contact)) {
+      failed = true;
+      return;
+    }
+    seen.Put(h, dryRun ? 0 : wa->recordCount);
+    ++counts.imported;
+    counts.shortened += im.shortened;
+  }
+
   // false when the log could not be written (the error is reported).
-  bool ImportFile(const Source& src) {
-    adif::Document doc = adif::ReadAdi(src.bytes);
-    seen.reserve(seen.size() + doc.records.size());
-    for (const adif::Problem& p : doc.problems) {
-      std::string where =
-          src.name + " byte " + std::to_string(p.offset) + ", line " + std::to_string(p.line);
+  bool ImportFile(Source& src) {
+    adif::ByteSource bytes;
+    bytes.size = src.size;
+    bytes.read = [&](uint64_t at, char* to, size_t n) {
+      size_t moved = 0;
+      return platform::FileReadAt(src.file, at, to, n, &moved) == 0 && moved == n;
+    };
+    long records = 0, problems = 0;
+    bool failed = false;
+    adif::ReadHandlers h;
+    h.problem = [&](adif::Problem& p) {
+      ++problems;
       Complain(src.name + ": the record at byte " + std::to_string(p.offset) + " (line " +
                std::to_string(p.line) + ") could not be read: " + p.message);
-      counts.unread.push_back(where);
-    }
-    if (doc.records.empty() && doc.problems.empty() && !doc.hasHeader) {
-      bool blank = src.bytes.find_first_not_of(" \t\r\n") == std::string::npos;
+      counts.unread.push_back(src.name + " byte " + std::to_string(p.offset) + ", line " +
+                              std::to_string(p.line));
+    };
+    h.record = [&](adif::Record& r) {
+      ++records;
+      Contact(src.name, r, failed);
+      progress.Show(++seenRecords, bytesBefore + r.offset);
+      return !failed;
+    };
+    adif::ReadOutcome out = adif::ReadAdiFrom(bytes, h);
+    bytesBefore += src.size;
+    if (failed) return false;
+    if (out.readFailed) {
+      Complain("cannot read " + src.name + " to its end");
+      counts.unread.push_back(src.name + " (read failed)");
+    } else if (records == 0 && problems == 0 && !out.hasHeader) {
+      bool blank = true;
+      for (uint64_t at = 0; at < src.size && blank; at += 4096) {
+        char buf[4096];
+        size_t n = size_t(std::min<uint64_t>(sizeof buf, src.size - at)), moved = 0;
+        if (platform::FileReadAt(src.file, at, buf, n, &moved) != 0) break;
+        for (size_t i = 0; i < moved && blank; ++i)
+          blank = buf[i] == ' ' || buf[i] == '\t' || buf[i] == '\r' || buf[i] == '\n';
+      }
       Complain(src.name + (blank ? " is empty" : " holds no ADIF data"));
       counts.unread.push_back(src.name + (blank ? " (empty)" : " (no ADIF data)"));
     }
-    for (const adif::Record& r : doc.records) {
-      adif::Imported im = adif::ReadContact(r);
-      if (!im.longNumber.empty()) {
-        // Cut, it would be another member's number: treated as none.
-        if (!all) {
-          Complain(src.name + ": the contact at line " + std::to_string(r.line) +
-                   " is skipped: its number does not fit the log (" + im.longNumber + ")");
-          ++counts.noNumber;
-          continue;
-        }
-        im.contact.info.push_back(im.longNumber);
-      }
-      if (!im.hasNumber && !all) {
-        ++counts.noNumber;
-        continue;
-      }
-      if (!seen.insert(DuplicateKey(im.contact)).second) {
-        ++counts.duplicates;
-        continue;
-      }
-      if (!dryRun && !Store(im.contact)) return false;
-      ++counts.imported;
-      counts.shortened += im.shortened;
-    }
     return true;
+  }
+
+  // After a bulk import: both indexes built anew from the table, each into
+  // a work file renamed into place.
+  bool FinishBulk() {
+    if (!bulk) return true;
+    seen = DuplicateTable{}; // its memory is the builder's now
+    ndx::MakeIndex(logbook::NumberKey, dir + "/tavo.ind");
+    if (errors::ErrorCode == 0) ndx::MakeIndex(logbook::CallKey, dir + "/tavc.ind");
+    return errors::ErrorCode == 0;
   }
 };
 
@@ -206,7 +353,10 @@ std::string Summary(const Counts& c, bool dryRun) {
   s += Plural(long(c.unread.size()), "record", "records") + " not read";
   if (!c.unread.empty()) {
     s += " (";
-    for (size_t i = 0; i < c.unread.size(); ++i) s += (i ? "; " : "") + c.unread[i];
+    // The first places; every one was told on stderr as it came.
+    const size_t shown = 10;
+    for (size_t i = 0; i < c.unread.size() && i < shown; ++i) s += (i ? "; " : "") + c.unread[i];
+    if (c.unread.size() > shown) s += "; " + std::to_string(c.unread.size() - shown) + " more";
     s += ")";
   }
   return s;
@@ -224,56 +374,82 @@ int RunAdifImport(const Args& args) {
       im.all = true;
     } else if (a == "--dry-run") {
       im.dryRun = true;
+    } else if (a == "--quiet") {
+      im.quiet = true;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       Complain("adif-import: unknown option " + a);
       return 2;
     } else {
-      sources.push_back({a, ""});
+      sources.push_back({a, {}, 0});
     }
   }
   if (sources.empty()) {
     Complain("adif-import needs at least one ADIF file");
     return 2;
   }
-  // Every file is read before the log is touched: a missing one changes nothing.
+  auto closeSources = [&] {
+    for (Source& s : sources)
+      if (platform::FileIsOpen(s.file)) platform::FileClose(s.file);
+  };
+  // Every file is opened before the log is touched: a missing one changes nothing.
   for (Source& s : sources) {
-    if (uint16_t rc = ReadWhole(s.name, s.bytes); rc != 0) {
+    if (uint16_t rc = OpenSource(s); rc != 0) {
       Complain("cannot read " + s.name + " (DOS result " + std::to_string(rc) +
                "); nothing was imported");
+      closeSources();
       return rc <= 255 ? rc : 1;
     }
+    im.progress.total += s.size;
   }
+  im.progress.on = !im.quiet && platform::StderrIsTerminal();
 
   memo::InitMemo();
   ndx::InitIndex();
   int status = 0;
-  if (!OpenLogForAdif(im.dir, im.rec, status, !im.dryRun)) return status;
+  if (!OpenLogForAdif(im.dir, im.rec, status, !im.dryRun)) {
+    closeSources();
+    return status;
+  }
   im.wa = table::Current();
   if (!im.dryRun && !OpenIndexes(im.dir)) {
     status = ReportEngineError();
     table::CloseDatabases();
+    closeSources();
     return status;
   }
+  im.startCount = im.wa->recordCount;
   for (int32_t r = 1; r <= im.wa->recordCount; ++r) {
     table::GetDbfRecord(r, *im.wa);
     if (errors::ErrorCode != 0) {
       status = ReportEngineError();
       table::CloseDatabases();
+      closeSources();
       return status;
     }
     if (im.wa->fileRecord[0] == '*') continue;
     adif::Contact c;
     StoredContact(*im.wa, false, c);
-    im.seen.insert(DuplicateKey(c));
+    im.seen.Put(HashOf(DuplicateKey(c)), r);
   }
 
   // Dates go into the buffer with four-digit years, so no century is guessed.
   bool fourDigits = errors::FourDigitYears;
   errors::FourDigitYears = true;
   bool written = true;
-  for (const Source& s : sources)
+  for (Source& s : sources)
     if (!(written = im.ImportFile(s))) break;
   errors::FourDigitYears = fourDigits;
+  im.progress.Erase();
+  closeSources();
+  if (written && !im.FinishBulk()) {
+    // The records are all in; the indexes stay marked and are rebuilt by
+    // the next open.
+    status = ReportEngineError();
+    table::CloseDatabases();
+    std::printf("%s\n", Summary(im.counts, false).c_str());
+    Complain("the index files could not be built: run tavo-log reindex");
+    return status;
+  }
 
   if (!written) {
     status = ReportEngineError();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <termios.h>
 #include <vector>
 
@@ -83,6 +84,8 @@ bool TerminfoScrollRegion();
 void ResetHeadlessPrinter();
 uint8_t HeadlessPrinterStatus();
 uint8_t HeadlessPrinterWrite(uint8_t ch);
+// The real port's write(2); tests put a failing device in its place.
+extern ssize_t (*PrinterPortWriteCall)(int fd, const void* bytes, size_t n);
 
 // Runs the termination handlers that are still registered, last first.
 void RunExitProcs();

@@ -49,6 +49,8 @@ std::string GetEnv(const std::string& name) {
 
 bool HasEnv(const std::string& name) { return std::getenv(name.c_str()) != nullptr; }
 
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
 std::string ProgramDir() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -105,7 +107,7 @@ void detail::RunExitProcs() {
   detail::RunExitProcs();
   haltCaught = false;
   if (detail::backend == detail::Backend::Headless || haltThrows) throw HaltException{code};
-  PrinterClose();
+  ClosePrinterPort();
   StopTerminal();
   std::exit(code & 0xFF);
 }
@@ -200,7 +202,7 @@ void detail::CheckTerminationSignal() {
   if (backend == Backend::Headless) return;
   ending = true;
   detail::RunExitProcs();
-  PrinterClose();
+  ClosePrinterPort();
   StopTerminal();
   // The exit status tells which signal ended us; the files are closed, so a
   // core dump (SIGQUIT, SIGXCPU, SIGXFSZ) would hold nothing of use.

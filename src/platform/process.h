@@ -13,6 +13,7 @@ std::string ParamStr(int i); // 0 = program path
 std::string GetEnv(const std::string& name); // "" when unset
 bool HasEnv(const std::string& name);
 std::string ProgramDir(); // directory of the running executable
+bool StderrIsTerminal();  // for progress lines that only a person reads
 // The path of a data file of the programs (the editor's help text): beside
 // the executable, else in ../share/tavo from it; "" when in neither.
 std::string ProgramDataFile(const std::string& name);

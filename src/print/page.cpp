@@ -1,6 +1,7 @@
 // The page image and its control strings, and EJECT.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory_resource>
 #include <new>
 #include <vector>
@@ -104,9 +105,28 @@ void AtPrint(int col, int row, const std::string& text) {
   }
 }
 
+std::function<void(int row)> RowPrinted;
+
 namespace {
 
+int rowsTaken = 0; // rows of the page being sent that the port took whole
+
+void CountRow() {
+  ++rowsTaken;
+  if (RowPrinted) RowPrinted(rowsTaken);
+}
+
+// The channel reports the page's line feeds while the page is being sent.
+struct CountingRows {
+  CountingRows() {
+    rowsTaken = 0;
+    LineTaken = CountRow;
+  }
+  ~CountingRows() { LineTaken = nullptr; }
+};
+
 void SendPage() {
+  CountingRows counting;
   auto& list = Controls();
   // Row by row, then column; equal keys keep their order.
   std::stable_sort(list.begin(), list.end(), [](const ControlEntry& a, const ControlEntry& b) {
@@ -136,8 +156,6 @@ void SendPage() {
     PrinterWrite("\r\n");
   }
   PrinterFlush();
-  // the page leaves the port's own buffer too
-  platform::PrinterFlush();
 }
 
 } // namespace
@@ -150,7 +168,7 @@ void EJECT() {
   }
   bool retried = false;
   for (;;) {
-    uint8_t status = platform::PrinterWrite('\f');
+    uint8_t status = platform::WritePrinterPort("\f", 1).status;
     if ((status & 0x38) == 0x10) return; // selected, no I/O error, paper present
     switch (AskNotAvailable(status)) {
     case 'A':

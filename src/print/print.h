@@ -1,9 +1,11 @@
 // Page printing on the first parallel port: a page image of 80 columns by
 // 66 rows filled by AtPrint, sent by EJECT with CR LF line ends; control
 // strings are sent just before the character at their position. The
-// printer's status is watched before and after every character.
+// printer's status is watched before and after every character, and a
+// character counts as printed only once the port has taken it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace print {
@@ -32,6 +34,9 @@ void AtPrintControl(int col, int row, const std::string& text);
 // the top row when the printer does not take it.
 void EJECT();
 bool PageOpen(); // a page image is being built
+// While EJECT sends a page: called with the row number (1..66) each time the
+// printer has taken a whole row, its line end included.
+extern std::function<void(int row)> RowPrinted;
 
 // Status of printer n (only 0 exists): one of the four codes above.
 uint8_t PrinterReady(int n);
@@ -39,9 +44,12 @@ uint8_t PrinterReady(int n);
 void WaitForPrinter();
 
 // The printer channel: 128 bytes buffered, flushed through the status
-// checks. Opened at start-up, closed (flushed) at the end.
+// checks. The port under it is opened by the first byte of a listing and
+// closed by EndListing, so that each listing meets the printer file or
+// command as it is then (a file rotated meanwhile is created afresh).
 void PrinterWrite(const std::string& bytes);
 void PrinterFlush();
+void EndListing();
 
 // Start-up: opens the channel and registers its closing at program end. A
 // second call (after the heap arena was started afresh) forgets the page.

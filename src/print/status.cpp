@@ -16,7 +16,7 @@ namespace print {
 
 uint8_t PrinterReady(int n) {
   if (n != 0) return kNotSelOrOut; // only the first port exists
-  uint8_t st = platform::PrinterStatus();
+  uint8_t st = platform::PrinterPortStatus();
   bool selected = st & platform::kPrnSelected;
   bool ioError = st & platform::kPrnIoError;
   bool paperOut = st & platform::kPrnOutOfPaper;
@@ -59,15 +59,35 @@ const char* StatusText(uint8_t code) {
 
 } // namespace
 
+namespace {
+
+// After a failed write, the reason the system gave: a full disk or a write
+// error is not "NOT selected". Cut so that the waiting text still fits. A
+// port that cannot be opened is not selected.
+std::string WaitingText(uint8_t code) {
+  std::string reason = platform::PrinterPortError();
+  const bool ioError = code == kNotSelected || code == kPaperOut;
+  if (!ioError || reason.empty()) return StatusText(code);
+  std::string text = "Printer: " + reason;
+  if (text.size() > 35) text.resize(35);
+  return text + ".";
+}
+
+void ShowWaiting(uint8_t code) {
+  ClearTopRow();
+  platform::ConsoleWrite(WaitingText(code) + " Waiting for printer.  Press <Esc> to abort.");
+}
+
+} // namespace
+
 void WaitForPrinter() {
   bool aborted = false;
   {
     TopRowSaved saved;
     saved.Save();
-    ClearTopRow();
     uint8_t code = PrinterReady(0);
-    platform::ConsoleWrite(std::string(StatusText(code)) +
-                           " Waiting for printer.  Press <Esc> to abort.");
+    std::string shown = WaitingText(code);
+    ShowWaiting(code);
     while (code != kReady) {
       if (platform::KeyPressed()) {
         uint8_t key = platform::ReadKey();
@@ -80,7 +100,22 @@ void WaitForPrinter() {
       }
       // a printer coming back on line is seen within a tick
       platform::Delay(20);
-      code = PrinterReady(0);
+      if ((code == kNotSelected || code == kPaperOut) && Waiting.count > 0) {
+        // A write failed: only writing again tells whether the port takes
+        // bytes now (a disk freed, a file system remounted larger).
+        platform::PortReport r = platform::WritePrinterPort(Waiting.bytes, Waiting.count);
+        if (r.written > 0) {
+          Waiting.taken = r.written;
+          break;
+        }
+        code = PrinterReady(0);
+      } else {
+        code = PrinterReady(0);
+      }
+      if (code != kReady && WaitingText(code) != shown) {
+        shown = WaitingText(code);
+        ShowWaiting(code);
+      }
     }
     saved.Restore();
   }

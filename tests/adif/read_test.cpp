@@ -22,6 +22,50 @@ std::string Shown(const adif::Document& d) {
   return s;
 }
 
+// The same input read in chunks: the records, problems and flags must be
+// those of the whole read, whatever the chunk size.
+void ExpectSameInChunks(const std::string& in, const std::string& what) {
+  adif::Document whole = adif::ReadAdi(in);
+  for (size_t chunk : {size_t(1), size_t(5), size_t(64)}) {
+    adif::Document d;
+    adif::ByteSource src;
+    src.size = in.size();
+    size_t reads = 0;
+    src.read = [&](uint64_t at, char* to, size_t n) {
+      ++reads;
+      if (at + n > in.size()) return false;
+      in.copy(to, n, size_t(at));
+      return true;
+    };
+    adif::ReadHandlers h;
+    h.header = [&](std::vector<adif::Field>& f) { d.header = f; };
+    h.record = [&](adif::Record& r) {
+      d.records.push_back(r);
+      return true;
+    };
+    h.problem = [&](adif::Problem& p) { d.problems.push_back(p); };
+    adif::ReadOutcome out = adif::ReadAdiFrom(src, h, chunk);
+    EXPECT_FALSE(out.readFailed) << what;
+    EXPECT_EQ(out.latin1, whole.latin1) << what << " in chunks of " << chunk;
+    EXPECT_EQ(out.hasHeader, whole.hasHeader) << what << " in chunks of " << chunk;
+    EXPECT_EQ(Shown(d), Shown(whole)) << what << " in chunks of " << chunk;
+    EXPECT_EQ(d.header.size(), whole.header.size()) << what;
+    ASSERT_EQ(d.problems.size(), whole.problems.size()) << what << " in chunks of " << chunk;
+    for (size_t i = 0; i < d.problems.size(); ++i) {
+      EXPECT_EQ(d.problems[i].offset, whole.problems[i].offset) << what;
+      EXPECT_EQ(d.problems[i].line, whole.problems[i].line) << what;
+      EXPECT_EQ(d.problems[i].message, whole.problems[i].message) << what;
+    }
+    for (size_t i = 0; i < d.records.size() && i < whole.records.size(); ++i) {
+      EXPECT_EQ(d.records[i].offset, whole.records[i].offset) << what;
+      EXPECT_EQ(d.records[i].line, whole.records[i].line) << what;
+    }
+    if (chunk == 1 && in.size() > 1) {
+      EXPECT_GT(reads, 1u) << what;
+    }
+  }
+}
+
 } // namespace
 
 TEST(AdifRead, FieldsOfForeignFiles) {
@@ -56,6 +100,7 @@ TEST(AdifRead, FieldsOfForeignFiles) {
     adif::Document d = adif::ReadAdi(c.in);
     EXPECT_EQ(Shown(d), c.records) << c.what;
     EXPECT_TRUE(d.problems.empty()) << c.what << ": " << d.problems[0].message;
+    ExpectSameInChunks(c.in, c.what);
   }
   adif::Document d = adif::ReadAdi(cases[0].in);
   ASSERT_TRUE(d.hasHeader);
@@ -97,12 +142,23 @@ TEST(AdifRead, BadRecordsAreReportedAndTheOthersRead) {
   for (const Case& c : cases) {
     adif::Document d = adif::ReadAdi(c.in);
     EXPECT_EQ(Shown(d), c.records) << c.what;
+    ExpectSameInChunks(c.in, c.what);
     ASSERT_FALSE(d.problems.empty()) << c.what;
     EXPECT_EQ(d.problems[0].offset, c.offset) << c.what;
     EXPECT_NE(d.problems[0].message.find(c.message), std::string::npos)
         << c.what << ": " << d.problems[0].message;
   }
   EXPECT_EQ(adif::ReadAdi(good + "<CALL:4>K1AB").problems[0].line, 2u);
+  // Lengths that run into the next tag, over and over, and a tag name too
+  // long to be one: each is a problem, the good records around them stay.
+  std::string hostile;
+  for (int i = 0; i < 50; ++i) hostile += "<CALL:900>K1AB<NAME:3>Bob<EOR>\n" + good;
+  hostile += "<" + std::string(3000, 'A') + ":1>x<EOR>\n" + good;
+  adif::Document h = adif::ReadAdi(hostile);
+  EXPECT_EQ(h.records.size(), 51u);
+  ASSERT_EQ(h.problems.size(), 51u);
+  EXPECT_NE(h.problems[50].message.find("too long"), std::string::npos) << h.problems[50].message;
+  ExpectSameInChunks(hostile, "hostile");
   adif::Document empty = adif::ReadAdi("");
   EXPECT_TRUE(empty.records.empty() && empty.problems.empty() && !empty.hasHeader);
 }

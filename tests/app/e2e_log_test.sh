@@ -357,24 +357,19 @@ expect_at 1 1 " Tavo"
 quit
 cmp -s "$WORK/expected" "$PRINTER" || fail "the listing after the wait differs"
 # A command that has ended: Esc at the waiting message ends the program
-# with error 160, not by a broken pipe's signal.
+# with error 160, not by a broken pipe's signal. Each listing starts the
+# command afresh, so the listing is made longer than a pipe holds (about
+# 90 KB): its writes meet the closed pipe whatever the timing.
+new_log
+$FILES gen "$LOG" 1000 0
+"$TAVO_LOG" --dir "$LOG" reindex >/dev/null || fail "reindex"
 PRINTER="|exit 0"
 start
-# The first listing may still fit into the pipe before the shell is gone:
-# list again until a write meets the closed pipe.
-waiting=no
-for n in 1 2 3 4 5 6 7 8 9 10; do
-  choose 6
-  wait_for "Your callsign?" >/dev/null || break
-  keys Enter
-  wait_gone "Your callsign?" >/dev/null || break
-  for i in $(seq 1 40); do
-    row_text 1 | grep -qF "Printer NOT selected." && { waiting=yes; break; }
-    sleep 0.05
-  done
-  [ $waiting = yes ] && break
-done
-expect_at 1 1 "Printer NOT selected. Waiting for printer.  Press <Esc> to abort."
+choose 6
+expect_screen "Your callsign?"
+keys Enter
+wait_for "Printer: Broken pipe." >/dev/null
+expect_at 1 1 "Printer: Broken pipe. Waiting for printer.  Press <Esc> to abort."
 keys Escape
 for i in $(seq 1 200); do
   [ -s "$STATUS" ] && break

@@ -206,3 +206,20 @@ TEST_F(EditorTest, ReplaceRefusedUnderNoEdit) {
 
 } // namespace
 } // namespace edtest
+
+namespace edtest {
+namespace {
+
+TEST_F(EditorTest, TavoEditReplacesEveryMatchWithG) {
+  // 40000 matches: past the memo editor's 32767
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += std::string(40, 'a') + "\n";
+  WriteFile("many.txt", text);
+  Replace("a", "b", "GNC");
+  EditUntilIdle("many.txt");
+  EXPECT_TRUE(ScreenHas("\"a\" replaced with \"b\" 40000 times."));
+  platform::ClearKeyBuffer();
+}
+
+} // namespace
+} // namespace edtest

@@ -119,6 +119,15 @@ TEST_F(HelpTest, ShippedHelpFileHasATopicForEveryCommandGroup) {
     for (const std::string& t : titles) found = found || t.find(group) != std::string::npos;
     EXPECT_TRUE(found) << group;
   }
+  // the file topic says what a save of tavo-edit does
+  in.clear();
+  in.seekg(0);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string files = all.substr(all.find("*Files"));
+  files = files.substr(0, files.find("\n#"));
+  EXPECT_EQ(files.find("CR LF"), std::string::npos);
+  EXPECT_EQ(files.find("NOBACKUP"), std::string::npos);
+  EXPECT_NE(files.find("NAME.BAK"), std::string::npos);
   // the build puts a copy beside the program
   EXPECT_TRUE(fs::exists(std::string(TAVO_BINARY_DIR) + "/src/editor/EDITOR.HLP"));
 }

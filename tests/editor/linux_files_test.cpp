@@ -68,6 +68,8 @@ TEST_F(EditorTest, AFileLargerThanTheHeapIsNeitherReadWholeNorWrittenOver) {
   editor::SizeLinesToHeap();
   EditUntilIdle("big.txt");
   EXPECT_TRUE(ScreenHas("Insufficient memory to read file."));
+  EXPECT_TRUE(ScreenHas("The file needs a heap of about "));
+  EXPECT_TRUE(ScreenHas("TAVO_HEAP="));
   platform::ClearKeyBuffer();
   Keys({' ', '#', Ctrl('K'), 'D'});
   Keys("big.txt\r");

@@ -172,3 +172,24 @@ TEST_F(PrintTest, SettingsForm) {
 
 } // namespace
 } // namespace edtest
+
+namespace edtest {
+namespace {
+
+TEST_F(PrintTest, TavoEditSaysWhyASettingWasKept) {
+  // port x, top margin -5, page length 0: all three kept, and said why
+  Ext(kShiftF6);
+  Keys("x-5\r\r0\r");
+  EditUntilIdle("settings.txt");
+  EXPECT_TRUE(ScreenHas("The old setting was kept:"));
+  EXPECT_TRUE(ScreenHas("The printer port is a digit 1 to 9."));
+  EXPECT_TRUE(ScreenHas("The top margin is 0 to 60 lines."));
+  EXPECT_TRUE(ScreenHas("A page is 1 to 255 lines."));
+  EXPECT_FALSE(ScreenHas("The left margin is"));
+  EXPECT_EQ(editor::detail::Printer.port, "1");
+  EXPECT_EQ(editor::detail::Printer.topMargin, 6);
+  EXPECT_EQ(editor::detail::Printer.pageLength, 54);
+}
+
+} // namespace
+} // namespace edtest

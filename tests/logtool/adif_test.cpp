@@ -493,3 +493,64 @@ TEST_F(AdifTool, BandsModesGigahertzAndLongNumbers) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Dbf(copy), Dbf(log));
 }
+
+// Past a thousand contacts the import appends alone and builds both indexes
+// at the end; cut off by a full disk, it repairs them; killed, it leaves them
+// marked, and the next import mends them.
+TEST_F(AdifTool, ABulkImportBuildsTheIndexesAndSurvivesACut) {
+  std::string adi, expected;
+  const int n = 1500;
+  for (int i = 0; i < n; ++i) {
+    char hhmm[5];
+    std::snprintf(hhmm, sizeof hhmm, "%02d%02d", i / 60 % 24, i % 60);
+    // Sorted by callsign, as other programs often write them.
+    char call[8];
+    std::snprintf(call, sizeof call, "K%05d", i);
+    std::string number = std::to_string(i + 1);
+    adi += std::string("<CALL:6>") + call + "<QSO_DATE:8>20240101<TIME_ON:4>" + hhmm +
+           "<TEN_TEN:" + std::to_string(number.size()) + ">" + number + "<EOR>\n";
+    expected += std::string("20240101|") + hhmm[0] + hhmm[1] + ":" + hhmm[2] + hhmm[3] + "|" +
+                call + "|||" + number + "||F||\n";
+  }
+  fs::path file = dir / "many.adi";
+  testsupport::WriteFile(file, adi + adi.substr(0, adi.find('\n') + 1)); // one duplicate
+  fs::path log = NewLog("whole");
+  Result r = Log(log, "adif-import " + Quote(file.string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 50), "1500 contacts imported, 1 duplicate skipped, 0 con");
+  EXPECT_EQ(Dbf(log), "count 1500\n" + expected);
+  ExpectSound(log);
+
+  struct Case {
+    const char* what;
+    const char* xfsz; // "": killed by SIGXFSZ; ignoring it: writes fail
+    int status;
+  };
+  const Case cases[] = {{"disk full", "trap \"\" XFSZ; ", 101}, {"killed", "", 128 + SIGXFSZ}};
+  for (const Case& c : cases) {
+    fs::path cut = NewLog(std::string("cut-") + (c.xfsz[0] ? "full" : "killed"));
+    // 100 KiB holds about 1300 records of 76 bytes: the cut comes in bulk.
+    r = Shell("bash -c " + Quote(std::string(c.xfsz) + "ulimit -f 100; exec " + Tool + " --dir " +
+                                 cut.string() + " adif-import " + file.string()));
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.out << r.err;
+    std::string seen = Dbf(cut);
+    int count = std::atoi(seen.substr(6).c_str());
+    EXPECT_GT(count, 1000) << c.what;
+    EXPECT_LT(count, n) << c.what;
+    size_t end = 0;
+    for (int i = 0; i < count; ++i) end = expected.find('\n', end) + 1;
+    EXPECT_EQ(seen.substr(seen.find('\n') + 1), expected.substr(0, end)) << c.what;
+    Result check = Log(cut, "check");
+    if (c.xfsz[0]) {
+      EXPECT_EQ(check.status, 0) << c.what << ": " << check.out << check.err;
+    } else {
+      // Both indexes still carry the mark: check says so.
+      EXPECT_NE(check.status, 0) << c.what;
+      EXPECT_NE(check.out.find("tavc.ind"), std::string::npos) << check.out;
+    }
+    r = Log(cut, "adif-import " + Quote(file.string()));
+    EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+    EXPECT_EQ(Dbf(cut), "count 1500\n" + expected) << c.what;
+    ExpectSound(cut);
+  }
+}

@@ -19,18 +19,14 @@ struct RealPort {
     StartHeadless();
     detail::backend = detail::Backend::None;
     setenv("TAVO_PRINTER", target.c_str(), 1);
-    PrinterInit();
+    OpenPrinterPort();
   }
   ~RealPort() {
-    PrinterClose();
+    ClosePrinterPort();
     unsetenv("TAVO_PRINTER");
     StartHeadless();
   }
-  static uint8_t Send(const std::string& s) {
-    uint8_t st = 0;
-    for (unsigned char c : s) st = PrinterWrite(c);
-    return st;
-  }
+  static uint8_t Send(const std::string& s) { return WritePrinterPort(s.data(), s.size()).status; }
 };
 } // namespace
 
@@ -39,7 +35,7 @@ TEST(PrinterPort, FileIsAppendedTo) {
   t.Write("LPT1.PRN", "before\r\n");
   {
     RealPort port(t / "lpt1.prn"); // found ignoring case
-    EXPECT_EQ(PrinterStatus(), kReady);
+    EXPECT_EQ(PrinterPortStatus(), kReady);
     EXPECT_EQ(port.Send("page\r\n\f"), kReady);
     EXPECT_EQ(port.Send("tail"), kReady);
   }
@@ -59,20 +55,22 @@ TEST(PrinterPort, FailuresShowInTheStatus) {
   TempDir t;
   {
     RealPort port(t / "no/such/dir/prn");
-    uint8_t st = PrinterStatus();
+    uint8_t st = PrinterPortStatus();
     EXPECT_EQ(st & kPrnSelected, 0) << "a port that cannot be opened is not selected";
     EXPECT_EQ(port.Send("x"), st);
     // the port comes on line
     std::filesystem::create_directories(t / "no/such/dir");
-    EXPECT_EQ(PrinterStatus(), kReady);
+    EXPECT_EQ(PrinterPortStatus(), kReady);
     EXPECT_EQ(port.Send("y"), kReady);
   }
   EXPECT_EQ(t.Read("no/such/dir/prn"), "y");
   {
     RealPort port("|true"); // takes nothing: writes fail
     uint8_t st = kReady;
-    for (int i = 0; i < 300000 && st == kReady; ++i) st = PrinterWrite('x');
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 1000 && st == kReady; ++i) st = port.Send(block);
     EXPECT_EQ(st & kPrnIoError, kPrnIoError);
-    EXPECT_EQ(PrinterStatus() & kPrnIoError, kPrnIoError);
+    EXPECT_EQ(PrinterPortStatus() & kPrnIoError, kPrnIoError);
+    EXPECT_EQ(PrinterPortError(), "Broken pipe");
   }
 }

@@ -62,15 +62,22 @@ TEST(Process, ArgsAndEnvironment) {
 
 TEST(Printer, ScriptedStatusesAndBytes) {
   StartHeadless();
-  EXPECT_EQ(PrinterStatus(), kPrnSelected | kPrnNotBusy);
-  EXPECT_EQ(PrinterWrite('A'), kPrnSelected | kPrnNotBusy);
+  EXPECT_EQ(PrinterPortStatus(), kPrnSelected | kPrnNotBusy);
+  EXPECT_EQ(WritePrinterPort("A", 1).written, 1u);
   const uint8_t offline = kPrnNotBusy, paperOut = kPrnOutOfPaper | kPrnSelected;
-  ScriptPrinterStatus({offline, paperOut, kPrnSelected | kPrnNotBusy});
-  EXPECT_EQ(PrinterWrite('B'), offline);
-  EXPECT_EQ(PrinterWrite('B'), paperOut);
-  EXPECT_EQ(PrinterWrite('B'), kPrnSelected | kPrnNotBusy);
-  EXPECT_EQ(PrinterWrite('\f'), kPrnSelected | kPrnNotBusy); // the last one repeats
-  EXPECT_EQ(PrintedBytes(), "AB\f");
+  const uint8_t ready = kPrnSelected | kPrnNotBusy;
+  // One status per byte: a write stops at the first byte refused.
+  ScriptPrinterStatus({ready, offline, paperOut, ready});
+  PortReport r = WritePrinterPort("BCD", 3);
+  EXPECT_EQ(r.written, 1u);
+  EXPECT_EQ(r.status, offline);
+  r = WritePrinterPort("CD", 2);
+  EXPECT_EQ(r.written, 0u);
+  EXPECT_EQ(r.status, paperOut);
+  r = WritePrinterPort("CD\f", 3); // the last status repeats
+  EXPECT_EQ(r.written, 3u);
+  EXPECT_EQ(r.status, ready);
+  EXPECT_EQ(PrintedBytes(), "ABCD\f");
   ClearPrintedBytes();
   EXPECT_EQ(PrintedBytes(), "");
 }

@@ -262,10 +262,11 @@ TEST(Terminal, SigpipeIsAPrinterErrorNotAnEnd) {
                         if (!StartTerminal()) _exit(98);
                         ConsoleWrite("waiting");
                         ReadKeyEvent();
-                        PrinterInit();
+                        OpenPrinterPort();
                         uint8_t st = kPrnSelected;
-                        for (int i = 0; i < 300000 && !(st & kPrnIoError); ++i)
-                          st = PrinterWrite('x');
+                        const std::string block(4096, 'x');
+                        for (int i = 0; i < 1000 && !(st & kPrnIoError); ++i)
+                          st = WritePrinterPort(block.data(), block.size()).status;
                         Halt(st & kPrnIoError ? 42 : 1);
                       },
                       {{"waiting", [](int m, pid_t child) {

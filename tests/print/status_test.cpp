@@ -10,9 +10,10 @@ using screen_test::Row;
 
 namespace {
 
-// Every character asks the status twice (before and when sent).
+// The status asked before a run of characters, then one status for each
+// character the port takes.
 std::vector<uint8_t> ReadyFor(size_t chars) {
-  return std::vector<uint8_t>(chars * 2, kReadyStatus);
+  return std::vector<uint8_t>(chars + 1, kReadyStatus);
 }
 
 } // namespace
