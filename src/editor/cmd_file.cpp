@@ -12,15 +12,10 @@
 
 namespace editor::detail {
 
-bool IsDirectory(const std::string& path) {
-  uint8_t attr = 0;
-  return platform::GetFileAttr(path, attr) == 0 && (attr & platform::faDirectory);
-}
+// A user's names are exact: notes.txt is not Notes.txt.
+bool IsDirectory(const std::string& path) { return platform::PathKind(path) == 2; }
 
-bool FileThere(const std::string& path) {
-  uint8_t attr = 0;
-  return platform::GetFileAttr(path, attr) == 0 && !(attr & platform::faDirectory);
-}
+bool FileThere(const std::string& path) { return platform::PathKind(path) == 1; }
 
 static std::string BaseName(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -65,13 +60,7 @@ std::string AskName(const std::string& prompt, const std::string& offered) {
 static uint16_t CreateCheck(const std::string& path) {
   if (path.empty() || path[0] == ' ' || path.size() > kMaxPath) return 3;
   if (IsDirectory(path)) return 5;
-  std::string target = platform::LinkTarget(path); // a dangling link stays a link
-  platform::File f;
-  uint16_t rc = platform::FileCreate(target, f);
-  if (rc != 0) return rc;
-  platform::FileClose(f);
-  platform::FileDelete(target);
-  return 0;
+  return platform::CreateProbe(path); // a dangling link stays a link
 }
 
 bool CanCreate(const std::string& path) { return CreateCheck(path) == 0; }
@@ -226,7 +215,7 @@ bool LoadFile(const std::string& path) {
     EditorLines = std::move(lines);
     LineCount = int(EditorLines.size());
   }
-  StartText(platform::ResolvePath(path)); // the name as the file system has it
+  StartText(path);
   R.source = FileName;
   R.stamp = facts.stamp;
   R.form = facts.form;
@@ -299,9 +288,8 @@ int WriteLines(const std::string& path, int firstLine, int lastLine, bool backup
     std::string bak = BackupName(path);
     // the old text is copied: the file itself keeps its mode, owner and links
     uint16_t rc = bak.empty() ? 0 : platform::FileCopy(path, bak);
-    if (rc != 0 &&
-        !AnsweredYes("No backup can be made (" + ShownName(ShortName(platform::ResolvePath(bak))) +
-                     ": " + errors::ErrorText(rc) + ").;Save without one? <y/N>"))
+    if (rc != 0 && !AnsweredYes("No backup can be made (" + ShownName(ShortName(bak)) + ": " +
+                                errors::ErrorText(rc) + ").;Save without one? <y/N>"))
       return 2;
   }
   WriteErrorCode = platform::FileSaveText(path, data);
@@ -374,7 +362,7 @@ bool SaveFile(bool askName, const std::string& failure) {
   R.truncatedLoad = false;
   bool same = !R.source.empty() && platform::SameFile(path, R.source);
   if (!same) R.splitLoad = false; // a new file was written whole
-  FileName = platform::ResolvePath(path);
+  FileName = path;
   R.source = FileName;
   R.stamp = platform::StampOf(FileName);
   return true;
@@ -400,7 +388,7 @@ void CmdLoadFile() {
     Message(shown + " is an Invalid filename. ");
     return;
   }
-  if (R.opt.noCreate && platform::ResolvePath(path) != FileName) {
+  if (R.opt.noCreate && path != FileName) {
     Message("Cannot create file other than " + ShownName(ShortName(FileName)));
     return;
   }

@@ -46,11 +46,12 @@ std::string DisplayName() {
   if (R.blockState == 2) return "Shrink Mode ";
   if (R.blockState == 3) return "Move Mode   ";
   if (MemoMode) return " >> MEMO << ";
-  std::string name = ShownName(FileName);
-  size_t slash = name.rfind('/');
-  if (slash != std::string::npos) name = name.substr(slash + 1);
-  name = screen::UpperCase(name).substr(0, 12);
-  name.resize(12, ' ');
+  // the name as given, in the room the status line has; a longer one loses
+  // its start
+  std::string name = ShownName(FileName == kNoName ? FileName : ShortName(FileName));
+  size_t room = size_t(std::max(12, R.width - 44));
+  if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
+  if (name.size() < 12) name.resize(12, ' ');
   return name;
 }
 

@@ -1,5 +1,6 @@
 // tavo-log adif-export and adif-import, and what both need of the log.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "adif/adif.h"
@@ -23,5 +24,17 @@ bool OpenLogForAdif(const std::string& dir, logbook::LogBuffer& buffer, int& sta
 // included when withInfo is set; false with the engine error set when the
 // memo cannot be read.
 bool StoredContact(const table::WorkArea& wa, bool withInfo, adif::Contact& c);
+
+// "N records, P%" on stderr while more than a few thousand records go
+// through, at most ten times a second, erased at the end; only when on
+// (stderr is a terminal and --quiet was not given).
+struct Progress {
+  bool on = false;
+  uint64_t total = 0; // what done counts toward 100%
+  uint64_t lastMs = 0;
+  bool shown = false;
+  void Show(long records, uint64_t done);
+  void Erase();
+};
 
 } // namespace logtool

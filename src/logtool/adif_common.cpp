@@ -6,6 +6,7 @@
 #include "logtool/adif.h"
 #include "memo/format.h"
 #include "memo/memo.h"
+#include "platform/clock.h"
 #include "table/table.h"
 
 namespace logtool {
@@ -87,6 +88,22 @@ bool StoredContact(const table::WorkArea& wa, bool withInfo, adif::Contact& c) {
     return false;
   }
   return true;
+}
+
+void Progress::Show(long records, uint64_t done) {
+  if (!on || records < 2000 || records % 256 != 0) return;
+  uint64_t now = platform::MonotonicMs();
+  if (shown && now - lastMs < 100) return;
+  lastMs = now;
+  shown = true;
+  int percent = total ? int(done * 100 / total) : 0;
+  std::fprintf(stderr, "\r%ld records, %d%%  ", records, percent);
+  std::fflush(stderr);
+}
+
+void Progress::Erase() {
+  if (shown) std::fprintf(stderr, "\r%40s\r", "");
+  shown = false;
 }
 
 } // namespace logtool

@@ -1,5 +1,5 @@
-// tavo-log adif-export [FILE]: every record not marked deleted, in file
-// order, as an ADIF file (stdout when FILE is absent or "-").
+// tavo-log adif-export [--quiet] [FILE]: every record not marked deleted, in
+// file order, as an ADIF file (stdout when FILE is absent or "-").
 #include <chrono>
 #include <cstdio>
 
@@ -7,6 +7,7 @@
 #include "logtool/adif.h"
 #include "memo/memo.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "table/table.h"
 
 namespace logtool {
@@ -51,11 +52,19 @@ struct Output {
 } // namespace
 
 int RunAdifExport(const Args& args) {
-  if (args.rest.size() > 1) {
+  std::vector<std::string> rest;
+  bool quiet = false;
+  for (const std::string& a : args.rest) {
+    if (a == "--quiet")
+      quiet = true;
+    else
+      rest.push_back(a);
+  }
+  if (rest.size() > 1) {
     Complain("adif-export takes at most one file name");
     return 2;
   }
-  std::string target = args.rest.empty() ? "-" : args.rest[0];
+  std::string target = rest.empty() ? "-" : rest[0];
   if (target.size() > 1 && target[0] == '-') {
     Complain("adif-export: unknown option " + target);
     return 2;
@@ -76,6 +85,9 @@ int RunAdifExport(const Args& args) {
   }
   out.Put(adif::WriteHeader("Ten-Ten contacts exported by Tavo", Timestamp()));
   table::WorkArea* wa = table::Current();
+  Progress progress;
+  progress.on = !quiet && platform::StderrIsTerminal();
+  progress.total = uint64_t(wa->recordCount);
   adif::Contact c;
   int failed = 0;
   bool memoFailed = false;
@@ -99,7 +111,9 @@ int RunAdifExport(const Args& args) {
     out.Put(adif::WriteContact(c, &unmappedMode));
     ++written;
     if (unmappedMode) ++unmapped;
+    progress.Show(r, uint64_t(r));
   }
+  progress.Erase();
   out.Flush();
   if (out.toStdout) {
     if (std::fflush(stdout) != 0) out.code = 101;

@@ -110,28 +110,6 @@ struct DuplicateTable {
   }
 };
 
-// "N records, P%" on a terminal's stderr, at most ten times a second, erased
-// at the end.
-struct Progress {
-  bool on = false;
-  uint64_t total = 0, lastMs = 0;
-  bool shown = false;
-  void Show(long records, uint64_t done) {
-    if (!on || records < 2000 || records % 256 != 0) return;
-    uint64_t now = platform::MonotonicMs();
-    if (shown && now - lastMs < 100) return;
-    lastMs = now;
-    shown = true;
-    int percent = total ? int(done * 100 / total) : 0;
-    std::fprintf(stderr, "\r%ld records, %d%%  ", records, percent);
-    std::fflush(stderr);
-  }
-  void Erase() {
-    if (shown) std::fprintf(stderr, "\r%40s\r", "");
-    shown = false;
-  }
-};
-
 // Opens both index files as the log does, building one that is missing or
 // must be rebuilt.
 bool OpenIndexes(const std::string& dir) {

@@ -226,7 +226,7 @@ void MakeDirs(const std::string& dir) {
 } // namespace
 
 std::string LinkTarget(const std::string& path) {
-  std::string p = ResolvePath(path);
+  std::string p = path;
   for (int depth = 0; depth < 40; ++depth) {
     struct stat st;
     if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
@@ -234,15 +234,30 @@ std::string LinkTarget(const std::string& path) {
     ssize_t n = ::readlink(p.c_str(), buf, sizeof buf - 1);
     if (n <= 0) return p;
     std::string to(buf, size_t(n));
-    p = ResolvePath(to[0] == '/' ? to : DirOf(p) + "/" + to);
+    p = to[0] == '/' ? to : DirOf(p) + "/" + to;
   }
   return p;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
-  return ::stat(ResolvePath(a).c_str(), &sa) == 0 && ::stat(ResolvePath(b).c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+int PathKind(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return 0;
+  return S_ISDIR(st.st_mode) ? 2 : 1;
+}
+
+uint16_t CreateProbe(const std::string& path) {
+  std::string target = LinkTarget(path);
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST ? 0 : DosCodeFromErrno(errno, true);
+  ::close(fd);
+  ::unlink(target.c_str());
+  return 0;
 }
 
 static FileStamp StampFromStat(const struct stat& st) {
@@ -266,7 +281,7 @@ uint16_t ReadTextFile(const std::string& path, uint64_t limit, std::string& data
   data.clear();
   size = 0;
   stamp = FileStamp();
-  int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return DosCodeFromErrno(errno);
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -337,7 +352,7 @@ uint16_t FileCopy(const std::string& from, const std::string& to) {
     ::close(in);
     return 5;
   }
-  std::string dst = ResolvePath(to);
+  std::string dst = to;
   struct stat ds;
   if (!MayAccess(DirOf(dst), W_OK | X_OK)) {
     ::close(in);

@@ -8,12 +8,21 @@
 
 namespace platform {
 
+// Names are taken exactly as given: a user's file named in another letter
+// case is another file.
+
 // The file a write to `path` lands in: symbolic links followed (a dangling
-// link gives the path of its missing target); case resolved as ResolvePath.
+// link gives the path of its missing target).
 std::string LinkTarget(const std::string& path);
 
-// True when both names reach the same existing file (links, case, hard links).
+// True when both names reach the same existing file (links, hard links).
 bool SameFile(const std::string& a, const std::string& b);
+
+// What is at `path` (links followed): 0 nothing, 1 a file, 2 a directory.
+int PathKind(const std::string& path);
+// 0 when a file of that name can be made (made anew and removed at once;
+// an existing file is never touched), else a DOS code.
+uint16_t CreateProbe(const std::string& path);
 
 // What tells that another program wrote a file: device, inode, size and
 // modification time to the nanosecond.

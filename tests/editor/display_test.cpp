@@ -18,7 +18,7 @@ TEST_F(EditorTest, StatusLineLayout) {
   Ext(kIns);
   EditUntilIdle("status.txt");
   std::string status = Row(2).substr(1, 78);
-  EXPECT_EQ(status.substr(0, 12), "STATUS.TXT  ");
+  EXPECT_EQ(status.substr(0, 12), "status.txt  "); // the name as given
   EXPECT_EQ(status.substr(12, 6), " Line ");
   EXPECT_EQ(status.substr(18, 5), "1    "); // column 19 of the status line
   EXPECT_EQ(status.substr(23, 5), " Col ");
@@ -190,6 +190,32 @@ TEST_F(EditorTest, StartUpMemoryRules) {
   EXPECT_FALSE(editor::PrepareLines());
   platform::HeapInit(8192 * 1024);
   editor::detail::DropLineTable();
+}
+
+} // namespace
+} // namespace edtest
+
+namespace edtest {
+namespace {
+
+TEST_F(EditorTest, TheStatusLineShowsTheNameAsGiven) {
+  const struct {
+    std::string name, shown;
+  } cases[] = {
+      {"Dockerfile.template", "Dockerfile.template Line 1"},
+      {"Mixed Case.txt", "Mixed Case.txt Line 1"},
+      // too long for the room (78 - 44 = 34): shortened from the left
+      {std::string(30, 'd') + "/notes-of-the-week.txt",
+       "..." + std::string(9, 'd') + "/notes-of-the-week.txt Line 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories((dir / c.name).parent_path());
+    WriteFile(c.name, "x\n");
+    EditUntilIdle(c.name);
+    EXPECT_EQ(Row(2).substr(1, c.shown.size()), c.shown);
+    platform::ClearKeyBuffer();
+  }
 }
 
 } // namespace

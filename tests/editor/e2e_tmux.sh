@@ -68,7 +68,7 @@ t set-option -g remain-on-exit on
 # process in time to report it.
 t respawn-pane -k -t e2e "cd '$work' && '$bin' notes.txt; echo \$? >'$work/status'" || fail "no pane"
 
-wait_for "NOTES.TXT"
+wait_for "notes.txt "
 wait_for "first line"
 t send-keys -t e2e "Hello "
 wait_for "Hello first line"
@@ -100,7 +100,7 @@ chmod 755 "$work/bin/hello.sh"
 ln -s bin/hello.sh "$work/show me.sh"
 rm -f "$work/status"
 t respawn-pane -k -t e2e "cd '$work' && '$bin' 'show me.sh'; echo \$? >'$work/status'" || fail "no pane"
-wait_for "SHOW ME.SH"
+wait_for "show me.sh "
 wait_for "echo hi"
 t send-keys -t e2e C-q c End " there"
 wait_for "echo hi there"

@@ -262,13 +262,21 @@ TEST_F(EditorTest, NamesAreTheFileSystems) {
   Edit("README.");
   EXPECT_EQ(ReadFile("Makefile"), "#all:\n");
   EXPECT_EQ(ReadFile("README"), ">read\n");
-  // a name found in another letter case keeps the case it has on disk
+  // a name in another letter case is another file: a new notes.txt
   WriteFile("NOTES.TXT", "n\r\n");
   Keys({'!', Ctrl('K'), 'D'});
   Edit("notes.txt");
-  EXPECT_EQ(ReadFile("NOTES.TXT"), "!n\r\n");
-  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"Makefile", "Makefile.BAK", "NOTES.TXT",
-                                                    "NOTES.TXT.BAK", "README", "README.BAK"}));
+  EXPECT_EQ(ReadFile("NOTES.TXT"), "n\r\n");
+  EXPECT_EQ(ReadFile("notes.txt"), "!\n");
+  // the same through the name question: NOTES.TXT is left alone
+  Keys({'?', Ctrl('K'), 'D'});
+  Keys("Notes.Txt\r");
+  Edit("");
+  EXPECT_EQ(ReadFile("NOTES.TXT"), "n\r\n");
+  EXPECT_EQ(ReadFile("Notes.Txt"), "?\n");
+  EXPECT_EQ(Listing(dir),
+            (std::vector<std::string>{"Makefile", "Makefile.BAK", "NOTES.TXT", "Notes.Txt",
+                                      "README", "README.BAK", "notes.txt"}));
 }
 
 TEST_F(EditorTest, ReadingAndWritingABlockFollowOneNamingRule) {
