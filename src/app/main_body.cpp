@@ -10,6 +10,7 @@
 #include "resident/kernel.h"
 #include "screen/colors.h"
 #include "screen/strings.h"
+#include "screen/windows.h"
 
 namespace app {
 
@@ -49,7 +50,14 @@ bool ChooseHotKey(uint16_t& hotKey, std::string& shown) {
   return false;
 }
 
+// A pop-up given up half-way leaves its windows and colours on the stacks.
+void EmptyStacks() {
+  while (screen::WindowStackDepth() > 0) screen::PopWindow();
+  while (screen::ColorStackDepth() > 0) screen::PopColors();
+}
+
 void ResidentRun() {
+  resident::PopupAbandonedCleanup = EmptyStacks;
   uint16_t hotKey;
   std::string shown;
   const int stackMark = 0;

@@ -30,6 +30,11 @@ void TerminalWrite(const std::string& bytes);
 // readable; and the call made at once when the terminal's size changes.
 void SetSideInput(int fd, void (*ready)());
 void SetResizeHook(void (*hook)(int cols, int rows));
+// While the terminal is too small during a pop-up: keys typed are dropped,
+// and Esc, or a hot key (`hotKeySeen` answers true), ends the wait by
+// throwing PopupAbandoned. nullptr: the wait keeps the keys.
+struct PopupAbandoned {};
+void SetSizeWaitEscape(bool (*hotKeySeen)());
 // Bytes handed to the key decoder as if the terminal had sent them.
 void FeedTerminalInput(const std::string& bytes);
 // One bell now, also while nothing is rendered (pass-through).

@@ -58,9 +58,12 @@ void SetVideoRows(int rows) {
   ++resizeCount;
 }
 
+int shownRows = 0; // 0: all of display memory
+
 bool FollowTerminalSize(int cols, int rows) {
-  if (cols < kColumns || rows < 25) return false;
-  SetVideoRows(rows);
+  if (cols < kColumns || rows < kLeastRows) return false;
+  SetVideoRows(std::max(rows, 25));
+  shownRows = rows < 25 ? rows : 0;
   return true;
 }
 } // namespace detail
@@ -84,6 +87,13 @@ int VideoRows() {
 }
 
 uint8_t BiosRowsMinusOne() { return uint8_t(VideoRows() - 1); }
+
+int ShownRows() { return shownRows > 0 ? std::min(shownRows, VideoRows()) : VideoRows(); }
+
+int ShownTop() {
+  const int shown = ShownRows();
+  return cursorRow >= shown ? cursorRow - shown + 1 : 0;
+}
 
 uint8_t VideoMode() { return colorDisplay ? 3 : 7; }
 

@@ -18,6 +18,11 @@ uint8_t* VideoMemory();
 // a window saved at another size comes back clipped.
 int VideoRows();
 uint8_t BiosRowsMinusOne(); // BIOS data area 0x84
+// Rows the terminal shows: all of them, but on a terminal of 24 rows 24 of
+// the 25, the view following the cursor: ShownTop is the first row shown,
+// 1 while the cursor is on the last row, else 0.
+int ShownRows();
+int ShownTop();
 // Counts the changes of VideoRows: a full-screen view compares it to redraw
 // itself at the new size.
 unsigned ScreenResizeCount();

@@ -31,7 +31,10 @@ extern bool colorDisplay;
 void ResizeVideo(int rows); // a new screen of that many rows, blank
 // A terminal of cols x rows: from 80 x 25 up the rows follow it (SetVideoRows)
 // and true comes back; a smaller one changes nothing and gives false.
+// A terminal of 24 rows shows 24 of the 25 (ShownRows).
 bool FollowTerminalSize(int cols, int rows);
+constexpr int kLeastRows = 24;
+extern int shownRows;
 void SetVideoRows(int rows); // keeps the cells of the rows that stay
 void ConsoleRowsChanged(int oldRows, int newRows);
 extern int cursorCol, cursorRow;
@@ -47,6 +50,7 @@ void ResetKeyBuffer();
 // else is queued and sets the shift mask.
 void AcceptKey(const KeyEvent& ev);
 size_t KeyBufferRoom(); // events the key buffer can still take
+bool KeyBufferHasChar(uint8_t ch);
 extern KeyDecoder inputDecoder;
 void ResetHeadlessScript();
 // Headless: moves due scripted keys into the buffer; false when nothing came.

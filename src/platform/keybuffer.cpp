@@ -168,6 +168,12 @@ void PutKeyEvent(const KeyEvent& ev) {
   if (buffer.size() < kBufferLimit) buffer.push_back(ev);
 }
 
+bool detail::KeyBufferHasChar(uint8_t ch) {
+  for (const KeyEvent& ev : buffer)
+    if (ev.ch == ch) return true;
+  return false;
+}
+
 void ClearKeyBuffer() {
   buffer.clear();
   scanPending = false;

@@ -22,7 +22,17 @@ bool haltThrows = false;
 bool haltCaught = false;
 } // namespace
 
+static bool cleaningUp = false;
+
 void SetHaltThrows(bool on) { haltThrows = on; }
+bool CleaningUp() { return cleaningUp; }
+
+void RunExitProcsKept() {
+  std::vector<std::function<void()>> procs = exitProcs;
+  cleaningUp = true;
+  for (auto it = procs.rbegin(); it != procs.rend(); ++it) (*it)();
+  cleaningUp = false;
+}
 bool HaltCaught() { return haltCaught; }
 
 namespace detail {

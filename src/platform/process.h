@@ -39,5 +39,9 @@ struct HaltException {
 void SetHaltThrows(bool on);
 // True while the handlers run for a Halt that will throw (not for a signal).
 bool HaltCaught();
+// Runs the handlers, last first, and keeps them: the files of an abandoned
+// pop-up are closed and the program goes on. CleaningUp is true meanwhile.
+void RunExitProcsKept();
+bool CleaningUp();
 
 } // namespace platform

@@ -138,7 +138,7 @@ int ScrollIfItPays(Screen& s, const uint8_t* cells, int rows, std::string& out) 
     // up: region [a, b] moves rows a..b-1, exposes b; down: moves a+1..b, exposes a
     for (int a = 0; a < rows; ++a) {
       int sum = 0;
-      for (int b = a + 1; b < rows; ++b) {
+      for (int b = a + 1; b < (s.scrollToLastRow ? rows : rows - 1); ++b) {
         const int exposed = up ? b : a;
         if (up)
           sum += gain[size_t(b - 1)];

@@ -31,6 +31,9 @@ struct Screen {
   // A scroll region can be set (DECSTBM) and scrolled by one line (IND, RI):
   // rows moved by one line are then sent as a scroll plus the new row.
   bool scrollRegion = false;
+  // False over a shell's screen: a region may not end at the last row, as
+  // some terminals keep the lines scrolled out of such a region as history.
+  bool scrollToLastRow = true;
 };
 
 void Invalidate(Screen& s);

@@ -2,6 +2,7 @@
 // the terminal, with a screen model of what the shell has drawn.
 #pragma once
 #include <string>
+#include <vector>
 
 struct VTerm;
 
@@ -14,9 +15,28 @@ struct OutputScan {
   int state = 0;      // 0 ground; otherwise inside an escape sequence or string
   int utf8Left = 0;   // continuation bytes still due
   std::string params; // of the control sequence being read
+  char inter = 0;     // the first intermediate byte of an escape sequence
   bool appCursor = false, appKeypad = false, bracketedPaste = false, focusEvents = false;
   bool altScreen = false;
   uint32_t mouseModes = 0; // bits: 1000, 1002, 1003, 1005, 1006, 1015
+  // Modes that change where and how text lands; the pop-up draws without
+  // them and hands them back.
+  int scrollTop = 0, scrollBottom = 0; // 1-based, as set; 0 = the whole screen
+  bool originMode = false, insertMode = false, autowrap = true;
+  char g0 = 'B', g1 = 'B'; // character sets designated; 'B' = ASCII
+  bool shiftOut = false;   // SO: G1 in use
+  // Pen attributes the model does not keep.
+  bool dim = false, conceal = false, overline = false;
+  int underlineStyle = 0;     // 0 none, 1 single, 2 double, 3 curly, 4 dotted, 5 dashed
+  std::string underlineColor; // the SGR parameters after 58, "" = default
+  // Bytes since the last one that moves the cursor: a glyph (1), nothing
+  // (0), and where in the current piece of output the last glyph starts.
+  bool glyphLast = false;
+  long glyphAt = -1;
+  // Where the control sequence being read starts in the current piece (its
+  // '['), -1 when it began in an earlier one; the arguments it has.
+  long csiAt = -1;
+  int csiArgs = 0;
 };
 
 struct Shell {
@@ -27,12 +47,15 @@ struct Shell {
   bool cursorVisible = true;
   int cursorShape = 0; // as the shell last set it (1 block, 2 underline, 3 bar); 0 never
   bool cursorBlink = true;
-  int frozenGroup = -1; // the job's process group stopped by ShellFreeze
+  int frozenGroup = -1;    // the foreground job's process group at ShellFreeze
+  std::vector<int> frozen; // the processes ShellFreeze stopped, in that order
   bool exited = false;
   int exitStatus = 0; // the shell's exit code, or 128 + signal
   OutputScan scan;
   bool holding = false; // during a pop-up output is kept, not shown
   std::string held;
+  // The last glyph went into the last column: the next one wraps first.
+  bool pendingWrap = false;
 };
 constexpr size_t kHeldOutputLimit = size_t(8) << 20; // then the shell waits
 
@@ -63,14 +86,18 @@ void ShellShow(Shell& sh, const std::string& bytes);
 // The sequences that switch off the input modes the shell has set (cursor
 // keys, keypad, bracketed paste, focus, mouse), and those that set them again.
 std::string ShellModesOff(const Shell& sh);
+// The input modes off and the modes in which the pop-up draws: the whole
+// screen as scroll region, absolute positions, replace mode, autowrap, ASCII.
+std::string ShellDrawModes(const Shell& sh);
 std::string ShellModesOn(const Shell& sh);
 // What leaves the terminal as the user had it when the shell goes away:
 // the modes off, the normal screen back.
 std::string ShellLeaveTerminal(const Shell& sh);
 void ShellResize(Shell& sh, int cols, int rows); // model and pseudo-terminal
-// SIGSTOP to the shell, then to the foreground job's group; resuming goes the
-// other way round, so that the shell neither reports the job stopped nor
-// takes the terminal back.
+// SIGSTOP to every process of the pseudo-terminal's session, each parent
+// (stopped for sure) before its children; resuming continues the children
+// first. No shell, however nested, sees a job stop, reports it or takes the
+// terminal back. Processes that were stopped already stay so.
 void ShellFreeze(Shell& sh);
 void ShellResume(Shell& sh);
 // The model as display memory (CP437, PC colours) with the cursor; from here

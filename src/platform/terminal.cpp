@@ -59,6 +59,8 @@ int termCols = 80, termRows = 25;
 int sideFd = -1;
 void (*sideReady)() = nullptr;
 void (*resizeHook)(int, int) = nullptr;
+bool (*sizeWaitEscape)() = nullptr;
+bool givenUp = false; // a pop-up given up at the request: nothing more is drawn
 
 void WriteAll(const char* p, size_t n) {
   while (n > 0) {
@@ -142,26 +144,46 @@ void ReadInput() {
   }
 }
 
-bool LargeEnough() { return termCols >= kColumns && termRows >= 25; }
+bool LargeEnough() { return termCols >= kColumns && termRows >= detail::kLeastRows; }
 
 // While the terminal is too small: one line asking for more room, until a
-// resize makes it large enough. Keys typed meanwhile are kept.
+// resize makes it large enough. Keys typed meanwhile are kept (in a pop-up
+// they are dropped, and Esc or the hot key gives the pop-up up).
 void WaitForSize() {
   while (active && !LargeEnough()) {
-    std::string msg = "Please enlarge the terminal to " + std::to_string(kColumns) + " x 25 (now " +
-                      std::to_string(termCols) + " x " + std::to_string(termRows) + ")";
+    std::string msg = "Please enlarge the terminal to " + std::to_string(kColumns) + " x " +
+                      std::to_string(detail::kLeastRows) + " (now " + std::to_string(termCols) +
+                      " x " + std::to_string(termRows) + ")";
     if (int(msg.size()) > termCols) msg.resize(size_t(std::max(termCols, 1)));
     WriteAll("\x1b[0m\x1b[?25l\x1b[H\x1b[2J" + msg);
     render::Invalidate(screen);
     // input is read only while the key buffer has room for it
     struct pollfd pf[2] = {{wakeRead, POLLIN, 0}, {kIn, POLLIN, 0}};
-    int r = ::poll(pf, detail::KeyBufferRoom() >= 4096 ? 2 : 1, -1);
+    // a lone Esc is a key once its delay has passed
+    KeyDecoder& d = detail::inputDecoder;
+    int wait = -1;
+    if (!d.pending.empty()) {
+      const uint64_t age = MonotonicMs() - d.pendingSinceMs;
+      wait = age >= kEscDelayMs ? 0 : int(kEscDelayMs - age);
+    }
+    int r = ::poll(pf, detail::KeyBufferRoom() >= 4096 ? 2 : 1, wait);
     if (r > 0 && (pf[0].revents & POLLIN)) DrainWake();
     if (r > 0 && (pf[1].revents & (POLLIN | POLLHUP | POLLERR))) ReadInput();
+    DecodeTimeout(d, MonotonicMs(), FeedEmit, nullptr);
     detail::CheckTerminationSignal();
+    if (sizeWaitEscape) {
+      const bool quit = detail::KeyBufferHasChar(27) || sizeWaitEscape();
+      ClearKeyBuffer();
+      if (quit) {
+        render::Invalidate(screen);
+        givenUp = true;
+        throw PopupAbandoned{};
+      }
+    }
     if (resized) {
       resized = 0;
       QuerySize();
+      if (resizeHook) resizeHook(termCols, termRows);
     }
   }
   detail::FollowTerminalSize(termCols, termRows);
@@ -263,6 +285,7 @@ static bool StartIn(bool alternate) {
   screen.bce = bce;
   screen.scrollRegion = !linuxConsole && detail::TerminfoScrollRegion();
   passThrough = !alternate;
+  screen.scrollToLastRow = alternate;
   rendering = alternate;
   if (alternate) {
     WriteAll(kEnter, sizeof kEnter - 1);
@@ -287,18 +310,22 @@ bool detail::SavedTerminalModes(struct termios& t) {
 }
 
 void detail::AssumeShown() {
-  screen.cells.assign(video.begin(), video.begin() + std::ptrdiff_t(videoRows) * kColumns * 2);
-  screen.rows = videoRows;
+  const int top = ShownTop(), shown = ShownRows();
+  screen.cells.assign(video.begin() + std::ptrdiff_t(top) * kColumns * 2,
+                      video.begin() + std::ptrdiff_t(top + shown) * kColumns * 2);
+  screen.rows = shown;
   screen.valid = true;
   screen.termCol = screen.termRow = -1;
   screen.attr = -1;
   screen.cursorMode = -1;
   screen.cursorVisible = -1;
   rendering = true;
+  givenUp = false;
 }
 
 void detail::StopRendering() {
   if (passThrough) rendering = false;
+  givenUp = false;
 }
 
 std::string ReadTerminalBytes() {
@@ -377,10 +404,13 @@ void StopTerminal() {
 }
 
 void detail::TerminalFlush() {
-  if (!active || !rendering) return;
+  if (!active || !rendering || givenUp) return;
   HandleEvents();
   std::string out;
-  render::Render(screen, video.data(), videoRows, cursorCol, cursorRow, cursorShape, out);
+  // on a 24-row terminal the view follows the cursor
+  const int top = ShownTop();
+  render::Render(screen, video.data() + size_t(top) * kColumns * 2, ShownRows(), cursorCol,
+                 cursorRow - top, cursorShape, out);
   for (; bellsPending > 0; --bellsPending) out += '\a';
   if (!out.empty()) WriteAll(out);
 }
@@ -417,6 +447,8 @@ void SetSideInput(int fd, void (*ready)()) {
 }
 
 void SetResizeHook(void (*hook)(int, int)) { resizeHook = hook; }
+
+void SetSizeWaitEscape(bool (*hotKeySeen)()) { sizeWaitEscape = hotKeySeen; }
 
 void FeedTerminalInput(const std::string& bytes) {
   DecodeFeed(detail::inputDecoder, bytes.data(), bytes.size(), MonotonicMs(), FeedEmit, nullptr);

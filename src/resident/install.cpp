@@ -14,6 +14,7 @@ namespace resident {
 
 void (*StayResident)() = nullptr;
 PopupFrame Frame;
+void (*PopupAbandonedCleanup)() = nullptr;
 
 uint32_t MemoryInUse() { return uint32_t(platform::HeapTop() / 16) + 1; }
 
@@ -94,6 +95,11 @@ void RunPopup(int slot) {
     platform::SetHaltThrows(true);
     try {
       Kernel.slots[slot - 1].proc();
+    } catch (const platform::PopupAbandoned&) {
+      // back to the shell, the pop-up still there: files closed, stacks
+      // emptied, the image swapped out as after an Exit
+      if (PopupAbandonedCleanup) PopupAbandonedCleanup();
+      platform::RunExitProcsKept();
     } catch (const platform::HaltException&) {
       fatal = true;
       platform::KeepRowsAfterExit(-1, -1); // the shell's screen comes back instead

@@ -31,6 +31,10 @@ struct PopupFrame {
 };
 extern PopupFrame Frame;
 
+// What a pop-up given up half-way (the terminal too small, Esc) leaves to
+// undo besides closing the files: filled by the application.
+extern void (*PopupAbandonedCleanup)();
+
 // One pop-up of `slot` (1-based): the missing-swap-file bell, swap in, the
 // procedure, swap out. A fatal error inside (the report has waited for a
 // key) or a failed exchange unloads the kernel: no more pop-ups, the swap

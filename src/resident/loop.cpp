@@ -38,7 +38,18 @@ void UpdateBusy() {
 }
 
 // During a pop-up: the hot key is consumed, the shell's output kept.
-bool PopupKeyFilter(const platform::KeyEvent& ev) { return KernelKey(ev.hw, ev.shift); }
+bool hotKeyInPopup = false;
+bool PopupKeyFilter(const platform::KeyEvent& ev) {
+  const bool hot = KernelKey(ev.hw, ev.shift);
+  if (hot) hotKeyInPopup = true;
+  return hot;
+}
+// While the terminal is too small: the hot key gives up the pop-up.
+bool HotKeySeen() {
+  const bool seen = hotKeyInPopup;
+  hotKeyInPopup = false;
+  return seen;
+}
 void PopupShellOutput() {
   if (!platform::ShellPassOutput(shell)) platform::SetSideInput(-1, nullptr);
 }
@@ -51,7 +62,9 @@ void EnterPopup() {
   platform::SetSideInput(shell.master, PopupShellOutput);
   platform::SetResizeHook(PopupResize);
   platform::SetKeyFilter(PopupKeyFilter);
-  platform::TerminalWrite(platform::ShellModesOff(shell));
+  hotKeyInPopup = false;
+  platform::SetSizeWaitEscape(HotKeySeen);
+  platform::TerminalWrite(platform::ShellDrawModes(shell));
   platform::ShellToDisplay(shell);
   platform::ClearKeyBuffer();
   const std::string typed = TakeHeldKeys(route);
@@ -61,6 +74,7 @@ void EnterPopup() {
 void LeavePopup() {
   platform::ClearKeyBuffer();
   platform::SetKeyFilter(nullptr);
+  platform::SetSizeWaitEscape(nullptr);
   platform::SetResizeHook(nullptr);
   platform::SetSideInput(-1, nullptr);
   platform::ShellRepaintTerminal(shell);
@@ -74,6 +88,7 @@ void LeavePopup() {
 // the terminal left as the user had it. A fatal error inside a pop-up runs
 // the handlers too, but the shell goes on: this one is registered again.
 void EndOfRun() {
+  if (platform::CleaningUp()) return; // an abandoned pop-up's files closed
   endRegistered = false;
   if (platform::HaltCaught()) return;
   if (poppedUp) platform::ShellRepaintTerminal(shell);

@@ -98,8 +98,9 @@ void RemoveFiles() {
 
 void ShowSwapMessage(const std::string& text) {
   if (!TextMode()) return;
-  // the BIOS's last row, at least row 24
-  const int row = std::max(24, platform::VideoRows() - 1);
+  // the BIOS's last row, at least row 24; the last one shown on a terminal
+  // of 24 rows
+  const int row = std::min(std::max(24, platform::VideoRows() - 1), platform::ShownRows() - 1);
   uint8_t* cells = platform::VideoMemory() + size_t(row) * platform::kColumns * 2;
   if (!savedRow.saved) {
     std::memcpy(savedRow.cells, cells, sizeof savedRow.cells);

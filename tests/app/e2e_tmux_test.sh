@@ -115,7 +115,7 @@ for term in tmux-256color xterm-256color; do
 
   CASE="resize $term"
   # The display's rows follow the terminal: started at 100 x 40 and shrunk
-  # to 80 x 25 the menu goes on; only below 80 x 25 comes the request.
+  # to 80 x 25 the menu goes on; only below 80 x 24 comes the request.
   COLS=100 ROWS=40 start "$term" "$TAVO" NOTSR
   expect_screen "Q0XY's Tavo"
   wait_bar 5 6 || fail "the bar never showed on row 5"
@@ -125,7 +125,7 @@ for term in tmux-256color xterm-256color; do
   expect_at 4 50 " Q0XY's Tavo "
   capture | grep -qF "Please enlarge" && fail "a request to enlarge at 80 x 25"
   T resize-window -t e2e -x 70 -y 20
-  expect_screen "Please enlarge the terminal to 80 x 25 (now 70 x 20)"
+  expect_screen "Please enlarge the terminal to 80 x 24 (now 70 x 20)"
   T resize-window -t e2e -x 80 -y 30
   expect_screen "Q0XY's Tavo"
   wait_bar 6 5 || fail "the menu did not come back at 80 x 30"

@@ -123,4 +123,24 @@ TEST(RendererScroll, SmallChangesAreNotScrolled) {
   EXPECT_LT(out.size(), 40u);
 }
 
+TEST(RendererScroll, OverAShellNoRegionEndsAtTheLastRow) {
+  // a move of the rows down to the bottom row: scrolled on a screen of our
+  // own, sent as a diff over a shell's screen (no line to its history)
+  for (bool toLast : {true, false}) {
+    Term t;
+    Screen s;
+    s.scrollRegion = true;
+    s.scrollToLastRow = toLast;
+    std::string out;
+    std::vector<uint8_t> page = Page(0);
+    platform::render::Render(s, page.data(), kRows, 0, 0, 0x0607, out);
+    std::vector<uint8_t> next = Moved(page, Page(100), 4, kRows - 1, 1);
+    std::string second;
+    platform::render::Render(s, next.data(), kRows, 0, 0, 0x0607, second);
+    t.Feed(out + second);
+    ExpectShows(t, next);
+    EXPECT_EQ(second.find(";25r") != std::string::npos, toLast) << toLast;
+  }
+}
+
 } // namespace

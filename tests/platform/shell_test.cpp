@@ -1,11 +1,14 @@
 // The resident run's shell: screen model, display conversion, repaint and
 // process control on a real pseudo-terminal.
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/display.h"
@@ -60,7 +63,7 @@ TEST(ShellModel, RepaintRestoresTheScreenExactly) {
   // a wide character takes two cells and is sent once
   EXPECT_NE(out.find("\x1b[0;39;49m\xc3\xa9\xe4\xb8\x80z"), std::string::npos);
   // the cursor goes back to its place, hidden as the shell left it
-  std::string tail = out.substr(out.size() - 20);
+  std::string tail = out.substr(out.size() - 60);
   EXPECT_NE(tail.find("\x1b[3;7H"), std::string::npos);
   EXPECT_EQ(out.find("\x1b[?25h"), std::string::npos);
   ShellClose(sh);
@@ -172,5 +175,86 @@ TEST(ShellModel, LongPlainOutputLeavesTheSameScreen) {
     EXPECT_EQ(ShellRepaint(fast), ShellRepaint(slow)) << rows;
     ShellClose(fast);
     ShellClose(slow);
+  }
+}
+
+namespace {
+// The processes of a session, from /proc: (pid, comm, state).
+struct P {
+  int pid;
+  std::string comm;
+  char state;
+};
+std::vector<P> Session(int sid) {
+  std::vector<P> out;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(e.path() / "stat");
+    std::string s((std::istreambuf_iterator<char>(in)), {});
+    size_t open = s.find('('), close = s.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(s.substr(close + 2));
+    char state;
+    int ppid, pgrp, session;
+    if (!(rest >> state >> ppid >> pgrp >> session) || session != sid) continue;
+    out.push_back(P{std::stoi(name), s.substr(open + 1, close - open - 1), state});
+  }
+  return out;
+}
+} // namespace
+
+TEST(ShellProcess, NestedShellsNeverSeeTheirJobStop) {
+  // the foreground job under an interactive shell inside the shell, and
+  // under a chain of sh -c: held while frozen, never reported, still in front
+  const struct {
+    const char* name;
+    std::vector<std::string> lines; // typed in turn, each once the last one runs
+  } cases[] = {
+      {"bash in bash",
+       {"exec bash --norc --noprofile -i\n", "bash --norc --noprofile -i\n", "cat\n"}},
+      {"sh -c chain", {"exec bash --norc --noprofile -i\n", "sh -c 'sh -c \"sh -c cat\"'\n"}},
+  };
+  StartHeadless();
+  for (const auto& c : cases) {
+    Shell sh;
+    ASSERT_TRUE(ShellStart(sh, "/bin/sh", 80, 25)) << c.name;
+    ShellHoldOutput(sh, true); // the shell's output collects in sh.held
+    auto count = [&](const char* comm) {
+      int n = 0;
+      for (const P& p : Session(sh.pid)) n += p.comm == comm;
+      return n;
+    };
+    for (const std::string& line : c.lines) {
+      const size_t before = sh.held.size();
+      ShellWrite(sh, line);
+      // the echo of the line and then a prompt or the job's start
+      EXPECT_TRUE(WaitFor([&] {
+        ShellPassOutput(sh);
+        return sh.held.size() > before + line.size() || count("cat") > 0;
+      })) << c.name;
+    }
+    ASSERT_TRUE(WaitFor([&] { return count("cat") == 1; })) << c.name;
+    ShellFreeze(sh);
+    EXPECT_TRUE(WaitFor([&] {
+      for (const P& p : Session(sh.pid))
+        if (p.state != 'T') return false;
+      return true;
+    })) << c.name
+        << ": a process of the session runs on";
+    ShellResume(sh);
+    ShellWrite(sh, "hello\n");
+    // the terminal's echo and cat's copy: cat still reads the terminal
+    EXPECT_TRUE(WaitFor([&] {
+      ShellPassOutput(sh);
+      size_t first = sh.held.find("hello");
+      return first != std::string::npos && sh.held.find("hello", first + 5) != std::string::npos;
+    })) << c.name
+        << ": " << sh.held;
+    EXPECT_EQ(sh.held.find("Stopped"), std::string::npos) << c.name << ": " << sh.held;
+    EXPECT_EQ(sh.held.find("not found"), std::string::npos) << c.name << ": " << sh.held;
+    ShellHangUp(sh);
+    EXPECT_TRUE(WaitFor([&] { return ShellEnded(sh); })) << c.name;
+    ShellClose(sh);
   }
 }

@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
+#include <vterm.h>
 
 #include "platform/backend.h"
 #include "platform/console.h"
@@ -153,7 +154,7 @@ TEST(Terminal, TooSmallWaitsForEnlarging) {
                         FlushScreen();
                         Halt(BiosRowsMinusOne());
                       },
-                      {{"Please enlarge the terminal to 80 x 25 (now 70 x 20)", [](int m, pid_t) {
+                      {{"Please enlarge the terminal to 80 x 24 (now 70 x 20)", [](int m, pid_t) {
                           struct winsize ws {};
                           ws.ws_col = 80;
                           ws.ws_row = 25;
@@ -166,6 +167,62 @@ TEST(Terminal, TooSmallWaitsForEnlarging) {
   ASSERT_NE(ask, std::string::npos);
   ASSERT_NE(drawn, std::string::npos);
   EXPECT_LT(ask, drawn);
+}
+
+// A terminal of 24 rows shows 24 of the 25 rows of display memory: the top
+// ones while the cursor is above the last row, the bottom ones while it is on
+// it.
+TEST(Terminal, TwentyFourRowsShowTheViewAroundTheCursor) {
+  PtyRun r = RunInPty(
+      80, 24, {},
+      [] {
+        if (!StartTerminal()) _exit(98);
+        for (int row = 0; row < 25; ++row) {
+          SetCursorPos(0, row);
+          ConsoleWrite("line " + std::to_string(row + 1));
+        }
+        SetCursorPos(10, 3);
+        ConsoleWrite("cursor up");
+        ReadKeyEvent();
+        SetCursorPos(10, 24);
+        ConsoleWrite("cursor down");
+        ReadKeyEvent();
+        Halt(BiosRowsMinusOne());
+      },
+      {{"up", [](int m, pid_t) { Send(m, "a"); }}, {"down", [](int m, pid_t) { Send(m, "b"); }}});
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+  EXPECT_EQ(WEXITSTATUS(r.status), 24); // 25 rows
+  EXPECT_EQ(r.out.find("Please enlarge"), std::string::npos);
+  auto shown = [&](size_t upTo) {
+    VTerm* vt = vterm_new(24, 80);
+    vterm_set_utf8(vt, 1);
+    VTermScreen* scr = vterm_obtain_screen(vt);
+    vterm_screen_enable_altscreen(scr, 1);
+    vterm_screen_reset(scr, 1);
+    vterm_input_write(vt, r.out.data(), upTo);
+    std::vector<std::string> rows;
+    for (int row = 0; row < 24; ++row) {
+      std::string text;
+      for (int c = 0; c < 80; ++c) {
+        VTermScreenCell cell;
+        vterm_screen_get_cell(scr, VTermPos{row, c}, &cell);
+        text += cell.chars[0] > 0 && cell.chars[0] < 0x80 ? char(cell.chars[0]) : ' ';
+      }
+      rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    }
+    vterm_free(vt);
+    return rows;
+  };
+  const size_t up = r.out.find("up"), leave = r.out.rfind("\x1b[?1049l");
+  ASSERT_NE(up, std::string::npos);
+  ASSERT_NE(leave, std::string::npos);
+  std::vector<std::string> before = shown(r.out.find("\x1b[?25h", up));
+  EXPECT_EQ(before[0], "line 1");
+  EXPECT_EQ(before[23], "line 24");
+  std::vector<std::string> after = shown(leave);
+  EXPECT_EQ(after[0], "line 2");
+  EXPECT_EQ(after[2], "line 4    cursor up");
+  EXPECT_EQ(after[23], "line 25   cursor down");
 }
 
 // The display's rows follow the terminal: started at 100 x 40, shrunk to
@@ -369,7 +426,7 @@ TEST(Terminal, PassThroughWithAPopUp) {
                       {{"sh> ", [](int m, pid_t) { Send(m, "echo hel''lo\r"); }},
                        {"hello", [](int m, pid_t) { Send(m, "\x1bt"); }},
                        {"POPUP", [](int m, pid_t) { Send(m, "x"); }},
-                       {"\x1b[?25l\x1b[1;1H", [](int m, pid_t) { Send(m, "exit 5\r"); }}});
+                       {"\x1b[1;1H\x1b[0m\x1b[2K", [](int m, pid_t) { Send(m, "exit 5\r"); }}});
   ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
   EXPECT_EQ(WEXITSTATUS(r.status), 5) << r.out;
   // never the alternate screen, never a cleared screen: the pop-up draws
@@ -378,7 +435,7 @@ TEST(Terminal, PassThroughWithAPopUp) {
   EXPECT_EQ(r.out.find("\x1b[2J"), std::string::npos);
   size_t pop = r.out.find("POPUP");
   ASSERT_NE(pop, std::string::npos);
-  size_t repaint = r.out.find("\x1b[?25l\x1b[1;1H", pop);
+  size_t repaint = r.out.find("\x1b[1;1H\x1b[0m\x1b[2K", pop);
   ASSERT_NE(repaint, std::string::npos);
   // the repaint shows the shell's screen again, the pop-up's text gone
   std::string after = r.out.substr(repaint, r.out.find("exit 5", repaint) - repaint);

@@ -4,7 +4,8 @@
 # tmux-256color and xterm-256color).
 # Usage: e2e_resident_tmux.sh TAVO TAVO_LOG [core|log]
 #   core: the pop-up over the shell; log: the cases that need the log's
-#   commands (Enter #, memo editing, a missing TAVO.DBF).
+#   commands (Enter #, memo editing, a missing TAVO.DBF); journey: the
+#   terminal's state handed back, nested shells, small terminals.
 set -u
 
 TAVO=$1
@@ -307,6 +308,148 @@ for r in dbfread.DBF(sys.argv[1], encoding="cp437"):
   [ -z "$(ls "$RUNTIME")" ] || fail "swap files left after the fatal error: $(ls -R "$RUNTIME")"
   run "exit 3"
   wait_file "$STATUS" && [ "$(cat "$STATUS")" = 3 ] || fail "tavo did not end with the shell's status"
+}
+
+row() { capture | sed -n "$1p"; }
+# Until the shell sees the size ROWS COLS (tmux passes a resize on in its
+# own time).
+shell_size_is() {
+  local i
+  for i in $(seq 1 20); do
+    run "clear; stty size"
+    for _ in $(seq 1 20); do capture | grep -qx "[0-9]* [0-9]*" && break; sleep 0.05; done
+    capture | grep -qx "$1 $2" && return 0
+  done
+  fail "the shell's size is $(capture | grep -x '[0-9]* [0-9]*'), want $1 $2"
+}
+
+journey() {
+  CASE="a scroll region stays"
+  start tmux-256color 80 25 "$TAVO" || return
+  run "clear; printf 'row1\\nrow2\\nrow3\\nrow4\\n\\033[5;8r\\033[8;1H'; cat"
+  settle
+  popup_restores
+  for i in 1 2 3 4 5 6; do T send-keys -t e2e -l "L$i"; T send-keys -t e2e Enter; done
+  wait_for "L6" || fail "cat did not echo"
+  settle
+  for i in 1 2 3 4; do [ "$(row $i)" = "row$i" ] || fail "row $i is '$(row $i)': the whole screen scrolled"; done
+  [ -z "$(row 9)" ] || fail "row 9 is '$(row 9)': lines left the region"
+  T send-keys -t e2e C-c
+  run "printf '\\033[r'; clear"
+
+  CASE="the line-drawing set"
+  # tmux shows line-drawing cells as their letters after SO (capture -e)
+  run "clear; echo plain; printf '\\033(0'; cat"
+  settle
+  popup || return
+  capture -e | grep -qF " Enter # " || fail "the menu's labels are line-drawing glyphs"
+  leave_popup
+  [ "$(capture -e | sed -n 1p)" = plain ] || fail "row 1 came back as '$(capture -e | sed -n 1p | cat -v)'"
+  T send-keys -t e2e -l "lqk"
+  for i in $(seq 1 100); do capture -e | grep -qF $'\016lqk' && break; sleep 0.05; done
+  capture -e | grep -qF $'\016lqk' || fail "the shell's line-drawing set is lost"
+  T send-keys -t e2e C-c
+  run "printf '\\033(B'; clear"
+
+  CASE="a pending wrap"
+  run "clear; printf '%080d' 0; cat"
+  settle
+  popup_restores
+  T send-keys -t e2e -l "XY"
+  wait_for "XY"
+  [ "$(row 1)" = "$(printf '%080d' 0)" ] || fail "row 1 is '$(row 1)'"
+  case "$(row 2)" in XY*) ;; *) fail "row 2 is '$(row 2)', want XY first" ;; esac
+  T send-keys -t e2e C-c
+  run "clear"
+
+  CASE="no history from a pop-up"
+  settle
+  h1=$(T display -p -t e2e '#{history_size}')
+  popup
+  leave_popup
+  popup
+  leave_popup
+  settle
+  h2=$(T display -p -t e2e '#{history_size}')
+  [ "$h1" = "$h2" ] || fail "the terminal's history grew from $h1 to $h2 lines"
+
+  CASE="bash in bash keeps its job"
+  run "bash --norc --noprofile -i"
+  wait_prompt
+  run "clear; cat"
+  settle
+  popup_restores
+  run "hello"
+  for i in $(seq 1 100); do [ "$(capture | grep -c '^hello$')" -ge 2 ] && break; sleep 0.05; done
+  [ "$(capture | grep -c '^hello$')" -ge 2 ] || fail "cat no longer reads the keys"
+  capture | grep -q "Stopped" && fail "the inner shell reported its job stopped"
+  T send-keys -t e2e C-d
+  run "exit"
+  if command -v vi >/dev/null; then
+    CASE="vi in bash in bash"
+    run "bash --norc --noprofile -i"
+    wait_prompt
+    run "vi $WORK/vi.txt"
+    settle
+    popup_restores
+    T send-keys -t e2e -l "ihello"
+    T send-keys -t e2e Escape
+    T send-keys -t e2e -l ":wq"
+    T send-keys -t e2e Enter
+    wait_prompt || fail "vi did not end"
+    [ "$(cat "$WORK/vi.txt" 2>/dev/null)" = hello ] || fail "vi did not get the keys"
+    capture | grep -q "Stopped" && fail "the inner shell reported vi stopped"
+    run "exit"
+  fi
+  CASE="sh -c chain"
+  run "clear; sh -c 'sh -c \"cat\"'"
+  settle
+  popup_restores
+  run "again"
+  for i in $(seq 1 100); do [ "$(capture | grep -c '^again$')" -ge 2 ] && break; sleep 0.05; done
+  [ "$(capture | grep -c '^again$')" -ge 2 ] || fail "cat no longer reads the keys"
+  T send-keys -t e2e C-d
+  wait_prompt
+
+  CASE="shrunk below 80 x 24 during a pop-up, then grown"
+  run "clear"
+  popup
+  T resize-window -t e2e -x 70 -y 20
+  wait_for "Please enlarge the terminal to 80 x 24 (now 70 x 20)" || fail "no request to enlarge"
+  T resize-window -t e2e -x 100 -y 30
+  wait_for "Q0XY's Tavo" || fail "the menu did not come back"
+  leave_popup
+  shell_size_is 30 100
+  capture | grep -q "Swapping" && fail "a swap message stayed"
+
+  CASE="Esc at the request to enlarge"
+  popup
+  T resize-window -t e2e -x 70 -y 20
+  wait_for "Please enlarge" || fail "no request to enlarge"
+  T send-keys -t e2e Enter
+  T send-keys -t e2e Escape
+  wait_gone "Please enlarge" || fail "Esc did not end the pop-up"
+  T resize-window -t e2e -x 80 -y 25
+  shell_size_is 25 80
+  capture | grep -qE "Swapping|Q0XY|Call:" && fail "a pop-up's text is on the screen"
+  CASE="the hot key at the request to enlarge"
+  popup
+  T resize-window -t e2e -x 60 -y 25
+  wait_for "Please enlarge" || fail "no request to enlarge"
+  T send-keys -t e2e M-Tab
+  wait_gone "Please enlarge" || fail "the hot key did not end the pop-up"
+  T resize-window -t e2e -x 80 -y 25
+  CASE="a pop-up after giving up"
+  run "clear"
+  popup_restores
+
+  for term in tmux-256color xterm-256color; do
+    CASE="80 x 24 $term"
+    start "$term" 80 24 "$TAVO" || continue
+    run "clear; echo at 24"
+    popup_restores
+    capture | grep -q "Please enlarge" && fail "80 x 24 asks to enlarge"
+  done
 }
 
 $PART

@@ -1,0 +1,257 @@
+// The terminal's state after a pop-up: a second emulator stands for the
+// real terminal. It gets the shell's output, the pop-up's drawing and the
+// repaint, then more output; it must end exactly as one that got only the
+// shell's output.
+#include <gtest/gtest.h>
+#include <string>
+#include <vterm.h>
+
+#include "platform/shell.h"
+
+using namespace platform;
+
+namespace {
+
+struct Term {
+  VTerm* vt;
+  explicit Term(int rows = 25, int cols = 80) : vt(vterm_new(rows, cols)) {
+    vterm_set_utf8(vt, 1);
+    VTermScreen* s = vterm_obtain_screen(vt);
+    vterm_screen_enable_altscreen(s, 1);
+    vterm_screen_reset(s, 1);
+  }
+  ~Term() { vterm_free(vt); }
+  Term(const Term&) = delete;
+  Term& operator=(const Term&) = delete;
+  void Feed(const std::string& b) { vterm_input_write(vt, b.data(), b.size()); }
+  VTermScreenCell Cell(int row, int col) const {
+    VTermScreenCell c;
+    vterm_screen_get_cell(vterm_obtain_screen(vt), VTermPos{row, col}, &c);
+    return c;
+  }
+  std::string Row(int row) const {
+    std::string s;
+    int rows, cols;
+    vterm_get_size(vt, &rows, &cols);
+    for (int c = 0; c < cols; ++c) {
+      uint32_t u = Cell(row, c).chars[0];
+      s += u == 0 ? ' ' : u < 0x80 ? char(u) : '#';
+    }
+    return s;
+  }
+  VTermPos Cursor() const {
+    VTermPos p;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt), &p);
+    return p;
+  }
+};
+
+// Every cell and the cursor of two terminals, as a text for the failure.
+std::string Differences(const Term& a, const Term& b) {
+  std::string out;
+  int rows, cols;
+  vterm_get_size(a.vt, &rows, &cols);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      VTermScreenCell x = a.Cell(r, c), y = b.Cell(r, c);
+      bool same = x.chars[0] == y.chars[0] && x.width == y.width && x.attrs.bold == y.attrs.bold &&
+                  x.attrs.underline == y.attrs.underline && x.attrs.italic == y.attrs.italic &&
+                  x.attrs.blink == y.attrs.blink && x.attrs.reverse == y.attrs.reverse &&
+                  x.attrs.strike == y.attrs.strike && vterm_color_is_equal(&x.fg, &y.fg) &&
+                  vterm_color_is_equal(&x.bg, &y.bg);
+      if (!same) {
+        out += "row " + std::to_string(r + 1) + ": '" + a.Row(r) + "'\n   vs '" + b.Row(r) + "'\n";
+        break;
+      }
+    }
+  }
+  VTermPos p = a.Cursor(), q = b.Cursor();
+  if (p.row != q.row || p.col != q.col)
+    out += "cursor " + std::to_string(p.row) + "," + std::to_string(p.col) + " vs " +
+           std::to_string(q.row) + "," + std::to_string(q.col) + "\n";
+  return out;
+}
+
+// What the pop-up draws: a menu line at row 5 over columns 50..58 and the
+// swap message on the bottom row, as the renderer writes them.
+const std::string kMenuDrawing =
+    "\x1b[0;93;41m\x1b[5;50H Enter # \x1b[0;30;47m\x1b[25;1H  Swapping in...";
+
+struct Case {
+  const char* name;
+  std::string shellOutput; // before the pop-up
+  std::string after;       // typed or written after it
+};
+
+} // namespace
+
+TEST(ShellRestore, TheTerminalEndsAsWithoutThePopup) {
+  std::string full80(80, 'x');
+  const Case cases[] = {
+      {"scroll region", "top\r\n\x1b[5;8r\x1b[8;1H", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n"},
+      {"scroll region, cursor above it", "\x1b[5;8r\x1b[2;3H", "a\r\n\n\n\n\n\n\n\nb"},
+      {"line drawing in G0", "\x1b(0lqk\r\n", "lqqk plain\r\n"},
+      {"line drawing in G1, shifted out", "\x1b)0\x0elqk\r\n", "x\x0fx\x0ex\r\n"},
+      {"G1 designated, shifted in", "\x1b)0", "lqk\x0elqk\r\n"},
+      {"pending wrap", "\x1b[3;1H" + full80, "XY"},
+      {"pending wrap, wide glyph", "\x1b[3;1H" + std::string(78, 'y') + "\xe4\xb8\x80", "Z"},
+      {"no pending wrap one short", "\x1b[3;1H" + std::string(79, 'y'), "XY"},
+      {"pending wrap, then colour", "\x1b[3;1H" + full80 + "\x1b[31m", "XY"},
+      {"pending wrap on the bottom row", "\x1b[25;1H" + full80, "XY\r\n"},
+      {"autowrap off", "\x1b[?7l\x1b[3;1H" + full80, "XY"},
+      {"insert mode", "\x1b[6;1H" + std::string(70, 'r') + "\x1b[6;10H\x1b[4h", "INS"},
+      {"origin mode with a region", "\x1b[5;10r\x1b[?6h\x1b[2;3H",
+       "abc\x1b[1;1Hd\r\n\r\n\r\n\r\n\r\n\r\ne"},
+      {"pen", "\x1b[1;3;5;7;9;31;44m", "pen\x1b[0m"},
+  };
+  for (const Case& c : cases) {
+    Shell sh;
+    ShellFeedOutput(sh, c.shellOutput);
+    Term ref, term;
+    ref.Feed(c.shellOutput + c.after);
+    term.Feed(c.shellOutput + ShellDrawModes(sh));
+    term.Feed(kMenuDrawing);
+    // the pop-up draws in ASCII, replacing, on absolute rows
+    EXPECT_EQ(term.Row(4).substr(49, 9), " Enter # ") << c.name;
+    EXPECT_EQ(term.Row(24).substr(0, 16), "  Swapping in...") << c.name;
+    if (c.shellOutput.find("\x1b[6;1H") != std::string::npos) {
+      EXPECT_EQ(term.Row(5).substr(60, 10), std::string(10, 'r')) << c.name;
+    }
+    term.Feed(ShellRepaint(sh) + c.after);
+    EXPECT_EQ(Differences(ref, term), "") << c.name;
+    ShellClose(sh);
+  }
+}
+
+TEST(ShellRestore, ThePenComesBackWithWhatTheModelDrops) {
+  Shell sh;
+  ShellFeedOutput(sh, "\x1b[1;2;3;4:3;5;7;8;9;53;38;5;202;48;2;1;2;3;58;5;196mx");
+  std::string repaint = ShellRepaint(sh);
+  EXPECT_NE(repaint.find("\x1b[0;1;2;3;4:3;5;7;8;9;53;38;5;202;48;2;1;2;3;58;5;196m"),
+            std::string::npos)
+      << repaint.substr(repaint.size() - 120);
+  // each is undone by its own reset
+  ShellFeedOutput(sh, "\x1b[22;24;28;55;59m");
+  repaint = ShellRepaint(sh);
+  EXPECT_NE(repaint.find("\x1b[0;3;5;7;9;38;5;202;48;2;1;2;3m"), std::string::npos)
+      << repaint.substr(repaint.size() - 120);
+  ShellClose(sh);
+}
+
+TEST(ShellRestore, CurlyUnderlinedCellsComeBackCurly) {
+  Shell sh;
+  ShellFeedOutput(sh, "\x1b[4:3mc\x1b[0m");
+  EXPECT_NE(ShellRepaint(sh).find("\x1b[0;4:3;39;49mc"), std::string::npos);
+  ShellClose(sh);
+}
+
+TEST(ShellRestore, SoftResetEndsTheRegionInsertModeAndCharacterSets) {
+  // as terminals of the xterm family do (the test emulator keeps them)
+  Shell sh;
+  ShellFeedOutput(sh, "\x1b[5;8r\x1b[4h\x1b[?6h\x1b(0\x1b[!p");
+  const std::string repaint = ShellRepaint(sh);
+  const std::string tail = repaint.substr(repaint.rfind("\x1b[?7h\x1b(B\x0f"));
+  for (const char* seq : {"r", "\x1b[4h", "\x1b[?6h", "\x1b(0"})
+    EXPECT_EQ(tail.find(seq, 8), std::string::npos) << seq;
+  ShellClose(sh);
+}
+
+namespace {
+
+// Random terminal output: plain lines ended by CR LF or a bare LF, tabs,
+// wide and accented glyphs, colours, cursor moves, erasures, a scroll
+// region now and then, and control sequences with many arguments.
+std::string RandomOutput(unsigned seed, size_t pieces) {
+  unsigned x = seed * 2654435761u + 1;
+  auto next = [&](unsigned n) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    return x % n;
+  };
+  std::string out;
+  for (size_t i = 0; i < pieces; ++i) {
+    switch (next(16)) {
+    case 0:
+      out += "\x1b[" + std::to_string(1 + next(30)) + ";" + std::to_string(1 + next(90)) + "H";
+      break;
+    case 1:
+      out += "\x1b[3" + std::to_string(next(8)) + ";4" + std::to_string(next(8)) + "m";
+      break;
+    case 2:
+      out += next(2) ? "\x1b[K" : "\x1b[J";
+      break;
+    case 3:
+      out += next(4) ? "\x1b[r" : "\x1b[3;12r";
+      break;
+    case 4:
+      out += "\xe4\xb8\x80\xc3\xa9";
+      break;
+    case 5:
+      out += '\t';
+      break;
+    case 6: {
+      std::string sgr = "\x1b[0";
+      for (unsigned k = 0, n = 10 + next(20); k < n; ++k) sgr += ";" + std::to_string(next(9));
+      out += sgr + "m";
+      break;
+    }
+    case 7:
+      out += "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20H";
+      break;
+    default: {
+      // a burst of lines, all ended the same way
+      const bool bare = next(3) == 0;
+      for (unsigned k = 0, n = next(4) ? 1 + next(5) : 100 + next(200); k < n; ++k)
+        out += std::to_string(k) + std::string(next(100), 'a' + char(next(26))) +
+               (bare ? "\n" : "\r\n");
+    }
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+TEST(ShellRestore, TheFastModelIsTheModelOfEveryByte) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    const std::string out = RandomOutput(seed, 60);
+    Shell fast, slow;
+    fast.rows = slow.rows = 30;
+    fast.cols = slow.cols = 90;
+    // the fast model gets the output in pieces cut anywhere, as reads come
+    unsigned x = seed;
+    for (size_t at = 0; at < out.size();) {
+      x = x * 1103515245u + 12345u;
+      const size_t n = std::min(out.size() - at, size_t(1 + (x >> 8) % 5000));
+      ShellFeedOutput(fast, out.substr(at, n));
+      at += n;
+    }
+    ShellModelFeed(slow, out);
+    EXPECT_EQ(ShellRepaint(fast), ShellRepaint(slow)) << seed;
+    ShellClose(fast);
+    ShellClose(slow);
+  }
+}
+
+TEST(ShellRestore, BareLineFeedsAfterALongBurstKeepTheirColumns) {
+  // the staircase of LF-only lines: each starts where the last one ended
+  std::string out;
+  for (int i = 1; i <= 300; ++i) out += std::to_string(i) + "\n";
+  out += "\r\n";
+  Shell fast, slow;
+  ShellFeedOutput(fast, out);
+  ShellModelFeed(slow, out);
+  EXPECT_EQ(ShellRepaint(fast), ShellRepaint(slow));
+  ShellClose(fast);
+  ShellClose(slow);
+}
+
+TEST(ShellRestore, ManyArgumentsDoNotBreakTheModel) {
+  Shell sh;
+  std::string sgr = "\x1b[1";
+  for (int i = 0; i < 40; ++i) sgr += ";3";
+  ShellFeedOutput(sh, sgr + ";31mred\x1b[0m \x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19H");
+  ShellFeedOutput(sh, "\r\n\x1b[1:2:3:4:5:6:7:8:9:10:11:12:13:14:15:16:17mx");
+  const std::string repaint = ShellRepaint(sh);
+  EXPECT_NE(repaint.find("red"), std::string::npos);
+  ShellClose(sh);
+}
