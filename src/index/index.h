@@ -41,6 +41,9 @@ void SetIndexAtLast();
 
 // Key upkeep, called by the table engine.
 void StoreKeys();
+// StoreKeys for a record reached through the controlling index, checking
+// that its key is the one of the node that led to it (else 222).
+void StoreReachedKeys();
 void AppendKeys();
 void ReplaceKeys();
 // Called before the table writes the record: marks every open index whose

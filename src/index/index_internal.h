@@ -51,6 +51,12 @@ std::string WithIndexExtension(const std::string& name);
 std::string KeyLengthMessage(const IndexFile& ix, const std::string& key,
                              const std::string& suffix);
 
+// A record reached through the index in `slot`, its keys just stored: the
+// key made from it must be its node's (222 naming the index otherwise).
+void CheckReached(int slot);
+// A record number read from a node must be one of the table's.
+int32_t ReachedRecord(const IndexFile& ix, int32_t rec);
+
 // Node helpers.
 void SaveNode(const IndexFile& ix, uint8_t* out); // copy of the current node
 void RestoreNode(int slot, const uint8_t* saved); // makes a saved node current

@@ -40,6 +40,15 @@ void Corrupt(const IndexFile& ix, const std::string& what) {
   Fail(222, "Index file corrupted. " + what + ": " + ix.path);
 }
 
+int32_t ReachedRecord(const IndexFile& ix, int32_t rec) {
+  // The table's own record: no move (an end reached, or a walk of one).
+  if (rec == TRecNo()) return rec;
+  if (rec < 1 || rec > TRecCount())
+    Corrupt(ix, "Node " + std::to_string(NodeSelf(ix.current)) + " holds record " +
+                    std::to_string(rec) + ", which the table does not have");
+  return rec;
+}
+
 int32_t TRecNo() { return Table.RecNo ? Table.RecNo() : 0; }
 int32_t TRecCount() { return Table.RecCount ? Table.RecCount() : 0; }
 void TGotoRecord(int32_t n) {
