@@ -190,6 +190,147 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// The hot key to the drawn menu and, from the menu, Exit to the repainted
+// shell (the repaint ends by showing the cursor at the prompt), `times`
+// times on a running Tavo; the medians in ms. The bar starts on the first
+// item the first time and stays on Exit after.
+std::pair<double, double> TimePopups(Term& tv, int times) {
+  std::vector<double> in, out;
+  for (int i = 0; i < times; ++i) {
+    auto t0 = Clock::now();
+    Send(tv, "\x1b\t");
+    WaitFor(tv, "Exit");
+    auto t1 = Clock::now();
+    Drain(tv, 50);
+    if (i == 0) Send(tv, "\x1b[A");
+    Drain(tv, 50);
+    auto t2 = Clock::now();
+    Send(tv, "\r");
+    WaitFor(tv, "\x1b[?25h");
+    auto t3 = Clock::now();
+    in.push_back(Ms(t1 - t0));
+    out.push_back(Ms(t3 - t2));
+    Drain(tv, 100);
+  }
+  return {Median(in), Median(out)};
+}
+
+// Fills the empty log the log tool made in `dir` with `n` contacts, written
+// straight after its header, and has the log tool build both indexes.
+void FillLog(const std::string& tavoLog, const std::string& dir, size_t n) {
+  const std::string dbf = dir + "/TAVO.DBF";
+  std::string image;
+  {
+    std::ifstream in(dbf, std::ios::binary);
+    image.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  if (image.size() < 33) benchopt::Fail("no log table at " + dbf);
+  const size_t headerLen = uint8_t(image[8]) | size_t(uint8_t(image[9])) << 8;
+  const size_t recordLen = uint8_t(image[10]) | size_t(uint8_t(image[11])) << 8;
+  struct Field {
+    std::string name;
+    char type;
+    size_t at, len;
+  };
+  std::vector<Field> fields;
+  for (size_t d = 32, at = 1; d + 32 <= headerLen && image[d] != 13; d += 32) {
+    const size_t len = uint8_t(image[d + 16]);
+    fields.push_back({std::string(image.c_str() + d), image[d + 11], at, len});
+    at += len;
+  }
+  std::string out = image.substr(0, headerLen);
+  for (int i = 0; i < 4; ++i) out[size_t(4 + i)] = char(uint32_t(n) >> (8 * i));
+  std::ofstream o(dbf, std::ios::binary | std::ios::trunc);
+  o.write(out.data(), std::streamsize(out.size()));
+  std::string rec(recordLen, ' ');
+  for (size_t r = 0; r < n; ++r) {
+    std::fill(rec.begin(), rec.end(), ' ');
+    const uint32_t v = uint32_t(r) * 2654435761u;
+    for (const Field& f : fields) {
+      std::string text;
+      if (f.type == 'D')
+        text = "20261220";
+      else if (f.type == 'L')
+        text = "F";
+      else if (f.name == "NUMBER")
+        text = std::to_string(100000 + v % 900000);
+      else if (f.name == "CALL")
+        text = std::string("K") + char('0' + v % 10) + char('A' + v / 10 % 26) +
+               char('A' + v / 260 % 26) + char('A' + v / 6760 % 26);
+      if (f.type == 'N') text.insert(0, f.len > text.size() ? f.len - text.size() : 0, ' ');
+      rec.replace(f.at, std::min(f.len, text.size()), text.substr(0, f.len));
+    }
+    o.write(rec.data(), std::streamsize(rec.size()));
+  }
+  o.put(char(26));
+  o.close();
+  if (::system(("'" + tavoLog + "' --dir '" + dir + "' reindex >/dev/null").c_str()) != 0)
+    benchopt::Fail("tavo-log reindex of the large log failed");
+}
+
+// The same eight items as a tmux menu bound to the same hot key, in a tmux
+// server of its own holding the same shell: the hot key to the drawn menu,
+// and from the menu, the key of its last item to the repainted pane.
+std::pair<double, double> TmuxMenuTimes(const std::string& shell,
+                                        const std::vector<std::string>& env,
+                                        const std::string& work, int times) {
+  const std::string tmux = "TMUX_TMPDIR=" + work + " tmux -L benchmenu ";
+  Term tm = Spawn({"tmux", "-L", "benchmenu", "-f", "/dev/null", "new-session", shell}, env);
+  WaitFor(tm, "$ ");
+  Drain(tm, 300);
+  std::string bind = tmux + "bind-key -n M-Tab display-menu -T \"Q0XY's Tavo\"";
+  const char* items[] = {"Enter #", "Find-number", "Find-call", "Pack",
+                         "Submit",  "Print",       "Browse",    "Exit"};
+  for (int i = 0; i < 8; ++i)
+    bind += std::string(" '") + items[i] + "' " + std::to_string(i + 1) + " ''";
+  if (::system(bind.c_str()) != 0) benchopt::Fail("tmux bind-key display-menu failed");
+  Drain(tm, 200);
+  std::vector<double> in, out;
+  for (int i = 0; i < times; ++i) {
+    auto t0 = Clock::now();
+    Send(tm, "\x1b\t");
+    WaitFor(tm, "Exit");
+    auto t1 = Clock::now();
+    Drain(tm, 100);
+    auto t2 = Clock::now();
+    Send(tm, "8");
+    WaitFor(tm, "\x1b[?25h");
+    auto t3 = Clock::now();
+    in.push_back(Ms(t1 - t0));
+    out.push_back(Ms(t3 - t2));
+    Drain(tm, 100);
+  }
+  ::system((tmux + "kill-server 2>/dev/null").c_str());
+  Stop(tm);
+  return {Median(in), Median(out)};
+}
+
+// The pop-up on a log of 1,000,000 contacts (100,000 with --quick), and a
+// tmux menu of the same items, in the same run as the pop-up above.
+void PopupBesideItsPeers(const Sizes& z, const std::string& tavoLog, const std::string& shell,
+                         const std::vector<std::string>& env, const std::string& work) {
+  const size_t n = benchopt::Size<size_t>(1000000, 100000);
+  const std::string big = work + "/big";
+  ::mkdir(big.c_str(), 0700);
+  if (::system(("'" + tavoLog + "' --dir '" + big + "' create >/dev/null").c_str()) != 0)
+    benchopt::Fail("tavo-log create failed (" + tavoLog + ")");
+  FillLog(tavoLog, big, n);
+  std::vector<std::string> bigEnv = env;
+  for (std::string& e : bigEnv)
+    if (e.rfind("TAVO_DIR=", 0) == 0) e = "TAVO_DIR=" + big;
+  Term tb = Spawn({z.tavo}, bigEnv);
+  WaitFor(tb, "$ ");
+  Drain(tb, 300);
+  const auto [bigIn, bigOut] = TimePopups(tb, z.popups);
+  Stop(tb);
+  std::printf("pop-up on %zu contacts: hot key to drawn menu %.2f ms, Exit to repainted shell "
+              "%.2f ms (median of %d)\n",
+              n, bigIn, bigOut, z.popups);
+  const auto [tmIn, tmOut] = TmuxMenuTimes(shell, env, work, z.popups);
+  std::printf("tmux display-menu of the same eight items: hot key to drawn menu %.2f ms, last "
+              "item to repainted pane %.2f ms (median of %d)\n",
+              tmIn, tmOut, z.popups);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -248,6 +389,7 @@ int main(int argc, char** argv) {
   std::printf("pop-up, 8 MiB arena: hot key to drawn menu %.2f ms, Exit to repainted shell %.2f ms "
               "(median of %d)\n",
               Median(in), Median(out), z.popups);
+  PopupBesideItsPeers(z, tavoLog, shell, env, work);
 
   // 4. resident set size while idle after a pop-up
   Drain(tv, 500);

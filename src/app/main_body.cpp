@@ -65,6 +65,14 @@ void ResidentRun() {
     RefuseResident();
     return;
   }
+  // A second tavo in the same terminal with the same hot key could never pop up.
+  if (platform::ResidentHere(hotKey)) {
+    const std::string setting = platform::GetEnv("TAVO_HOTKEY");
+    platform::ErrorLine("Tavo is already resident in this terminal (hot key " +
+                        (setting.empty() ? std::string("Alt+Tab") : setting) + ").");
+    platform::Halt(1);
+  }
+  platform::SetResidentMark(hotKey);
   WriteBannerHead(10);
   platform::ConsoleWriteLn(" press " + shown + " to activate");
   screen::SetColors(7, 0, 7, 0);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <memory_resource>
+#include <vector>
 
 namespace platform {
 
@@ -25,5 +26,14 @@ size_t HeapTop();
 // No block is handed out past `bytes` from the base (the resident image's
 // end); the arena's size lifts the limit.
 void HeapSetLimit(size_t bytes);
+
+} // namespace platform
+
+namespace platform {
+
+// For each `block` bytes of the arena from its base: whether the block may
+// hold data. A page given back and not written since reads as zero; asking
+// never brings such a page in. All true when the system cannot tell.
+std::vector<bool> HeapBlocksWithData(size_t block);
 
 } // namespace platform

@@ -42,10 +42,14 @@ std::string ResolvePath(const std::string& path, bool* ambiguous) {
   std::vector<std::string> parts = Split(path);
   std::string out = absolute ? "/" : "";
   bool missing = false; // once a component is absent, the rest stay as given
+  // A path that exists as given has every component as given: one lookup
+  // instead of one for each component.
+  struct stat whole;
+  const bool exact = ::lstat(path.c_str(), &whole) == 0;
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& comp = parts[i];
     std::string candidate = out + comp;
-    if (!missing && comp != "." && comp != "..") {
+    if (!exact && !missing && comp != "." && comp != "..") {
       struct stat st;
       if (::lstat(candidate.c_str(), &st) != 0) {
         std::string dir = out.empty() ? "." : out;

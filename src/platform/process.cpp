@@ -18,6 +18,9 @@ namespace {
 std::vector<std::string> args;
 std::vector<std::function<void()>> exitProcs;
 volatile sig_atomic_t termSignal = 0;
+// The handlers are running for the end: a signal then changes nothing, so
+// that the clean-up (the swap files, the headers) is finished.
+volatile sig_atomic_t endingNow = 0;
 bool haltThrows = false;
 bool haltCaught = false;
 } // namespace
@@ -114,6 +117,7 @@ void detail::RunExitProcs() {
 
 [[noreturn]] void Halt(int code) {
   haltCaught = haltThrows;
+  if (!haltThrows && detail::backend != detail::Backend::Headless) endingNow = 1;
   detail::RunExitProcs();
   haltCaught = false;
   if (detail::backend == detail::Backend::Headless || haltThrows) throw HaltException{code};
@@ -127,6 +131,7 @@ void detail::RunExitProcs() {
 // first waits ends it at once with the terminal restored.
 namespace {
 void OnTerminate(int sig) {
+  if (endingNow) return;
   if (termSignal != 0) {
     detail::EmergencyRestore();
     ::_exit(128 + sig);
@@ -211,6 +216,7 @@ void detail::CheckTerminationSignal() {
   if (sig == 0 || ending) return;
   if (backend == Backend::Headless) return;
   ending = true;
+  endingNow = 1;
   detail::RunExitProcs();
   ClosePrinterPort();
   StopTerminal();

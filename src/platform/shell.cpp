@@ -463,10 +463,40 @@ void ResetSignalsForChild() {
 
 } // namespace
 
+std::string ShellStartFailure;
+
+namespace {
+int residentKey = -1;
+
+std::string Hex(unsigned v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
+  return buf;
+}
+} // namespace
+
+void SetResidentMark(uint16_t hotKey) { residentKey = hotKey; }
+
+bool ResidentHere(uint16_t hotKey) {
+  const std::string mark = GetEnv("TAVO_RESIDENT");
+  const char* tty = ::ttyname(0);
+  if (mark.empty() || !tty) return false;
+  char key[8] = {}, path[256] = {};
+  long pid = 0;
+  if (std::sscanf(mark.c_str(), "%ld %7s %255s", &pid, key, path) != 3) return false;
+  return Hex(hotKey) == key && std::string(path) == tty;
+}
+
 bool ShellStart(Shell& sh, const std::string& program, int cols, int rows) {
   std::string prog = program;
   if (prog.empty()) prog = GetEnv("SHELL");
   if (prog.empty()) prog = "/bin/sh";
+  ShellStartFailure.clear();
+  // a path that cannot run is said before anything starts
+  if (prog.find('/') != std::string::npos && ::access(prog.c_str(), X_OK) != 0) {
+    ShellStartFailure = "cannot start the shell " + prog + ": " + std::strerror(errno);
+    return false;
+  }
   sh = Shell{};
   sh.cols = cols > 0 ? cols : 80;
   sh.rows = rows > 0 ? rows : 25;
@@ -478,11 +508,24 @@ bool ShellStart(Shell& sh, const std::string& program, int cols, int rows) {
   if (detail::SavedTerminalModes(tio)) tp = &tio; // the shell gets the user's modes
   int master = -1;
   pid_t pid = ::forkpty(&master, nullptr, tp, &ws);
-  if (pid < 0) return false;
+  if (pid < 0) {
+    ShellStartFailure = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+    return false;
+  }
   if (pid == 0) {
     ResetSignalsForChild();
+    if (residentKey >= 0) {
+      const char* tty = ::ttyname(0);
+      const std::string mark =
+          std::to_string(::getppid()) + " " + Hex(unsigned(residentKey)) + " " + (tty ? tty : "?");
+      ::setenv("TAVO_RESIDENT", mark.c_str(), 1);
+    }
     std::string base = prog.substr(prog.rfind('/') + 1);
     ::execlp(prog.c_str(), base.c_str(), static_cast<char*>(nullptr));
+    const std::string why =
+        "tavo: cannot start the shell " + prog + ": " + std::strerror(errno) + "\r\n";
+    ssize_t w = ::write(2, why.data(), why.size());
+    (void)w;
     ::_exit(127);
   }
   ::fcntl(master, F_SETFD, FD_CLOEXEC);

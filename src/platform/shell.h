@@ -1,6 +1,7 @@
 // The resident run: the user's shell in a pseudo-terminal, passed through to
 // the terminal, with a screen model of what the shell has drawn.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,16 @@ constexpr size_t kHeldOutputLimit = size_t(8) << 20; // then the shell waits
 bool StartPassThrough();
 void TerminalSize(int& cols, int& rows);
 
-// Starts `program` ("" = $SHELL, else /bin/sh) in a pseudo-terminal.
+// Starts `program` ("" = $SHELL, else /bin/sh) in a pseudo-terminal. False
+// with ShellStartFailure saying why (the program and the system's reason).
 bool ShellStart(Shell& sh, const std::string& program, int cols, int rows);
+extern std::string ShellStartFailure;
+// The shell gets TAVO_RESIDENT = "PID HOTKEY TTY" (this process, the hot key
+// word in hex, its terminal), so that a tavo started inside it can tell it
+// would be a second one in the same terminal with the same hot key.
+void SetResidentMark(uint16_t hotKey);
+// True when TAVO_RESIDENT names this terminal and this hot key.
+bool ResidentHere(uint16_t hotKey);
 // Waits up to timeoutMs (-1: no limit) for the terminal or the shell.
 constexpr int kTerminalInput = 1, kShellOutput = 2, kTerminalResized = 4;
 int WaitTerminalOrShell(Shell& sh, int timeoutMs);

@@ -5,9 +5,13 @@
 
 namespace platform {
 
-// Creates a directory of mode 0700 with a fresh name under $XDG_RUNTIME_DIR,
-// else $TMPDIR, else /tmp; `dir` gets its path. DOS result code.
+// Creates a directory of mode 0700 named "tavo-PID-XXXXXX" under the first
+// of $XDG_RUNTIME_DIR, $TMPDIR and /tmp that takes it; `dir` gets its path.
+// Directories of the user's earlier runs whose process is gone are removed
+// first. DOS result code; on failure PrivateDirFailure says, per directory
+// tried, the path and the system's reason.
 uint16_t MakePrivateDir(std::string& dir);
+extern std::string PrivateDirFailure;
 uint16_t RemoveDir(const std::string& dir); // must be empty
 
 } // namespace platform

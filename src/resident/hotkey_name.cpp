@@ -30,6 +30,21 @@ uint8_t KeyScan(const std::string& key) {
   return 0;
 }
 
+// Whether terminals send Ctrl with this key as a sequence of its own. They
+// do for a letter, "]", "\\", "^", "_" (a control character no other key
+// gives) and the function keys; not for Ctrl+I, M, J, H, [ (Tab, Enter, Line
+// Feed, Backspace, Esc), Tab, Enter, Space, Backspace, Esc, digits and other
+// signs, and Shift is lost with Ctrl and a character.
+bool SentWithCtrl(const std::string& key, uint8_t mask) {
+  const std::string k = screen::UpperCase(key);
+  if (k.size() >= 2 && k[0] == 'F') return true; // a function key, known to KeyScan
+  if (k.size() != 1) return false;
+  if (mask & platform::kShift) return false;
+  const char c = k[0];
+  if (c >= 'A' && c <= 'Z') return c != 'I' && c != 'M' && c != 'J' && c != 'H';
+  return c == ']' || c == '\\' || c == '^' || c == '_';
+}
+
 } // namespace
 
 bool HotKeyFromName(const std::string& name, uint16_t& hotKey, std::string& shown) {
@@ -57,6 +72,7 @@ bool HotKeyFromName(const std::string& name, uint16_t& hotKey, std::string& show
   const uint8_t scan = KeyScan(key);
   // Without Alt or Ctrl the key could no longer be typed into the shell.
   if (scan == 0 || !(mask & (platform::kAlt | platform::kCtrl))) return false;
+  if ((mask & platform::kCtrl) && !SentWithCtrl(key, mask)) return false;
   hotKey = uint16_t(mask << 8 | scan);
   shown.clear();
   if (mask & platform::kCtrl) shown += "CTRL-";

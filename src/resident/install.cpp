@@ -7,6 +7,7 @@
 #include "platform/heap.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
+#include "platform/shell.h"
 #include "resident/kernel.h"
 #include "resident/swap.h"
 
@@ -40,6 +41,7 @@ void GoResident(uint32_t paragraphs, int exitCode, const std::string& swapFile1,
   if (swap) {
     switch (SetupSwapping(size_t(paragraphs) * 16, swapFile1, swapFile2)) {
     case SwapSetup::NoMedium:
+      if (!SwapSetupFailure.empty()) platform::ErrorLine("tavo: swap files: " + SwapSetupFailure);
       refuse();
       return;
     case SwapSetup::CopyFailed:

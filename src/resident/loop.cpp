@@ -157,7 +157,10 @@ void Stay() {
   if (platform::IsHeadless()) return; // no terminal to pass through: refused
   int cols = 80, rows = 25;
   platform::TerminalSize(cols, rows);
-  if (!platform::ShellStart(shell, "", cols, rows)) return;
+  if (!platform::ShellStart(shell, "", cols, rows)) {
+    platform::ErrorLine("tavo: " + platform::ShellStartFailure);
+    return;
+  }
   int col, row;
   platform::GetCursorPos(col, row);
   std::string shown = "\x1b[0m\x1b[H\x1b[2J";

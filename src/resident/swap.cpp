@@ -17,6 +17,7 @@ const char* const kSwappingOut = "Swapping out...";
 
 SwapDiskSlots SwapDisk = {platform::FileWriteAt, platform::FileReadAt, platform::FreeSpace};
 SwapState Swap;
+std::string SwapSetupFailure;
 
 namespace {
 
@@ -34,10 +35,13 @@ bool WriteImage(const std::string& path, std::vector<bool>& data) {
   platform::File f;
   if (platform::FileCreatePrivate(path, f) != 0) return false;
   data.assign(Blocks(Swap.size), false);
+  // Blocks whose pages were given back and not written since are zero:
+  // they are not looked at (looking would bring every page back in).
+  const std::vector<bool> written = platform::HeapBlocksWithData(kSwapBlock);
   bool ok = true;
   for (size_t b = 0; ok && b < data.size(); ++b) {
     const size_t off = b * kSwapBlock, n = std::min(kSwapBlock, Swap.size - off);
-    if (IsZero(Area() + off, n)) continue;
+    if ((b < written.size() && !written[b]) || IsZero(Area() + off, n)) continue;
     size_t moved = 0;
     ok = SwapDisk.writeAt(f, off, Area() + off, n, &moved) == 0 && moved == n;
     data[b] = true;
@@ -132,9 +136,15 @@ SwapSetup SetupSwapping(size_t bytes, const std::string& name1, const std::strin
   if (name1.empty() || name1.size() > 67 || name2.empty() || name2.size() > 67 || name1 == name2)
     return SwapSetup::NoMedium;
   std::string dir;
-  if (platform::MakePrivateDir(dir) != 0) return SwapSetup::NoMedium;
+  SwapSetupFailure.clear();
+  if (platform::MakePrivateDir(dir) != 0) {
+    SwapSetupFailure = platform::PrivateDirFailure;
+    return SwapSetup::NoMedium;
+  }
   uint64_t free = 0;
   if (SwapDisk.freeSpace(dir, free) != 0 || free <= 2 * uint64_t(bytes)) {
+    SwapSetupFailure = dir + ": not enough free space (more than " +
+                       std::to_string(2 * uint64_t(bytes)) + " bytes needed)";
     platform::RemoveDir(dir);
     return SwapSetup::NoMedium;
   }

@@ -43,6 +43,8 @@ enum class SwapSetup { NoMedium, On, CopyFailed };
 // image) and makes the first copy of `bytes` of the arena; on success the
 // arena's pages go back to the system. Names are 1 to 67 characters.
 SwapSetup SetupSwapping(size_t bytes, const std::string& name1, const std::string& name2);
+// Why the last set-up found no medium: the path and the system's reason.
+extern std::string SwapSetupFailure;
 // The exchange in each direction, with its message on the bottom row.
 // False: a disk failure in the middle.
 bool SwapIn();

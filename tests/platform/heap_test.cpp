@@ -98,6 +98,24 @@ TEST(Heap, ImageSurvivesReleaseAndRestore) {
   EXPECT_EQ(MaxAvail(), MemAvail());
 }
 
+TEST(Heap, BlocksWithDataAreTheWrittenOnesAndAskingBringsNoPageIn) {
+  HeapInit(1024 * 1024);
+  constexpr size_t block = 32768;
+  HeapReleasePages();
+  std::vector<bool> data = HeapBlocksWithData(block);
+  ASSERT_EQ(data.size(), HeapSize() / block);
+  for (size_t b = 0; b < data.size(); ++b) EXPECT_FALSE(data[b]) << "block " << b;
+  // A write in the middle of block 5 and one at the end of block 12.
+  char* base = static_cast<char*>(HeapBase());
+  base[5 * block + 100] = 'x';
+  base[13 * block - 1] = 'y';
+  data = HeapBlocksWithData(block);
+  EXPECT_EQ(data, HeapBlocksWithData(block)) << "asking twice changes nothing";
+  for (size_t b = 0; b < data.size(); ++b) EXPECT_EQ(data[b], b == 5 || b == 12) << "block " << b;
+  HeapReleasePages();
+  HeapInit(8192 * 1024);
+}
+
 TEST(Heap, RandomUseKeepsBlocksApartAndComesBackWhole) {
   HeapInit(256 * 1024);
   const size_t whole = MaxAvail();

@@ -258,3 +258,13 @@ TEST(ShellProcess, NestedShellsNeverSeeTheirJobStop) {
     ShellClose(sh);
   }
 }
+
+TEST(ShellProcess, AShellThatCannotRunSaysWhy) {
+  StartHeadless();
+  Shell sh;
+  EXPECT_FALSE(ShellStart(sh, "/nonexistent/shell", 80, 25));
+  EXPECT_EQ(ShellStartFailure,
+            "cannot start the shell /nonexistent/shell: No such file or directory");
+  EXPECT_FALSE(ShellStart(sh, "/dev/null", 80, 25));
+  EXPECT_NE(ShellStartFailure.find("/dev/null: Permission denied"), std::string::npos);
+}

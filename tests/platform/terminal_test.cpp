@@ -454,3 +454,27 @@ TEST(Terminal, AnUncaughtExceptionRestoresTheTerminal) {
   EXPECT_NE(r.out.find("\x1b[?1049l"), std::string::npos);
   EXPECT_TRUE(r.after.c_lflag & ICANON);
 }
+
+// A signal that comes while the handlers run for the end (the terminal
+// closed: end of input, then its SIGHUP) lets them finish.
+TEST(Terminal, ASignalDuringTheEndLetsTheHandlersFinish) {
+  TempDir t;
+  std::string marker = t / "finished";
+  PtyRun r = RunInPty(80, 25, {},
+                      [marker] {
+                        signal(SIGHUP, SIG_DFL);
+                        if (!StartTerminal()) _exit(98);
+                        AddExitProc([marker] {
+                          kill(getpid(), SIGHUP);
+                          kill(getpid(), SIGTERM);
+                          TempDir::Touch(marker);
+                        });
+                        ConsoleWrite("waiting");
+                        ReadKeyEvent();
+                        _exit(1);
+                      },
+                      {{"waiting", [](int, pid_t child) { kill(child, SIGTERM); }}});
+  ASSERT_TRUE(WIFSIGNALED(r.status)) << r.status;
+  EXPECT_EQ(WTERMSIG(r.status), SIGTERM);
+  EXPECT_EQ(access(marker.c_str(), F_OK), 0) << "the handler was cut short";
+}

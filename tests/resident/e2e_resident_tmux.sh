@@ -443,6 +443,21 @@ journey() {
   run "clear"
   popup_restores
 
+  CASE="tavo inside tavo"
+  run "clear; $TAVO; echo status=\$?"
+  expect_screen "Tavo is already resident in this terminal (hot key Alt+Tab)."
+  expect_screen "status=1"
+  run "clear; TAVO_HOTKEY=Alt+T $TAVO"
+  expect_screen " press ALT-T to activate"
+  wait_prompt
+  popup M-t
+  leave_popup
+  popup
+  leave_popup
+  run "exit 4"
+  run "echo inner=\$?"
+  expect_screen "inner=4"
+
   for term in tmux-256color xterm-256color; do
     CASE="80 x 24 $term"
     start "$term" 80 24 "$TAVO" || continue

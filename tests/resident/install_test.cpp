@@ -174,6 +174,9 @@ TEST_F(ResidentTest, TooLittleFreeSpaceRefuses) {
   EXPECT_FALSE(Swap.on);
   EXPECT_TRUE(fs::is_empty(runtime));
   EXPECT_EQ(std::memcmp(block, "PROGRAM!", 8), 0);
+  // the reason names the directory
+  EXPECT_NE(SwapSetupFailure.find("not enough free space"), std::string::npos) << SwapSetupFailure;
+  EXPECT_NE(SwapSetupFailure.find(runtime), std::string::npos) << SwapSetupFailure;
 }
 
 TEST_F(ResidentTest, DeletedSwapFileRingsOnceWithoutPopup) {
@@ -229,10 +232,10 @@ TEST(HotKeyNames, NamesAndRefusals) {
     const char* name;
     uint16_t key;
     const char* shown;
-  } good[] = {{"Alt+Tab", 0x080F, "ALT-TAB"},
-              {"alt+t", 0x0814, "ALT-T"},
-              {"Ctrl+]", 0x041B, "CTRL-]"},
-              {"Alt+F10", 0x0844, "ALT-F10"}};
+  } good[] = {{"Alt+Tab", 0x080F, "ALT-TAB"},      {"alt+t", 0x0814, "ALT-T"},
+              {"Ctrl+]", 0x041B, "CTRL-]"},        {"Alt+F10", 0x0844, "ALT-F10"},
+              {"Ctrl+A", 0x041E, "CTRL-A"},        {"Ctrl+F5", 0x043F, "CTRL-F5"},
+              {"Ctrl+Alt+T", 0x0C14, "CTRL-ALT-T"}};
   for (const auto& g : good) {
     uint16_t key = 0;
     std::string shown;
@@ -240,7 +243,12 @@ TEST(HotKeyNames, NamesAndRefusals) {
     EXPECT_EQ(key, g.key) << g.name;
     EXPECT_EQ(shown, g.shown);
   }
-  for (const char* bad : {"", "T", "Shift+Tab", "Alt+Foo", "Hyper+T", "Alt+F13", "Alt+"}) {
+  // and the keys no terminal sends as a sequence of their own
+  for (const char* bad :
+       {"",         "T",          "Shift+Tab",  "Alt+Foo",        "Hyper+T",  "Alt+F13",
+        "Alt+",     "Ctrl+I",     "Ctrl+M",     "Ctrl+J",         "Ctrl+H",   "Ctrl+[",
+        "Ctrl+Tab", "Ctrl+Enter", "Ctrl+Space", "Ctrl+Backspace", "Ctrl+Esc", "Ctrl+Shift+A",
+        "Ctrl+1",   "Ctrl+Alt+I", "ctrl+i"}) {
     uint16_t key = 0;
     std::string shown;
     EXPECT_FALSE(HotKeyFromName(bad, key, shown)) << bad;
