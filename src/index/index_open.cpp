@@ -167,6 +167,17 @@ void OpenIndex(const std::string& nameIn, int order, bool cacheWanted, bool soun
   undo.done = true;
 }
 
+uint16_t SyncIndexes() {
+  uint16_t first = 0;
+  for (int s = 1; s <= MaxOrders; ++s) {
+    IndexFile* ix = SlotIndex(s);
+    if (!ix || !platform::FileIsOpen(ix->file)) continue;
+    uint16_t rc = platform::FileSyncData(ix->file);
+    if (first == 0) first = rc;
+  }
+  return first;
+}
+
 bool IndexNeedsRebuild(const std::string& path, int32_t recordCount) {
   platform::File f;
   if (platform::FileOpenRegular(path, f, true) != 0) return false;

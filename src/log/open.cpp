@@ -75,6 +75,15 @@ void RepairLogFiles(const std::string& useText, void* buffer, uint16_t size) {
   if (errors::ErrorCode == 0 && wa->hasMemo) memo::RepairMemoHeader(dir + "TAVO.DBT");
 }
 
+void SyncLog() {
+  // The memo texts before the records that refer to them, the records
+  // before the keys that lead to them.
+  uint16_t rc = memo::SyncMemoFile();
+  if (rc == 0) rc = table::SyncTable();
+  if (rc == 0) rc = ndx::SyncIndexes();
+  if (rc != 0) errors::RaiseError(rc, "Error writing " + table::CurrentDbfName() + " [SyncLog]");
+}
+
 void OpenLogFiles() {
   const std::string dir = LogDirectory();
   table::Select(1);

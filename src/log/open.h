@@ -28,6 +28,11 @@ void EnsureIndex(const std::string& path, const ndx::KeyMaker& key);
 // memo file's next free block from what is on the disk.
 void RepairLogFiles(const std::string& useText, void* buffer, uint16_t size);
 
+// What the operator was told is stored reaches the disk: the table, the memo
+// file and the indexes of the current work area (fdatasync each). Raises
+// the I/O error with the table's name on a failure.
+void SyncLog();
+
 // Opens the log's table (with its memo file) in work area 1 over LogRecord, and
 // both indexes, building or rebuilding an index that needs it.
 void OpenLogFiles();

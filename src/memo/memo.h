@@ -32,6 +32,8 @@ void InitMemo();
 // base: the table's path with its extension removed; opens base + ".DBT".
 void OpenMemoFile(const std::string& base);
 void CloseMemoFile();
+// The current work area's memo file on the disk: 0 or the I/O result.
+uint16_t SyncMemoFile();
 // Rewrites the next-free-block word of the memo file at path when it is not
 // the one the file's size gives; true when it did. No file: nothing done.
 bool RepairMemoHeader(const std::string& path);

@@ -98,6 +98,11 @@ uint16_t CreateMemoFile(const std::string& base) {
   return rc != 0 ? rc : closed;
 }
 
+uint16_t SyncMemoFile() {
+  MemoSlot* slot = CurrentMemo();
+  return slot ? platform::FileSyncData(slot->file) : 0;
+}
+
 void CloseMemoFile() {
   MemoSlot* slot = CurrentMemo();
   if (!slot) return;

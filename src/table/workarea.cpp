@@ -266,6 +266,12 @@ uint16_t RewriteHeader(WorkArea& wa, const std::string& message) {
   return rc;
 }
 
+uint16_t SyncTable() {
+  WorkArea* wa = Current();
+  if (!wa || !platform::FileIsOpen(wa->file)) return 0;
+  return platform::FileSyncData(wa->file);
+}
+
 bool RepairHeader() {
   WorkArea* wa = Guard("RepairHeader");
   if (!wa) return false;

@@ -81,6 +81,10 @@ void InitTable();
 // for reading only, under a reader's lock, for commands that only read). A file name whose
 // path holds blanks is given in double quotes.
 void Use(const std::string& text, void* buffer, uint16_t size);
+
+// The current work area's table file on the disk (its records and header):
+// 0 or the I/O result. Nothing open: 0.
+uint16_t SyncTable();
 void Select(uint8_t area);
 void SelectAlias(const std::string& alias);
 void CloseWorkArea();
