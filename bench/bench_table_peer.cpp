@@ -11,10 +11,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <shapefil.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "bench_options.h"
@@ -207,6 +211,74 @@ bool FoundOn(const std::string& key) {
   return ndx::Found && !table::dEOF() && table::RecNo() >= 1 && NumberKey() == key;
 }
 
+// `tavo-log list` beside dbview (Debian's dBASE III viewer: -b one line per
+// record, -t blanks trimmed) on the table at `dbf`, both to /dev/null,
+// alternating, medians of 3; with each one's peak resident size. Checked
+// once: both print one line for each record. Without dbview the case says so.
+void ListBesidePeer(const fs::path& dbf, size_t n) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string tool = self.substr(0, self.rfind('/')) + "/../src/logtool/tavo-log";
+  const std::string dbview = "/usr/bin/dbview";
+  if (::access(dbview.c_str(), X_OK) != 0 || ::access("/usr/bin/time", X_OK) != 0) {
+    std::printf("%-9zu %-30s (dbview or GNU time is not installed: no peer)\n", n, "tavo-log list");
+    return;
+  }
+  const std::string dir = dbf.parent_path().string();
+  struct Run {
+    double s;
+    long kib;
+  };
+  // Each one runs under GNU time, whose own child it is: its peak resident
+  // size is then its own, not this program's at the fork.
+  const std::string rss = dir + "/list.rss";
+  auto run = [&rss](std::vector<std::string> argv, const char* out) {
+    argv.insert(argv.begin(), {"/usr/bin/time", "-f", "%M", "-o", rss});
+    std::vector<char*> a;
+    for (std::string& x : argv) a.push_back(x.data());
+    a.push_back(nullptr);
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int fd = ::open(out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd >= 0) ::dup2(fd, 1);
+      ::execv(a[0], a.data());
+      _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+      Fail("a list run failed");
+    double s = Seconds(t0);
+    long kib = -1;
+    std::ifstream(rss) >> kib;
+    return Run{s, kib};
+  };
+  auto lines = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    size_t count = 0;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0)
+      count += size_t(std::count(buf, buf + in.gcount(), '\n'));
+    return count;
+  };
+  const std::string ours = dir + "/list.ours", peer = dir + "/list.peer";
+  run({tool, "--dir", dir, "list"}, ours.c_str());
+  run({dbview, "-b", "-t", dbf.string()}, peer.c_str());
+  if (lines(ours) != n) Fail("tavo-log list did not print a line per record");
+  if (lines(peer) < n) Fail("dbview did not print a line per record");
+  fs::remove(ours);
+  fs::remove(peer);
+  std::vector<double> os, ps, om, pm;
+  for (int i = 0; i < 3; ++i) {
+    Run o = run({tool, "--dir", dir, "list"}, "/dev/null");
+    Run p = run({dbview, "-b", "-t", dbf.string()}, "/dev/null");
+    os.push_back(o.s), om.push_back(double(o.kib) / 1024);
+    ps.push_back(p.s), pm.push_back(double(p.kib) / 1024);
+  }
+  std::printf("%-9zu %-30s %10.3f %10.3f %7.2f  (peak RSS %.1f MB, dbview %.1f MB)\n", n,
+              "tavo-log list beside dbview", Median(os), Median(ps), Median(ps) / Median(os),
+              Median(om), Median(pm));
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -257,6 +329,7 @@ int main(int argc, char** argv) {
     };
     row("append and close", oa, pa);
     row("walk reading every field", ow, pw);
+    ListBesidePeer(ours, n);
 
     // Ours only: the log's two indexes, FIND, and indexed appends.
     table::Use(ours, &Rec, sizeof Rec);

@@ -9,7 +9,7 @@ packages=(
   libvterm-dev libncurses-dev libshp-dev
   tmux clang clang-format libclang-rt-14-dev
   libacl1-dev acl attr
-  python3 python3-dbf python3-dbfread
+  python3 python3-dbf python3-dbfread dbview time
   lintian dpkg-dev man-db groff-base bash-completion
   nodejs
   libhamlib-utils

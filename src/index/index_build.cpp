@@ -27,7 +27,7 @@ constexpr const char* WorkFileName = "843~~567.$$$";
 // The sort's page buffers take at most this much of the heap: a page is
 // resident once touched, and beyond a few pages more of them saves little,
 // since the work file stays in the system's page cache.
-constexpr int64_t SortBudget = int64_t(2) << 20;
+constexpr int64_t SortBudget = int64_t(512) << 10;
 
 struct PageBuffer {
   uint8_t* data = nullptr;
