@@ -67,9 +67,34 @@ Imported ReadContact(const Record& r) {
   Imported out;
   Contact& c = out.contact;
   static const std::string none;
+  // One pass over the fields: the last of each name counts.
+  static constexpr std::string_view kNames[] = {"CALL",
+                                                "QSO_DATE",
+                                                "TIME_ON",
+                                                "FREQ",
+                                                "BAND",
+                                                "MODE",
+                                                "SUBMODE",
+                                                "APP_TAVO_MODE",
+                                                "TEN_TEN",
+                                                "APP_TAVO_NUMBER",
+                                                "NAME",
+                                                "QTH",
+                                                "APP_TAVO_SUBMITTED",
+                                                "NOTES",
+                                                "COMMENT"};
+  constexpr size_t kCount = sizeof kNames / sizeof kNames[0];
+  const std::string* found[kCount] = {};
+  for (const Field& f : r.fields)
+    for (size_t k = 0; k < kCount; ++k)
+      if (f.name.size() == kNames[k].size() && f.name == kNames[k]) {
+        found[k] = &f.value;
+        break;
+      }
   auto get = [&](std::string_view name) -> const std::string& {
-    const std::string* v = r.Find(name);
-    return v ? *v : none;
+    for (size_t k = 0; k < kCount; ++k)
+      if (kNames[k] == name) return found[k] ? *found[k] : none;
+    return none;
   };
   auto ascii = [&](std::string_view name) {
     return Trim(AsciiUpper(Utf8ToCp437(get(name), false)));

@@ -1,5 +1,6 @@
 // ADIF field values and the log's stored texts: bands, frequencies, times,
 // dates and the text conversion between code page 437 and UTF-8.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -170,6 +171,21 @@ std::string FreqToAdif(std::string_view stored) {
 
 std::string FreqFromAdif(std::string_view value, bool& lossy) {
   lossy = false;
+  // The usual case without any rounding: digits, a point and at most three
+  // decimals, padded to as many decimals as fit.
+  {
+    std::string t = DecimalText(value);
+    size_t point = t.find('.');
+    if (!t.empty() && point != std::string::npos && point > 0 && point <= 4 &&
+        (t[0] != '0' || point == 1)) {
+      size_t decimals = t.size() - point - 1;
+      size_t want = std::min<size_t>(6 - point - 1, 3); // decimals that fit
+      if (want >= 1 && decimals <= want && std::strtod(t.c_str(), nullptr) > 0) {
+        t.append(want - decimals, '0');
+        return t;
+      }
+    }
+  }
   double v = MhzOf(value);
   if (!(v > 0)) return "";
   char buf[64];

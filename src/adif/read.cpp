@@ -336,7 +336,7 @@ void Parse(Reader& r, const ReadHandlers& h, ReadOutcome& out) {
       pos = i + 1;
       if (EqualsNoCase(name, "EOR")) {
         if (!rec.fields.empty() && h.record) go = h.record(rec);
-        rec = Record{};
+        rec.fields.clear(); // keeps its room for the next record
         started = false;
         recordSeen = true;
       } else if (EqualsNoCase(name, "EOH") && !recordSeen && !out.hasHeader) {

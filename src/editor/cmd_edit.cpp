@@ -76,6 +76,12 @@ static void CheckEmptied() {
 }
 
 void TypeChar(uint8_t c) {
+  // a character the file's encoding lacks would come back as another one
+  if (!MemoMode && !CanEncode(c, R.form)) {
+    Message(std::string(1, char(c)) + " cannot be written in this file's encoding (" +
+            CharsetName(R.form.charset) + ").");
+    return;
+  }
   std::string& l = Line(R.line);
   int len = int(l.size());
   bool mark = HasMark(l);

@@ -184,7 +184,7 @@ static void StartText(const std::string& path) {
   FileName = path;
   R.modified = false;
   R.truncatedLoad = false;
-  R.splitLoad = false;
+  R.splitLoad = R.lossyLoad = false;
   R.source.clear();
   R.stamp = platform::FileStamp();
   R.form = TextForm(); // a new file: UTF-8 with LF line ends
@@ -228,6 +228,7 @@ bool LoadFile(const std::string& path) {
   std::string shown = ShownName(ShortName(FileName));
   if (facts.lossy) {
     // written back, the "?" would replace the characters
+    R.lossyLoad = true;
     R.opt.noEdit = true;
     R.truncatedLoad = true;
     Message(shown + " holds characters that code page 437 lacks;it is opened read-only.");
@@ -240,6 +241,7 @@ bool LoadFile(const std::string& path) {
   } else if (facts.split && R.opt.noEdit) {
     R.truncatedLoad = true;
   }
+  NoteReadOnly();
   return true;
 }
 
@@ -365,6 +367,7 @@ bool SaveFile(bool askName, const std::string& failure) {
   FileName = path;
   R.source = FileName;
   R.stamp = platform::StampOf(FileName);
+  if (R.opt.noEdit == R.askedNoEdit) NoteReadOnly();
   return true;
 }
 
@@ -411,6 +414,7 @@ void CmdLoadFile() {
   ClearLines();
   StartText(path);
   R.tabKeyTypesTab = TabsBelong(path);
+  NoteReadOnly();
 }
 
 void CmdDefaultDir() {

@@ -80,7 +80,7 @@ void DrawStatus() {
   } else {
     s = DisplayName() + " Line " + LeftNumber(R.line, 5) + " Col " + LeftNumber(R.col, 3) + " " +
         (InsertMode ? "Insert   " : "OverWrite") + " " + (WordWrap ? "Wrap ON " : "Wrap OFF") +
-        " " + (B.marked ? "Block" : "     ");
+        " " + (B.marked ? "Block" : "     ") + (R.readOnlyWhy.empty() ? "" : " Read only");
   }
   s = s.substr(0, std::min(80, R.width));
   s.resize(R.width, ' ');

@@ -44,12 +44,36 @@ void MarkChanged() {
   if (EditorStatus == 2) EditorStatus = 1; // new text after a deletion is text to store
 }
 
+// tavo-edit says once why a key cannot change a read-only text.
+static void TellReadOnly() {
+  if (MemoMode || R.toldReadOnly || R.readOnlyWhy.empty()) return;
+  R.toldReadOnly = true;
+  Message(ShownName(ShortName(FileName)) + " is read only:;" + R.readOnlyWhy + ".");
+}
+
 bool EditingAllowed() {
   if (R.opt.noEdit) {
     ErrorTone();
+    TellReadOnly();
     return false;
   }
   return true;
+}
+
+void NoteReadOnly() {
+  R.toldReadOnly = false;
+  R.readOnlyWhy.clear();
+  if (MemoMode) return;
+  if (R.lossyLoad)
+    R.readOnlyWhy = "it holds characters that code page 437 lacks";
+  else if (R.opt.noEdit && R.splitLoad)
+    R.readOnlyWhy = "its long lines were not to be split";
+  else if (R.opt.noEdit)
+    R.readOnlyWhy = "it was opened with NOEDIT";
+  else if (R.truncatedLoad)
+    R.readOnlyWhy = "it was not loaded whole; save it under another name";
+  else if (FileThere(FileName) && !platform::MayWriteFile(FileName))
+    R.readOnlyWhy = "you may not write it; save it under another name";
 }
 
 static void SetDefaultColors() {
@@ -200,6 +224,7 @@ static bool OpenStartFile(std::string name) {
   }
   if (noname) FileName = kNoName;
   R.tabKeyTypesTab = TabsBelong(path);
+  NoteReadOnly();
   return true;
 }
 
@@ -425,6 +450,8 @@ static void EditLoop(const std::string& name) {
         ErrorTone();
     } else if (!R.opt.noEdit) {
       TypeChar(uint8_t(key));
+    } else {
+      TellReadOnly();
     }
     if (changeCounter != before) {
       if (!KeyPasted) R.pasteTail = false;

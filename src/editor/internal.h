@@ -38,9 +38,17 @@ struct Block {
 };
 
 // How a text file stores its text: UTF-8 or bytes, CR LF or LF, a BOM.
+// A file that is not UTF-8 is in the charset of TAVO_EDIT_CHARSET.
+enum class Charset : uint8_t { Cp437, Latin1, Cp1252 };
 struct TextForm {
   bool utf8 = true, crlf = false, bom = false;
+  Charset charset = Charset::Cp437; // of a file that is not UTF-8
 };
+// TAVO_EDIT_CHARSET: "cp437" (or unset), "latin1", "cp1252".
+Charset EditCharset();
+const char* CharsetName(Charset c);
+// True when the code-page-437 character c can be written into the file.
+bool CanEncode(uint8_t c, const TextForm& form);
 
 // State of one editing run.
 struct Run {
@@ -65,6 +73,7 @@ struct Run {
   std::string source;         // the file the text was loaded from
   platform::FileStamp stamp;  // the source as it was read or last written
   bool splitLoad = false;     // long lines were read in pieces
+  bool lossyLoad = false;     // characters were shown as "?": never written back
   bool loadFailed = false;    // the named file could not be read
   // the lines as read or last written, with the line end each had ("" for
   // a piece of a split line and an unterminated last line)
@@ -73,6 +82,8 @@ struct Run {
   bool loadedEmpty = false;    // the file was empty
   bool pasteTail = false;      // the empty last line is a paste's final line end
   bool wrapUsed = false;       // word wrap was on: trailing marks are paragraph marks
+  std::string readOnlyWhy;     // why the file cannot be saved as it is ("": it can)
+  bool toldReadOnly = false;   // a refused key has said why
   bool tabKeyTypesTab = false; // the file holds tabs or is a Makefile, *.mk, *.go
   TextForm form;               // how the text is written back
   bool askedNoEdit = false;    // NOEDIT of the options (a load may add its own)
@@ -163,6 +174,8 @@ bool WindowModeAllowed();
 void TypeChar(uint8_t c);
 void MarkChanged();
 bool EditingAllowed();
+// Sets why the open file is read only (from what the load found).
+void NoteReadOnly();
 void CmdLeft();
 void CmdRight();
 void CmdUp();

@@ -19,9 +19,10 @@ const std::vector<Subcommand>& Subcommands() {
       {"list", "print every record in file order, tab-separated", RunList},
       {"check", "verify the log's files, changing nothing", RunCheck},
       {"reindex", "rebuild both indexes from the table, then check", RunReindex},
-      {"adif-export", "write the log as ADIF to FILE, else stdout", RunAdifExport, "[FILE]"},
+      {"adif-export", "write the log as ADIF to FILE, else stdout", RunAdifExport,
+       "[--quiet] [FILE]"},
       {"adif-import", "append the contacts of ADIF files", RunAdifImport,
-       "[--all] [--dry-run] FILE..."},
+       "[--all] [--dry-run] [--quiet] FILE..."},
       {"rig", "frequency and mode of the rigctld at $TAVO_RIG (HOST:PORT)", RunRig},
   };
   return table;

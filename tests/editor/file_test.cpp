@@ -240,7 +240,7 @@ TEST_F(EditorTest, LongLinesOpenReadOnlyUnlessEditedSplit) {
   EditUntilIdle("long.txt");
   EXPECT_TRUE(ScreenHas("has lines longer than 254 characters"));
   platform::ClearKeyBuffer();
-  Keys({'n', 'x', Ctrl('K'), 'D'});
+  Keys({'n', 'x', ' ', Ctrl('K'), 'D'}); // the key says why once
   Edit("long.txt");
   EXPECT_EQ(ReadFile("long.txt"), line + "\r\nend\r\n");
   EXPECT_FALSE(Exists("long.txt.BAK"));

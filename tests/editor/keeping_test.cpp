@@ -352,3 +352,35 @@ TEST_F(KeepingTest, TheParagraphMarkIsShownNotWritten) {
 
 } // namespace
 } // namespace edtest
+
+namespace edtest {
+namespace {
+
+TEST_F(KeepingTest, AFileThatCannotBeSavedAsItIsSaysSoInTheStatusLine) {
+  // not loaded whole
+  std::string text;
+  for (int i = 0; i < 1100; ++i) text += "l\n";
+  WriteFile("big.txt", text);
+  Keys(" ");
+  EditUntilIdle("big.txt");
+  EXPECT_TRUE(ScreenHas("Read only"));
+  platform::ClearKeyBuffer();
+  // one the user may not write
+  WriteFile("ro.txt", "keep\n");
+  fs::permissions(Path("ro.txt"), fs::perms(0444));
+  fs::permissions(dir, fs::perms(0777));
+  int r = testsupport::RunUnprivileged([&] {
+    EditUntilIdle("ro.txt");
+    return ScreenHasText("Wrap OFF       Read only") ? 0 : 1;
+  });
+  if (r >= 0) {
+    EXPECT_EQ(r, 0);
+  }
+  // an ordinary file does not
+  WriteFile("rw.txt", "x\n");
+  EditUntilIdle("rw.txt");
+  EXPECT_FALSE(ScreenHas("Read only"));
+}
+
+} // namespace
+} // namespace edtest

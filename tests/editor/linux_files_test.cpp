@@ -208,7 +208,13 @@ TEST_F(EditorTest, Utf8CharactersCodePage437LacksOpenReadOnly) {
     EditUntilIdle("u.txt");
     EXPECT_TRUE(ScreenHas("code page 437 lacks"));
     platform::ClearKeyBuffer();
-    Keys({' ', 'x', Ctrl('K'), 'D'});
+    // the status line says so all along, and a typed key says why once
+    Keys({' ', 'x'});
+    EditUntilIdle("u.txt");
+    EXPECT_TRUE(ScreenHas("Wrap OFF       Read only"));
+    EXPECT_TRUE(ScreenHas("u.txt is read only:"));
+    platform::ClearKeyBuffer();
+    Keys({' ', 'x', ' ', 'y', Ctrl('K'), 'D'});
     Edit("u.txt");
     EXPECT_EQ(ReadFile("u.txt"), text);
     EXPECT_FALSE(Exists("u.BAK"));
@@ -346,6 +352,46 @@ TEST_F(EditorTest, AFailedSaveSaysWhy) {
   EXPECT_EQ(r, 0);
   EXPECT_TRUE(Listing(Path("locked")).empty());
   fs::permissions(Path("locked"), fs::perms(0755));
+}
+
+} // namespace
+} // namespace edtest
+
+namespace edtest {
+namespace {
+
+TEST_F(EditorTest, AFileThatIsNotUtf8IsEditedInTheChosenCharset) {
+  const char e = char(0x82); // é in code page 437, as the keyboard gives it
+  // code page 437 by default: 0xE9 is shown as Θ, a typed é is 0x82
+  ::unsetenv("TAVO_EDIT_CHARSET");
+  WriteFile("l.txt", "caf\xE9\n");
+  Keys({e, Ctrl('K'), 'D'});
+  Edit("l.txt NOBACKUP");
+  EXPECT_EQ(ReadFile("l.txt"), "\x82"
+                               "caf\xE9\n");
+  // latin1 and cp1252: shown as é, a typed é is written as 0xE9
+  for (const char* cs : {"latin1", "cp1252"}) {
+    SCOPED_TRACE(cs);
+    ::setenv("TAVO_EDIT_CHARSET", cs, 1);
+    WriteFile("l.txt", "caf\xE9\n");
+    EditUntilIdle("l.txt NOBACKUP");
+    EXPECT_EQ(Row(3).substr(1, 5), "caf\x82 ");
+    platform::ClearKeyBuffer();
+    Keys({e, Ctrl('K'), 'D'});
+    Edit("l.txt NOBACKUP");
+    EXPECT_EQ(ReadFile("l.txt"), "\xE9"
+                                 "caf\xE9\n");
+    // a character the charset lacks (a box corner) is refused with a word
+    Keys({char(0xC9)});
+    EditUntilIdle("l.txt NOBACKUP");
+    EXPECT_TRUE(ScreenHas("cannot be written in this file's encoding (" + std::string(cs) + ")."));
+    platform::ClearKeyBuffer();
+    Keys({char(0xC9), ' ', Ctrl('K'), 'D'});
+    Edit("l.txt NOBACKUP");
+    EXPECT_EQ(ReadFile("l.txt"), "\xE9"
+                                 "caf\xE9\n");
+  }
+  ::unsetenv("TAVO_EDIT_CHARSET");
 }
 
 } // namespace
