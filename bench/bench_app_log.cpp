@@ -230,7 +230,9 @@ void EnterWithRig(benchmark::State& state, const std::string& setting, const std
   rig::CloseRig();
   unsetenv(rig::kSetting);
   state.counters["worst_ms"] = worstMs;
-  if (worstMs > 100) state.SkipWithError("the form took more than 100 ms");
+  if (worstMs > 100)
+    state.SkipWithError(
+        ("the form took " + std::to_string(worstMs) + " ms, more than 100").c_str());
 }
 
 std::string Local(int port) { return "127.0.0.1:" + std::to_string(port); }

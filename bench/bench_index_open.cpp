@@ -5,7 +5,7 @@
 // (VmHWM). Opening an index reads only the nodes it needs, so the two rows
 // should differ little.
 //
-//   bench_index_open [TAVO] [--quick]    --quick: 100,000 contacts
+//   bench_index_open [--quick] [TAVO]    --quick: 100,000 contacts
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -15,16 +15,14 @@
 #include <cstring>
 
 #include "bench_index_common.h"
+#include "bench_options.h"
 
 using namespace benchindex;
 namespace fs = std::filesystem;
 
 namespace {
 
-void Fail(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  std::exit(1);
-}
+void Fail(const std::string& what) { benchopt::Fail(what); }
 
 // A log in `dir`: TAVO.DBF with a memo field, an empty TAVO.DBT, and both
 // indexes built.
@@ -85,6 +83,8 @@ Opened OpenOnce(const std::string& tavo, const fs::path& dir, const fs::path& wo
     if (seen.find("Exit") != std::string::npos) break;
   }
   o.ms = Seconds(t0) * 1000;
+  // The menu is the log's: the program opened it without an error box.
+  if (seen.find("Error") != std::string::npos) Fail("tavo reported an error:\n" + seen);
   o.rssKiB = StatusKiB(pid, "VmRSS:");
   o.peakKiB = StatusKiB(pid, "VmHWM:");
   ::kill(pid, SIGKILL);
@@ -103,18 +103,12 @@ template <class T, class F> double MedianOf(std::vector<T> v, F f) {
 } // namespace
 
 int main(int argc, char** argv) {
-  std::string tavo;
-  bool quick = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--quick")
-      quick = true;
-    else
-      tavo = argv[i];
-  }
+  const std::vector<std::string> args = benchopt::Parse(argc, argv, "[--quick] [TAVO]", 1);
+  std::string tavo = args.empty() ? std::string() : args[0];
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   if (tavo.empty()) tavo = self.substr(0, self.rfind('/')) + "/../src/app/tavo";
   if (!fs::exists(tavo)) Fail("no tavo program at " + tavo);
-  const size_t n = quick ? 100000 : 1000000;
+  const size_t n = benchopt::Size<size_t>(1000000, 100000);
 
   fs::path work = TempDir();
   Start(size_t(8192) << 10);

@@ -47,6 +47,7 @@ void EntryForm() {
   forms::SetGetValid(CopyStationCall);
   Text(5, "Date: ", F.date, 10);
   forms::PICTURE("@!");
+  forms::SetGetDateCheck();
   Text(6, "Time: ", F.time, 5);
   forms::PICTURE("@!");
   Text(7, "Freq: ", F.freq, 6);

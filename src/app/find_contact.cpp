@@ -45,7 +45,10 @@ void FindBy(const LookUp& l) {
   DrawEntryFrame();
   EntryForm();
   forms::ReadGets();
-  if (forms::SGReadResult == 0) {
+  // Every way of finishing the form stores (Enter past the last field,
+  // Ctrl-W, PgDn, PgUp, Up from the first field); only Esc and Ctrl-Q
+  // leave the record as it was.
+  if (forms::SGReadResult <= 0) {
     StoreEntryForm();
     table::Replace();
   }

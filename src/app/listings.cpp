@@ -2,6 +2,7 @@
 // 66 lines, 50 contacts a page from row 8; Submit may mark the contacts it
 // lists and ends with a summary page.
 #include "app/commands.h"
+#include "app/progress.h"
 #include "app/settings.h"
 #include "errors/dates.h"
 #include "forms/forms.h"
@@ -93,6 +94,11 @@ void MarkPrinted(int row) {
   }
 }
 
+struct ShowingProgress {
+  explicit ShowingProgress(const char* what) { BeginProgress(what); }
+  ~ShowingProgress() { EndProgress(); }
+};
+
 struct MarkingPrintedRows {
   explicit MarkingPrintedRows(bool on) {
     for (int32_t& r : pageContacts) r = 0;
@@ -109,17 +115,23 @@ void SubmitList() {
   bool marking =
       screen::AskKey(" Mark each new entry as SUBMITTED <Y/n> CENTERTEXT", "yn\r\x1b") == 'Y';
   MarkingPrintedRows markingRows(marking);
+  ShowingProgress progress("Submitting");
   table::GoTop();
   int line = 1, page = 1;
   long count = 0;
+  int32_t done = 0;
   while (!table::dEOF()) {
-    while (logbook::LogRecord.subd.get() && !table::dEOF()) table::Skip(1);
+    while (logbook::LogRecord.subd.get() && !table::dEOF()) {
+      ShowProgress(++done, table::RecCount());
+      table::Skip(1);
+    }
     if (table::dEOF()) break;
     if (line == 1) {
       PageHead(call, page, kSubmitHeader);
       ++page;
       line = kFirstLine;
     }
+    ShowProgress(++done, table::RecCount());
     print::AtPrint(3, line, SubmitLine());
     ++count;
     if (marking) pageContacts[line] = table::RecNo();
@@ -144,9 +156,12 @@ void SubmitList() {
 void PrintLog() {
   std::string call;
   if (!AskCallsign(call)) return;
+  ShowingProgress progress("Printing");
   table::GoTop();
   int line = 1, page = 1;
+  int32_t done = 0;
   while (!table::dEOF()) {
+    ShowProgress(++done, table::RecCount());
     if (line == 1) {
       PageHead(call, page, kPrintHeader);
       ++page;

@@ -5,6 +5,8 @@
 #include "browse/internal.h"
 #include "errors/errors.h"
 #include "forms/forms.h"
+#include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "screen/colors.h"
 #include "screen/draw.h"
@@ -15,6 +17,7 @@
 #include "table/navigate.h"
 #include "table/pack.h"
 #include "table/record_buffer.h"
+#include "table/slots.h"
 
 namespace browse {
 
@@ -297,7 +300,19 @@ void PackTable() {
     OpenMessageRow();
     screen::WriteAt(Geo.messageRow, Geo.left,
                     std::string("Packing...").substr(0, size_t(Geo.width)));
+    // Shown now, not at the next key wait: the pack may take a while.
+    platform::FlushScreen();
+    static uint64_t shownMs;
+    shownMs = platform::MonotonicMs();
+    table::Settings.Progress = [](int32_t done, int32_t all) {
+      if (platform::MonotonicMs() - shownMs < 100) return;
+      shownMs = platform::MonotonicMs();
+      std::string text = "Packing... " + std::to_string(done) + " of " + std::to_string(all);
+      screen::WriteAt(Geo.messageRow, Geo.left, text.substr(0, size_t(Geo.width)));
+      platform::FlushScreen();
+    };
     table::Pack();
+    table::Settings.Progress = nullptr;
     CloseMessageRow();
     if (table::RecCount() == 0) throw PackEmptied{};
   }

@@ -110,7 +110,9 @@ void DrawFrame() {
     const std::string alias = table::CurrentAlias().substr(0, 12);
     s.replace(13, alias.size(), alias);
     if (G.hasIndex) {
-      const std::string name = ndx::IndexFileName(1).substr(0, 12);
+      // The file's own name: the start of a Linux path says nothing.
+      std::string name = ndx::IndexFileName(1);
+      name = name.substr(name.rfind('/') + 1).substr(0, 12);
       s.replace(26, name.size(), name);
     }
     screen::WriteAt(Geo.statusRow, Geo.left, s.substr(0, size_t(Geo.width)));

@@ -117,6 +117,37 @@ bool DateValid(const GetField& f, const std::string& text) {
   return ok;
 }
 
+bool TextDateValid(const std::string& text) {
+  const size_t y = errors::FourDigitYears ? 4 : 2;
+  size_t yp, mp, dp; // 0-based positions
+  switch (errors::DateFormat) {
+  case 0:
+    yp = 6, mp = 0, dp = 3;
+    break;
+  case 1:
+    yp = 0, mp = y + 1, dp = y + 4;
+    break;
+  default:
+    yp = 6, mp = 3, dp = 0;
+    break;
+  }
+  auto pick = [&](size_t from, size_t n) {
+    std::string s = Part(text, from, n);
+    s.resize(n, ' ');
+    return s;
+  };
+  const std::string year = pick(yp, y), month = pick(mp, 2), day = pick(dp, 2);
+  if ((year + month + day).find_first_not_of(' ') == std::string::npos) return true;
+  if (!AllDigits(year) || !AllDigits(month) || !AllDigits(day)) return false;
+  const int yv = std::stoi(year), mv = std::stoi(month), dv = std::stoi(day);
+  if (y == 4 && yv == 0) return false;
+  if (mv < 1 || mv > 12 || dv < 1) return false;
+  static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  // Two-digit years are stored in 1928..2027 or so, where every fourth is leap.
+  const bool leap = y == 4 ? errors::IsLeapYear(yv) : yv % 4 == 0;
+  return dv <= days[mv - 1] + (mv == 2 && leap ? 1 : 0);
+}
+
 bool TimeValid(const GetField& f, std::string& text) {
   for (int i = 0; i < int(text.size()); ++i)
     if (!IsLiteral(f, i) && text[size_t(i)] == ' ') text[size_t(i)] = '0';
@@ -147,6 +178,11 @@ void ShowRangeMessage(const GetField& f) {
 }
 
 bool CheckField(GetField& f, std::string& text, bool inside) {
+  // A date the table could not store fails whichever way the field is left.
+  if (f.dateText && !TextDateValid(text)) {
+    Beep();
+    return false;
+  }
   bool valid = true;
   if (f.type == kDate)
     valid = DateValid(f, text);

@@ -374,6 +374,10 @@ void SetGetClearFirst() {
   if (GetField* f = LastField()) f->clearFirst = true;
 }
 
+void SetGetDateCheck() {
+  if (GetField* f = LastField(); f && f->type == kString) f->dateText = true;
+}
+
 void SetGetWhen(GetHook hook) {
   if (GetField* f = LastField()) f->when = std::move(hook);
 }

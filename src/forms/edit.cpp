@@ -393,7 +393,8 @@ int EditField(int& fieldNo) {
     }
     if (way == Way::Stay) continue;
     if (way == Way::Abort) { // Esc, Ctrl-Q: no checks, no exit hook
-      e.Store();
+      // a date field's text that is not a date is not stored
+      if (!f.dateText || TextDateValid(e.text)) e.Store();
       DrawGet(f);
       return -1;
     }

@@ -108,6 +108,10 @@ void PICTURE(const std::string& text);
 void SetGetRange(const std::string& minimum, const std::string& maximum);
 void SetGetRequired();
 void SetGetClearFirst();
+// The last field, a text field, holds a date in the current format: a text
+// that is neither blank nor a real date fails on every way of leaving the
+// field (finishing keys too), and Esc or Ctrl-Q keep the variable's value.
+void SetGetDateCheck();
 void SetGetWhen(GetHook hook);  // entry hook
 void SetGetValid(GetHook hook); // exit hook
 

@@ -22,6 +22,7 @@ struct GetField {
   int endCol = 0;   // last column of the input area; startCol - 1 when empty
   int decimals = 0; // type 4: the hours flag
   bool required = false, ranged = false, clearFirst = false;
+  bool dateText = false;          // a text field that must hold a date (SetGetDateCheck)
   std::string rangeMin, rangeMax; // at most kRangeText characters
   TypeCode type = kString;
   GetHook when, valid;
@@ -77,6 +78,9 @@ void DrawEdit(const GetField& f, const std::string& text);
 bool CheckField(GetField& f, std::string& text, bool inside);
 bool DateValid(const GetField& f, const std::string& text);
 bool TimeValid(const GetField& f, std::string& text);
+// A text field's date in the current DateFormat and FourDigitYears, by the
+// positions the table engine stores it from: blank, or a real date.
+bool TextDateValid(const std::string& text);
 void ShowRangeMessage(const GetField& f);
 
 // Key commands and the beep (country.cpp / edit.cpp).

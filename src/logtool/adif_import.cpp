@@ -3,10 +3,12 @@
 // (else COMMENT) in the memo file. Skips duplicates (callsign, date and time
 // to the minute) and, without --all, contacts without a Ten-Ten number.
 // The files are read in chunks, never whole. The first contacts go in with
-// their keys; past BulkAfter contacts (and a tenth of the log) both index
-// files are marked as being changed and closed, the rest are appended alone,
-// and both indexes are built anew at the end by the index builder (a kill
-// in between leaves them marked: the next open rebuilds them).
+// their keys; past BulkAfter contacts (and a hundredth of the log) both
+// index files are marked as being changed and closed, the rest are appended
+// alone, and both indexes are built anew at the end by the index builder (a
+// kill in between leaves them marked: the next open rebuilds them). Files
+// are often sorted, and sorted keys inserted one by one leave a tree that
+// stays a chain; a build is balanced.
 #include <cstdio>
 
 #include "errors/dates.h"
@@ -186,7 +188,7 @@ struct Importer {
 
   // Appends one contact; false with the engine error set when it fails.
   bool Store(const adif::Contact& c) {
-    if (!bulk && counts.imported >= BulkAfter && counts.imported > startCount / 10 && !StartBulk())
+    if (!bulk && counts.imported >= BulkAfter && counts.imported > startCount / 100 && !StartBulk())
       return false;
     table::ClearRecord();
     if (!c.date.empty()) rec.date.set(table::DateToBuffer(c.date.c_str()));

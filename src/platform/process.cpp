@@ -123,7 +123,9 @@ void detail::RunExitProcs() {
   if (detail::backend == detail::Backend::Headless || haltThrows) throw HaltException{code};
   ClosePrinterPort();
   StopTerminal();
-  std::exit(code & 0xFF);
+  // Exit statuses are 8 bits: a code that does not fit (1005 would read as
+  // 237, another error's code) ends the program with 1.
+  std::exit(code >= 0 && code <= 255 ? code : 1);
 }
 
 // Signals: the handler only records the request; the program ends at its

@@ -10,7 +10,7 @@ namespace rig {
 constexpr const char* kSetting = "TAVO_RIG";
 constexpr const char* kDefaultPort = "4532";
 // What Enter # waits for the rig at most, connection included.
-constexpr int kFormBudgetMs = 80;
+constexpr int kFormBudgetMs = 60; // the rest of 100 ms: drawing, a busy machine
 
 // "HOST:PORT", "HOST" (the default port), "[IPV6]:PORT", "[IPV6]".
 struct Address {

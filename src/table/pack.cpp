@@ -104,6 +104,7 @@ void Pack() {
       GoBottom();
       return;
     }
+    if (Settings.Progress) Settings.Progress(r, count);
     GetDbfRecord(r, *wa);
     if (errors::ErrorCode != 0) return;
     bool deleted = wa->fileRecord[0] == '*';

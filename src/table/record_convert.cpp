@@ -213,6 +213,10 @@ void LoadRecord(WorkArea& wa) {
     switch (f.type) {
     case 'C':
       PutCounted(e, f.length, reinterpret_cast<const char*>(src), f.length);
+      // Other writers pad with NUL: it reads as a blank (NUL would start a
+      // printer control string, and keys made with it match nothing typed).
+      for (unsigned k = 1; k <= f.length; ++k)
+        if (e[k] == 0) e[k] = ' ';
       break;
     case 'D': {
       char d[8];

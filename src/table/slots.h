@@ -57,6 +57,8 @@ struct SettingSlots {
   // Another program has the table open for writing: waits until it is free
   // (true) or the operator gives up (false). Empty: the open fails at once.
   std::function<bool(platform::File&)> WaitForLock;
+  // Pack's progress: records done of all (empty: nothing is shown).
+  std::function<void(int32_t done, int32_t all)> Progress;
 };
 
 extern IndexSlots Index;

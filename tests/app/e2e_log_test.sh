@@ -442,6 +442,107 @@ expect_screen "Failure to open"
 expect_screen "[OpenDbf]"
 [ -e "$LOG/TAVO.DBF" ] && fail "tavo created the table"
 
+# --------------------------------------------------------------------------
+CASE="operator journey"
+# A date that is not a date keeps the cursor in the Date field; an edit in
+# a found contact is stored by PgDn; Browse after a failed look-up shows the
+# log from its first record with the index file's name; Pack from Browse
+# says "Packing..."; Submit to a full device marks nothing and Esc ends the
+# program with 160.
+new_log
+$FILES gen "$LOG" 3 0
+"$TAVO_LOG" --dir "$LOG" reindex >/dev/null || fail "reindex"
+start
+keys E
+BAR=1
+expect_at 3 49 "╓───── Tavo Info ─────╖"
+type_text "k7new"
+keys Enter
+keys C-y
+type_text "02/30/26"
+keys Enter
+type_text "X"
+# still in the Date field: the X went over the first character of the date
+expect_at 5 56 "X2/30/26"
+keys PageDown
+expect_at 5 56 "X2/30/26"
+keys C-y
+type_text "12/20/26"
+keys Enter
+expect_at 5 56 "12/20/26"
+keys PageDown
+expect_screen "<A>dd, <M>odify, <D>on't Add"
+keys a
+wait_at 13 49 "╙" || fail "no menu after Add"
+# Find-number 101, the Name changed, PgDn: stored.
+choose 2
+expect_screen "Number to look up"
+type_text "101"
+keys Enter
+expect_at 9 56 "101"
+for i in 1 2 3 4 5 6; do keys Enter; done
+keys C-y
+type_text "Changed"
+keys PageDown
+wait_at 13 49 "╙" || fail "no menu after the found contact"
+# A failed look-up, then Browse.
+choose 2
+expect_screen "Number to look up"
+type_text "9999"
+keys Enter
+expect_screen "Number not found"
+keys Space
+wait_gone "Number not found" || fail "the not-found box stayed"
+choose 7
+expect_screen "BROWSE"
+expect_screen "Q0ZZ"
+expect_screen "tavo.ind"
+keys Escape
+wait_at 13 49 "╙" || fail "no menu after Browse"
+quit
+"$TAVO_LOG" --dir "$LOG" list > "$WORK/list" || fail "tavo-log list"
+grep -q "	20261220	" "$WORK/list" || fail "the contact entered has not the date typed: $(cat "$WORK/list")"
+grep -q "	Changed	" "$WORK/list" || fail "the Name changed in the found contact was not stored"
+$PY -c 'import dbfread,sys; list(dbfread.DBF(sys.argv[1]))' "$LOG/TAVO.DBF" || fail "dbfread refuses the table"
+check_log
+# Submit to a full device: the waiting row names the reason, Esc ends with
+# 160, and no contact is marked.
+PRINTER=/dev/full
+start
+choose 5
+expect_screen "Your callsign?"
+type_text "q0xy"
+keys Enter
+expect_screen "Mark each new entry as SUBMITTED"
+keys y
+expect_at 1 1 "Printer: No space left on device. Waiting for printer.  Press <Esc> to abort."
+keys Escape
+for i in $(seq 1 200); do
+  [ -s "$STATUS" ] && break
+  sleep 0.05
+done
+[ "$(cat "$STATUS" 2>/dev/null)" = 160 ] || fail "exit status $(cat "$STATUS" 2>/dev/null), want 160"
+unset PRINTER
+"$TAVO_LOG" --dir "$LOG" list | cut -f10 | sort -u > "$WORK/subd"
+[ "$(cat "$WORK/subd")" = F ] || fail "contacts were marked: $(cat "$WORK/subd")"
+check_log
+# A long listing to a printer that is slow to take it: the message row shows
+# how far the listing is while the printer holds it up.
+new_log
+$FILES gen "$LOG" 3000 0
+"$TAVO_LOG" --dir "$LOG" reindex >/dev/null || fail "reindex"
+PRINTER="|sleep 3; cat >'$LOG/slow.out'"
+start
+choose 6
+expect_screen "Your callsign?"
+keys Enter
+expect_screen " of 3000"
+row_text 1 | grep -q "^ Printing [0-9]* of 3000" || fail "no progress on the message row: $(row_text 1)"
+wait_at 13 49 "╙" || fail "no menu after the long listing"
+quit
+unset PRINTER
+[ "$(grep -c "Q[0-9]*ZZ" "$LOG/slow.out")" = 3000 ] || fail "the slow printer did not get every contact"
+
 T kill-server >/dev/null 2>&1
 if [ $failures -ne 0 ]; then
   echo "$failures failure(s)"

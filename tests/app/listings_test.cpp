@@ -2,6 +2,7 @@
 // contact is marked submitted only once its line was written.
 #include <cerrno>
 #include <unistd.h>
+#include <vector>
 
 #include "log_fixture.h"
 #include "platform/internal.h"
@@ -93,9 +94,34 @@ TEST_F(LogCommandsTest, SubmitMarksEveryPrintedContact) {
 TEST_F(LogCommandsTest, PrintToAFullDeviceWaitsAndEscGives160) {
   AddContacts(3);
   PrintTo("/dev/full");
+  platform::ScriptKeys("q9zz\r\x1b");
+  try {
+    app::PrintLog();
+    ADD_FAILURE() << "the listing ended without the printer error";
+  } catch (const platform::HaltException& h) {
+    EXPECT_EQ(h.code, 160);
+  }
+}
+
+// A long listing shows how far it is on the message row (records done of
+// all), at most every 100 ms, and gives the row back at its end.
+TEST_F(LogCommandsTest, ListingsShowTheirProgressOnTheMessageRow) {
+  AddContacts(120);
+  PrintTo(log_.dir + "/LPT1.PRN");
+  const std::string before = Row(1);
+  std::vector<std::string> seen;
+  print::RowPrinted = [&](int row) {
+    if (row == 1) seen.push_back(Row(1));
+    platform::AdvanceClockMs(40); // time passes while the printer works
+  };
   platform::ScriptKeys("q9zz\r");
-  platform::SetIdleLimitMs(100);
-  EXPECT_THROW(app::PrintLog(), platform::ScriptExhausted);
-  EXPECT_EQ(Row(1),
-            "Printer: No space left on device. Waiting for printer.  Press <Esc> to abort.");
+  app::PrintLog();
+  print::RowPrinted = nullptr;
+  // Time passes only while a page is sent: the first record is shown at
+  // once, then the row waits for 100 ms to have gone by.
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], " Printing 1 of 120");
+  EXPECT_EQ(seen[1], " Printing 51 of 120");
+  EXPECT_EQ(seen[2], " Printing 101 of 120");
+  EXPECT_EQ(Row(1), before);
 }

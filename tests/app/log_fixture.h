@@ -22,6 +22,7 @@ protected:
     platform::StartHeadless();
     platform::SetIdleLimitMs(2000);
     app::Startup();
+    errors::HaltOnError = true; // as the program runs: a printer abort ends it
     log_.Create();
     app::OpenLog();
     ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;

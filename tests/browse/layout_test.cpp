@@ -226,7 +226,7 @@ TEST_F(BrowseTest, StatusShowsRecordOfCountAndTheKey) {
   EXPECT_EQ(Text(23, 73, 3), "  \xBA");
   EXPECT_EQ(Text(23, 42, 3), "  8");
   EXPECT_EQ(Text(23, 46, 9), "C214     ");
-  EXPECT_EQ(Text(23, 26, 9), Path("first.ind").substr(0, 9));
+  EXPECT_EQ(Text(23, 26, 12), "first.ind   "); // the index file's own name
   EXPECT_EQ(screen::TrimRight(Row(0)),
             "^U=Delete  Enter/ESC=Quit  F2=Edit  F3=Append  F4=Pack  F5=GoTo  F6=Find");
 }

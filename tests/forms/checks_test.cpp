@@ -131,6 +131,48 @@ TEST_F(FormsTest, FinishingKeysStoreAnInvalidDateThatIsNotRequired) {
   EXPECT_EQ(forms::SGReadResult, 1);
 }
 
+// A text field with the date check (the log's Date field): a text the table
+// could not store as a date fails on every way of leaving the field, and Esc
+// or Ctrl-Q keep the variable's value.
+TEST_F(FormsTest, ATextFieldWithTheDateCheckHoldsOnlyRealDatesOrBlanks) {
+  struct Case {
+    uint8_t format;
+    bool four;
+    const char* typed;
+    bool valid;
+  } cases[] = {
+      {0, false, "02/30/26", false},  {0, false, "1/2/26", false},    {0, false, "ab/cd/ef", false},
+      {0, false, "hello", false},     {0, false, "31/12/26", false},  {0, false, "02/29/27", false},
+      {0, false, "07/05", false},     {0, false, "02/29/24", true},   {0, false, "12/31/26", true},
+      {0, false, "  /  /  ", true},   {0, false, "", true},           {2, false, "31/12/26", true},
+      {2, false, "12/31/26", false},  {1, true, "2026.02.29", false}, {1, true, "2024.02.29", true},
+      {0, true, "07/05/0000", false},
+  };
+  for (const Case& c : cases) {
+    for (const char* finish : {"{Enter}", "{PgDn}", "{^W}"}) {
+      SCOPED_TRACE(std::string(c.typed) + " " + finish);
+      StartForms();
+      errors::DateFormat = c.format;
+      errors::FourDigitYears = c.four;
+      std::string date = "01/01/26", other;
+      forms::SayGet(1, 1, "Date: ", forms::StringVar{&date, 10}, 10);
+      forms::PICTURE("@!");
+      forms::SetGetDateCheck();
+      forms::SayGet(1, 2, "Time: ", forms::StringVar{&other, 5}, 5);
+      // the text typed over the whole field, then the finishing key; Ctrl-Q
+      // ends the read when the field could not be left
+      Script("{^Y}" + std::string(c.typed) + finish + "{Enter}{^Q}");
+      forms::ReadGets();
+      EXPECT_EQ(forms::SGReadResult == 1, !c.valid) << int(forms::SGReadResult);
+      std::string want = c.typed;
+      want.resize(10, ' ');
+      EXPECT_EQ(date, c.valid ? want : "01/01/26");
+    }
+  }
+  errors::DateFormat = 0;
+  errors::FourDigitYears = false;
+}
+
 struct TimeCase {
   int width;
   const char* picture;

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/backend.h"
+#include "platform/internal.h"
 #include "platform/printer.h"
 #include "platform/process.h"
 
@@ -80,4 +84,24 @@ TEST(Printer, ScriptedStatusesAndBytes) {
   EXPECT_EQ(PrintedBytes(), "ABCD\f");
   ClearPrintedBytes();
   EXPECT_EQ(PrintedBytes(), "");
+}
+
+// Exit statuses are 8 bits: an error code that does not fit ends the program
+// with 1, never with the code's low byte (1005 would read as 237).
+TEST(Halt, ExitStatusIsTheCodeWhenItFitsElseOne) {
+  struct Case {
+    int code, status;
+  } cases[] = {{0, 0}, {160, 160}, {255, 255}, {256, 1}, {1005, 1}, {-1, 1}};
+  for (const Case& c : cases) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      detail::backend = detail::Backend::None;
+      Halt(c.code);
+    }
+    int st = 0;
+    ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFEXITED(st)) << c.code;
+    EXPECT_EQ(WEXITSTATUS(st), c.status) << c.code;
+  }
 }

@@ -54,6 +54,19 @@ TEST_F(RigAsk, ASoundAnswerAndTheConnectionKept) {
   EXPECT_FALSE(rig::RigConnected());
 }
 
+TEST_F(RigAsk, IPv6InBrackets) {
+  rigtest::ScriptServer server(
+      [](const std::string& line, bool&) {
+        return rigtest::RigctldAnswer(line, "50125000", "USB");
+      },
+      true);
+  if (server.port == 0) GTEST_SKIP() << "no IPv6 loopback (::1) on this machine";
+  setenv(rig::kSetting, ("[::1]:" + std::to_string(server.port)).c_str(), 1);
+  ASSERT_EQ(Ask(), rig::AskResult::Ok) << reason;
+  EXPECT_EQ(reading.freq, "50.125");
+  EXPECT_EQ(reading.where, "[::1]:" + std::to_string(server.port));
+}
+
 TEST_F(RigAsk, APacketModeFillsTheFrequencyOnly) {
   rigtest::ScriptServer server([](const std::string& line, bool&) {
     return rigtest::RigctldAnswer(line, "14074000", "PKTUSB");
@@ -79,6 +92,29 @@ TEST_F(RigAsk, AConnectionTheDaemonDroppedIsOpenedAgain) {
   EXPECT_EQ(server.connections.load(), 3);
 }
 
+TEST_F(RigAsk, AConnectionThatBreaksUnderTheQuestionIsOpenedAgain) {
+  // Each connection answers one question; the next question on it finds the
+  // connection closed (a daemon that was restarted), only after it was sent.
+  rigtest::ScriptServer* self = nullptr;
+  int answeredOn = 0;
+  rigtest::ScriptServer server([&](const std::string& line, bool& close) {
+    if (answeredOn == self->connections) {
+      close = true;
+      return std::string();
+    }
+    if (line == "+m") answeredOn = self->connections;
+    return rigtest::RigctldAnswer(line, "3573000", "LSB");
+  });
+  self = &server;
+  Point(server.port);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(Ask(), rig::AskResult::Ok) << i << ": " << reason;
+    EXPECT_EQ(reading.freq, "3.5730");
+    EXPECT_EQ(reading.mode, "SSB");
+  }
+  EXPECT_EQ(server.connections.load(), 3);
+}
+
 TEST_F(RigAsk, Failures) {
   const int refusing = rigtest::RefusingPort();
   Point(refusing);
@@ -89,7 +125,7 @@ TEST_F(RigAsk, Failures) {
   rigtest::SilentServer silent;
   Point(silent.port);
   EXPECT_EQ(Ask(), rig::AskResult::Failed);
-  EXPECT_EQ(reason, "Rig: no answer within 80 ms from 127.0.0.1:" + std::to_string(silent.port));
+  EXPECT_EQ(reason, "Rig: no answer within 60 ms from 127.0.0.1:" + std::to_string(silent.port));
   EXPECT_FALSE(rig::RigConnected());
 
   struct Case {
@@ -145,7 +181,7 @@ TEST_F(RigAsk, TheReasonIsShownOncePerRun) {
   EXPECT_EQ(rig::ReasonToShow("Rig: connection refused at localhost:4532"),
             "Rig: connection refused at localhost:4532");
   EXPECT_EQ(rig::ReasonToShow("Rig: connection refused at localhost:4532"), "");
-  EXPECT_EQ(rig::ReasonToShow("Rig: no answer within 80 ms from localhost:4532"), "");
+  EXPECT_EQ(rig::ReasonToShow("Rig: no answer within 60 ms from localhost:4532"), "");
 }
 
 } // namespace

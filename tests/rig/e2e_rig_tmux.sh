@@ -244,7 +244,7 @@ REFUSED=127.0.0.1:$(free_port)
 fault "$REFUSED" "Rig: connection refused at $REFUSED"
 CASE="silent"
 fake silent
-fault "$FAKE" "Rig: no answer within 80 ms from $FAKE"
+fault "$FAKE" "Rig: no answer within 60 ms from $FAKE"
 CASE="garbage"
 fake garbage
 fault "$FAKE" "Rig: unreadable answer from $FAKE"

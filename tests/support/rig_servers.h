@@ -21,20 +21,31 @@
 
 namespace rigtest {
 
-// A socket listening on 127.0.0.1 at a port the system chose.
-inline int Listen(int& port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::listen(fd, 8) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+// A socket listening on 127.0.0.1 (or ::1) at a port the system chose.
+inline int Listen(int& port, bool v6 = false) {
+  int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_storage st{};
+  socklen_t len;
+  if (v6) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&st);
+    a->sin6_family = AF_INET6;
+    a->sin6_addr = in6addr_loopback;
+    len = sizeof *a;
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&st);
+    a->sin_family = AF_INET;
+    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    len = sizeof *a;
+  }
+  auto* sa = reinterpret_cast<sockaddr*>(&st);
+  if (fd < 0 || ::bind(fd, sa, len) != 0 || ::listen(fd, 8) != 0 ||
+      ::getsockname(fd, sa, &len) != 0) {
     if (fd >= 0) ::close(fd);
     port = 0;
     return -1;
   }
-  port = ntohs(a.sin_port);
+  port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&st)->sin6_port
+                  : reinterpret_cast<sockaddr_in*>(&st)->sin_port);
   return fd;
 }
 
@@ -67,8 +78,8 @@ struct ScriptServer {
   Answer answer;
   std::thread thread;
 
-  explicit ScriptServer(Answer a) : answer(std::move(a)) {
-    fd = Listen(port);
+  explicit ScriptServer(Answer a, bool v6 = false) : answer(std::move(a)) {
+    fd = Listen(port, v6);
     if (fd >= 0) thread = std::thread([this] { Run(); });
   }
   ~ScriptServer() {

@@ -67,6 +67,18 @@ TEST_F(RecordTest, LoadsEveryFieldType) {
   EXPECT_EQ(table::FieldText(6), "MEMO");
 }
 
+// Tables from other writers pad C fields with NUL: the record buffer reads
+// them as blanks; the stored bytes change only when the record is written.
+TEST_F(RecordTest, NulInCharacterFieldsReadsAsBlank) {
+  OpenWith(std::string(" ") + std::string("SMITH\0\0\0\0\0", 10) + "19910705" + "F" + " 1.00" +
+           "   1" + "         1");
+  EXPECT_EQ(rec.name.str(), "SMITH     ");
+  EXPECT_EQ(table::FieldText(1), "SMITH     ");
+  EXPECT_EQ(Raw().substr(1, 10), std::string("SMITH\0\0\0\0\0", 10)) << "not written on reading";
+  table::Replace();
+  EXPECT_EQ(Raw().substr(1, 10), "SMITH     ");
+}
+
 TEST_F(RecordTest, UnreadableNumbersAndBlanksLoadAsZero) {
   OpenWith(std::string(" ") + "          " + "        " + "?" + "*****" + "  x1" + "          ");
   EXPECT_FALSE(rec.deleted.get());
