@@ -207,6 +207,7 @@ void EnterWithRig(benchmark::State& state, const std::string& setting, const std
     MakeLog(d, 100);
     return d;
   }();
+  unsetenv(rig::kWaitSetting); // the wait as shipped
   if (setting.empty())
     unsetenv(rig::kSetting);
   else

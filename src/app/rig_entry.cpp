@@ -21,7 +21,7 @@ uint8_t Saved[80 * 2];
 void FillFromRig() {
   rig::Reading r;
   std::string reason;
-  if (rig::AskRig(r, reason) == rig::AskResult::Ok) {
+  if (rig::AskRig(r, reason, rig::FormBudgetMs()) == rig::AskResult::Ok) {
     logbook::LogRecord.freq.set(r.freq);
     logbook::LogRecord.mode.set(r.mode);
     return;

@@ -45,8 +45,9 @@ int RunRig(const Args& args) {
       "rigctld at " + r.where + ": " + std::to_string(r.hz) + " Hz, mode " + r.rigMode;
   if (r.mode.empty()) how += " (not logged: the program that runs it logs the mode)";
   how += ", answered in " + std::to_string(ms) + " ms";
-  if (ms > rig::kFormBudgetMs)
-    how += " (Enter # waits " + std::to_string(rig::kFormBudgetMs) + " ms at most)";
+  if (ms > rig::FormBudgetMs())
+    how += " (Enter # waits " + std::to_string(rig::FormBudgetMs()) + " ms at most; see " +
+           rig::kWaitSetting + ")";
   std::printf("%s\n", how.c_str());
   return 0;
 }

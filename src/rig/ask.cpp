@@ -139,6 +139,13 @@ std::string ShowMHz(int64_t hz) {
 
 } // namespace
 
+int FormBudgetMs() {
+  const std::string v = platform::GetEnv(kWaitSetting);
+  if (v.empty() || v.size() > 4 || !AllDigits(v)) return kFormBudgetMs;
+  const int ms = std::stoi(v);
+  return ms >= 1 && ms <= 5000 ? ms : kFormBudgetMs;
+}
+
 AskResult AskRig(Reading& out, std::string& reason, int budgetMs) {
   out = {};
   reason.clear();

@@ -11,6 +11,10 @@ constexpr const char* kSetting = "TAVO_RIG";
 constexpr const char* kDefaultPort = "4532";
 // What Enter # waits for the rig at most, connection included.
 constexpr int kFormBudgetMs = 60; // the rest of 100 ms: drawing, a busy machine
+// TAVO_RIG_WAIT: milliseconds Enter # waits instead (1 to 5000), for a rig
+// slower than that; the form then appears later.
+constexpr const char* kWaitSetting = "TAVO_RIG_WAIT";
+int FormBudgetMs();
 
 // "HOST:PORT", "HOST" (the default port), "[IPV6]:PORT", "[IPV6]".
 struct Address {
@@ -42,7 +46,7 @@ enum class AskResult { NoRig, Ok, Failed };
 
 // Asks the rig of TAVO_RIG. NoRig: the setting is unset or empty. Failed:
 // reason says why, as "Rig: connection refused at localhost:4532".
-AskResult AskRig(Reading& out, std::string& reason, int budgetMs = kFormBudgetMs);
+AskResult AskRig(Reading& out, std::string& reason, int budgetMs);
 // Closes the kept connection (the end of a pop-up or of the menu).
 void CloseRig();
 bool RigConnected();

@@ -2,6 +2,7 @@
 // append, delete and recall, pack, go to, find, search, change options, and
 // the refusals.
 #include "browse_fixture.h"
+#include "table/slots.h"
 
 namespace browsetest {
 namespace {
@@ -140,6 +141,28 @@ TEST_F(CommandsTest, AppendMovesRightAfterEnterUntilTheRecordChanges) {
   // NOPROMPT appends without asking
   Run("NOPROMPT", "{F3}{Enter}");
   EXPECT_EQ(table::RecCount(), 33);
+}
+
+// Pack from the grid says "Packing..." and then how far it is, records done
+// of all, at most every 100 ms, on the message row.
+TEST_F(CommandsTest, PackShowsPackingAndItsProgress) {
+  MakeThree(40);
+  std::vector<std::string> seen;
+  auto saved = table::Settings.EscapeEnabled;
+  // Asked once per record by the pack: time passes, the row is looked at.
+  table::Settings.EscapeEnabled = [&] {
+    seen.push_back(screen::TrimRight(Row(24)));
+    platform::AdvanceClockMs(30);
+    return false;
+  };
+  Run(" ", "{F4}Y");
+  table::Settings.EscapeEnabled = saved;
+  ASSERT_EQ(seen.size(), 40u);
+  EXPECT_EQ(seen[0], "Packing...");
+  EXPECT_EQ(seen[4], "Packing... 4 of 40");
+  EXPECT_EQ(seen[5], "Packing... 4 of 40") << "at most every 100 ms";
+  EXPECT_EQ(seen[8], "Packing... 8 of 40");
+  EXPECT_TRUE(table::Settings.Progress == nullptr);
 }
 
 TEST_F(CommandsTest, DeleteRecallAndPack) {

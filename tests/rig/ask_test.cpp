@@ -10,7 +10,10 @@
 namespace {
 
 struct RigAsk : ::testing::Test {
-  void SetUp() override { rig::ResetRig(); }
+  void SetUp() override {
+    rig::ResetRig();
+    unsetenv(rig::kWaitSetting);
+  }
   void TearDown() override {
     rig::ResetRig();
     unsetenv(rig::kSetting);
@@ -18,7 +21,7 @@ struct RigAsk : ::testing::Test {
   static void Point(int port) {
     setenv(rig::kSetting, ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
   }
-  rig::AskResult Ask() { return rig::AskRig(reading, reason); }
+  rig::AskResult Ask() { return rig::AskRig(reading, reason, rig::FormBudgetMs()); }
   rig::Reading reading;
   std::string reason;
 };
@@ -174,6 +177,19 @@ TEST_F(RigAsk, Failures) {
   setenv(rig::kSetting, "::1:4532", 1);
   EXPECT_EQ(Ask(), rig::AskResult::Failed);
   EXPECT_EQ(reason, "Rig: TAVO_RIG=::1:4532 is not HOST:PORT (as localhost:4532 or [::1]:4532)");
+}
+
+TEST_F(RigAsk, TheWaitOfEnterCanBeSet) {
+  struct Case {
+    const char* setting;
+    int ms;
+  } cases[] = {{"", 60},  {"500", 500}, {"5000", 5000}, {"5001", 60},
+               {"0", 60}, {"-5", 60},   {"1x", 60},     {"99999", 60}};
+  for (const Case& c : cases) {
+    setenv(rig::kWaitSetting, c.setting, 1);
+    EXPECT_EQ(rig::FormBudgetMs(), c.ms) << c.setting;
+  }
+  unsetenv(rig::kWaitSetting);
 }
 
 TEST_F(RigAsk, TheReasonIsShownOncePerRun) {

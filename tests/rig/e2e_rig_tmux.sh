@@ -17,7 +17,7 @@ command -v rigctld >/dev/null && command -v rigctl >/dev/null ||
 $PY -c 'import dbfread' || { echo "FAIL: dbfread is needed"; exit 1; }
 
 export LC_ALL=C.UTF-8 TZ=UTC
-unset TMUX COUNTRY NO_COLOR TAVO_HOTKEY TAVO_HEAP TAVO_RIG
+unset TMUX COUNTRY NO_COLOR TAVO_HOTKEY TAVO_HEAP TAVO_RIG TAVO_RIG_WAIT
 WORK=$(mktemp -d)
 export TMUX_TMPDIR=$WORK
 RUNS=0
@@ -82,16 +82,16 @@ RIG=127.0.0.1:$PORT
 LOG=$WORK/log
 "$TAVO_LOG" --dir "$LOG" create || { echo "FAIL: tavo-log create"; exit 1; }
 
-# Starts a program in a fresh tmux server with TAVO_RIG=$1; its exit
-# status goes to $STATUS.
+# Starts a program in a fresh tmux server with TAVO_RIG=$1 (and
+# TAVO_RIG_WAIT=$WAIT); its exit status goes to $STATUS.
 start() {
   local rigSetting=$1
   shift
   STATUS=$WORK/status.$RUNS.$RANDOM
   RUNTIME=$WORK/run.$RANDOM
   mkdir -m 700 "$RUNTIME"
-  printf '#!/bin/sh\nTERM=tmux-256color TAVO_DIR="%s" TAVO_PRINTER="%s" TAVO_RIG="%s" SHELL="%s" XDG_RUNTIME_DIR="%s" "$@"\necho $? > %s\nexec sleep 600\n' \
-    "$LOG" "$LOG/printer.out" "$rigSetting" "$WORK/shell" "$RUNTIME" "$STATUS" > "$WORK/run.sh"
+  printf '#!/bin/sh\nTERM=tmux-256color TAVO_DIR="%s" TAVO_PRINTER="%s" TAVO_RIG="%s" TAVO_RIG_WAIT="%s" SHELL="%s" XDG_RUNTIME_DIR="%s" "$@"\necho $? > %s\nexec sleep 600\n' \
+    "$LOG" "$LOG/printer.out" "$rigSetting" "${WAIT:-}" "$WORK/shell" "$RUNTIME" "$STATUS" > "$WORK/run.sh"
   chmod +x "$WORK/run.sh"
   T kill-server >/dev/null 2>&1
   RUNS=$((RUNS + 1))
@@ -135,6 +135,10 @@ echo "$out" | grep -qF "Rig: connection refused at 127.0.0.1:" || fail "printed:
 
 # --------------------------------------------------------------------------
 CASE="enter with the dummy rig"
+# A busy machine (the whole suite at once) can hold the daemon past the
+# 60 ms that Enter # waits as shipped: these runs wait longer. The faults
+# below run with the wait as shipped.
+WAIT=3000
 start "$RIG" "$TAVO" NOTSR
 enter
 expect_at 7 56 "28.400"
@@ -244,8 +248,10 @@ REFUSED=127.0.0.1:$(free_port)
 fault "$REFUSED" "Rig: connection refused at $REFUSED"
 CASE="silent"
 fake silent
+WAIT= # as shipped
 fault "$FAKE" "Rig: no answer within 60 ms from $FAKE"
 CASE="garbage"
+WAIT=3000
 fake garbage
 fault "$FAKE" "Rig: unreadable answer from $FAKE"
 CASE="outside the bands"
