@@ -2,6 +2,8 @@
 #include "app/startup.h"
 
 #include "app/settings.h"
+#include "log/lock.h"
+#include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/process.h"
@@ -11,6 +13,7 @@
 #include "screen/colors.h"
 #include "screen/strings.h"
 #include "screen/windows.h"
+#include "table/slots.h"
 
 namespace app {
 
@@ -73,6 +76,12 @@ void ResidentRun() {
     platform::Halt(1);
   }
   platform::SetResidentMark(hotKey);
+  // Giving up the wait for the log in a pop-up goes back to the shell, the
+  // pop-up still there (in the foreground it is error 5).
+  table::Settings.WaitForLock = [](platform::File& f) {
+    if (logbook::WaitForLogLock(f)) return true;
+    throw platform::PopupAbandoned{};
+  };
   WriteBannerHead(10);
   platform::ConsoleWriteLn(" press " + shown + " to activate");
   screen::SetColors(7, 0, 7, 0);

@@ -24,6 +24,10 @@ void EnableBracketedPaste(bool on);
 // Bytes straight to the terminal (the resident run repainting a shell's
 // screen); the next flush repaints everything.
 void TerminalWrite(const std::string& bytes);
+// The shell's output, written by a thread of its own while the caller goes
+// on; every other write to the terminal comes after it. Waits while 4 MiB
+// are queued.
+void QueueTerminalOutput(std::string bytes);
 
 // The resident run's pop-up: a descriptor watched while the program waits
 // for keys (the shell's pseudo-terminal), with the call made when it is

@@ -624,6 +624,17 @@ bool PlainAt(const char* p, size_t i, size_t n) {
   return b >= 0x80;
 }
 
+// The end of an SGR sequence that starts at j and that the model can take
+// (no more arguments than it holds), or 0.
+size_t SgrEnd(const char* p, size_t j, size_t n) {
+  if (p[j] != 0x1B || j + 1 >= n || p[j + 1] != '[') return 0;
+  int args = 1;
+  size_t k = j + 2;
+  for (; k < n && ((p[k] >= '0' && p[k] <= '9') || p[k] == ';' || p[k] == ':'); ++k)
+    if (p[k] == ';' || p[k] == ':') ++args;
+  return k < n && p[k] == 'm' && args <= kModelArgs ? k + 1 : 0;
+}
+
 // Output to the model. A long run of plain lines scrolls everything before
 // its last 2 x rows lines off the screen whatever the cursor's row, so the
 // model may be fed only those (`skip`): the screen comes out the same,
@@ -655,9 +666,20 @@ void FeedModel(Shell& sh, const char* p, size_t n, bool skip) {
       ++i;
       continue;
     }
+    // plain text with colours: the colours of skipped lines still go in
     size_t j = i, lines = 0;
-    for (; j < n && PlainAt(p, j, n); ++j)
-      if (p[j] == '\n') ++lines;
+    std::vector<std::pair<size_t, size_t>> sgrs;
+    while (j < n) {
+      if (PlainAt(p, j, n)) {
+        if (p[j] == '\n') ++lines;
+        ++j;
+        continue;
+      }
+      const size_t k = SgrEnd(p, j, n);
+      if (k == 0) break;
+      sgrs.emplace_back(j, k);
+      j = k;
+    }
     ScanBytes(s, p, i, j);
     if (skip && lines > keep && s.scrollTop == 0 && s.scrollBottom == 0) {
       size_t left = lines - keep, k = i, cut = 0;
@@ -668,6 +690,8 @@ void FeedModel(Shell& sh, const char* p, size_t n, bool skip) {
         }
       if (cut > 0) {
         Write(sh, p + fedTo, i - fedTo);
+        for (const auto& [from, to] : sgrs)
+          if (to <= cut) Write(sh, p + from, to - from);
         fedTo = cut;
       }
     }
@@ -761,8 +785,9 @@ bool ShellPassOutput(Shell& sh) {
       got += size_t(n);
   }
   if (got > 0) {
+    // the terminal first; the model reads the same bytes meanwhile
+    QueueTerminalOutput(std::string(buf, got));
     FeedModel(sh, buf, got, true);
-    TerminalWrite(std::string(buf, got));
   }
   return open;
 }

@@ -3,14 +3,18 @@
 // cursor shape can be set.
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/backend.h"
@@ -62,7 +66,7 @@ void (*resizeHook)(int, int) = nullptr;
 bool (*sizeWaitEscape)() = nullptr;
 bool givenUp = false; // a pop-up given up at the request: nothing more is drawn
 
-void WriteAll(const char* p, size_t n) {
+void WriteRaw(const char* p, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(kOut, p, n);
     if (w < 0 && errno == EINTR) continue;
@@ -74,6 +78,54 @@ void WriteAll(const char* p, size_t n) {
     p += w;
     n -= size_t(w);
   }
+}
+// The shell's output goes to the terminal from a thread of its own, so that
+// the terminal takes it while the screen model reads it. Every other write
+// waits until that output is out, which keeps the order of the bytes.
+std::mutex outMu;
+std::condition_variable outCv;
+std::deque<std::string> outQueue;
+size_t outQueued = 0; // bytes queued or being written
+bool outStop = false;
+std::thread outWriter;
+constexpr size_t kOutQueueLimit = size_t(4) << 20; // then the reader waits
+
+void WriterLoop() {
+  std::unique_lock<std::mutex> lock(outMu);
+  for (;;) {
+    outCv.wait(lock, [] { return outStop || !outQueue.empty(); });
+    if (outQueue.empty()) return;
+    std::string chunk = std::move(outQueue.front());
+    outQueue.pop_front();
+    lock.unlock();
+    WriteRaw(chunk.data(), chunk.size());
+    lock.lock();
+    outQueued -= chunk.size();
+    outCv.notify_all();
+  }
+}
+
+void DrainOutput() {
+  if (!outWriter.joinable()) return;
+  std::unique_lock<std::mutex> lock(outMu);
+  outCv.wait(lock, [] { return outQueued == 0; });
+}
+
+void StopWriter() {
+  if (!outWriter.joinable()) return;
+  DrainOutput();
+  {
+    std::lock_guard<std::mutex> lock(outMu);
+    outStop = true;
+  }
+  outCv.notify_all();
+  outWriter.join();
+  outStop = false;
+}
+
+void WriteAll(const char* p, size_t n) {
+  DrainOutput();
+  WriteRaw(p, n);
 }
 void WriteAll(const std::string& s) { WriteAll(s.data(), s.size()); }
 
@@ -376,6 +428,7 @@ int WaitTerminalOrShell(Shell& sh, int timeoutMs) {
 
 void StopTerminal() {
   if (!active) return;
+  StopWriter();
   WritePasteOff();
   bracketedPaste = 0;
   if (passThrough)
@@ -472,6 +525,18 @@ void EnableBracketedPaste(bool on) {
   if (on) bracketedPaste = 1;
   WriteAll(on ? kPasteOn : kPasteOff);
   if (!on) bracketedPaste = 0;
+}
+
+void QueueTerminalOutput(std::string bytes) {
+  if (!active || bytes.empty()) return;
+  std::unique_lock<std::mutex> lock(outMu);
+  if (!outWriter.joinable()) outWriter = std::thread(WriterLoop);
+  outCv.wait(lock, [] { return outQueued < kOutQueueLimit; });
+  outQueued += bytes.size();
+  outQueue.push_back(std::move(bytes));
+  lock.unlock();
+  outCv.notify_all();
+  render::Invalidate(screen);
 }
 
 void TerminalWrite(const std::string& bytes) {

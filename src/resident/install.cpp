@@ -91,6 +91,7 @@ void RunPopup(int slot) {
   if (!SwapIn()) {
     SwapFailed();
     fatal = true;
+    Kernel.offAfterError = 5;
   } else {
     const bool wait = errors::WaitAfterError;
     errors::WaitAfterError = true; // the report stays until a key
@@ -102,8 +103,9 @@ void RunPopup(int slot) {
       // emptied, the image swapped out as after an Exit
       if (PopupAbandonedCleanup) PopupAbandonedCleanup();
       platform::RunExitProcsKept();
-    } catch (const platform::HaltException&) {
+    } catch (const platform::HaltException& h) {
       fatal = true;
+      Kernel.offAfterError = uint16_t(h.code ? h.code : 1);
       platform::KeepRowsAfterExit(-1, -1); // the shell's screen comes back instead
       platform::ConsoleWindow(1, 1, platform::kColumns, platform::VideoRows());
     }
@@ -112,6 +114,7 @@ void RunPopup(int slot) {
     if (!fatal && !SwapOut()) {
       SwapFailed();
       fatal = true;
+      Kernel.offAfterError = 5;
     }
   }
   if (fatal) Unload();

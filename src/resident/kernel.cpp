@@ -26,9 +26,15 @@ void EnablePopups() { Kernel.ready = true; }
 void DisablePopups() { Kernel.ready = false; }
 
 bool KernelKey(uint8_t hwScan, uint8_t shift) {
-  if (Kernel.popupsOff || hwScan == 0 || hwScan > kMaxScan) return false;
+  if (hwScan == 0 || hwScan > kMaxScan) return false;
   const int slot = Kernel.slotOfScan[hwScan];
   if (slot == 0 || (shift & 0x0F) != Kernel.maskOfScan[hwScan]) return false;
+  if (Kernel.popupsOff) {
+    // after a fatal error the hot key only says why nothing pops up
+    if (Kernel.offAfterError == 0) return false;
+    Kernel.noticeDue = true;
+    return true;
+  }
   HotKeySlot& s = Kernel.slots[slot - 1];
   if (Kernel.ready && !s.active && Kernel.pending == 0) {
     s.active = true;

@@ -33,7 +33,9 @@ struct KernelState {
   int pendingSlot = 0;  // 1-based
   bool ready = false;
   uint16_t timeout = kPendingTimeout;
-  bool popupsOff = false; // after a fatal error: every key passes, no pop-up
+  bool popupsOff = false;     // after a fatal error: no pop-up
+  uint16_t offAfterError = 0; // the fatal error that switched the pop-up off
+  bool noticeDue = false;     // the hot key came after it: a notice is due
 };
 extern KernelState Kernel;
 

@@ -107,6 +107,17 @@ void RunPopupFromLoop(int slot) {
   if (!endRegistered) RegisterEnd();
 }
 
+// The hot key after a fatal error: a notice on the bottom row for 2 seconds
+// over the held shell.
+void ShowOffNotice() {
+  EnterPopup();
+  ShowSwapMessage("Tavo's pop-up is off after error " + std::to_string(Kernel.offAfterError) +
+                  "; restart tavo to use it");
+  platform::Delay(2000);
+  RestoreSwapRow();
+  LeavePopup();
+}
+
 void Loop() {
   uint64_t nextTick = 0;
   for (;;) {
@@ -136,6 +147,10 @@ void Loop() {
     while (slot == 0 && Kernel.pending != 0 && platform::MonotonicMs() >= nextTick) {
       slot = KernelTick();
       nextTick += kTickMs;
+    }
+    if (Kernel.noticeDue) {
+      Kernel.noticeDue = false;
+      ShowOffNotice();
     }
     if (slot != 0) {
       RunPopupFromLoop(slot);

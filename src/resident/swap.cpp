@@ -11,7 +11,7 @@ namespace resident {
 
 const char* const kSwapSetupFailed = "Error attempting to swap memory - program aborting";
 const char* const kSwapFatal =
-    "Fatal error swapping between file and memory. Restart with <Ctrl>,<Alt><Del>.";
+    "Fatal error swapping between file and memory. Exit this shell, run tavo again.";
 const char* const kSwappingIn = "Swapping in...";
 const char* const kSwappingOut = "Swapping out...";
 

@@ -199,10 +199,13 @@ std::string RandomOutput(unsigned seed, size_t pieces) {
       break;
     default: {
       // a burst of lines, all ended the same way
-      const bool bare = next(3) == 0;
-      for (unsigned k = 0, n = next(4) ? 1 + next(5) : 100 + next(200); k < n; ++k)
-        out += std::to_string(k) + std::string(next(100), 'a' + char(next(26))) +
-               (bare ? "\n" : "\r\n");
+      const bool bare = next(3) == 0, colours = next(2) == 0;
+      for (unsigned k = 0, n = next(4) ? 1 + next(5) : 100 + next(200); k < n; ++k) {
+        if (colours) out += "\x1b[3" + std::to_string(next(8)) + (next(2) ? ";1m" : "m");
+        out += std::to_string(k) + std::string(next(100), 'a' + char(next(26)));
+        if (colours && next(2)) out += "\x1b[4:3;48;5;" + std::to_string(next(256)) + "mx\x1b[0m";
+        out += bare ? "\n" : "\r\n";
+      }
     }
     }
   }

@@ -290,6 +290,24 @@ for r in dbfread.DBF(sys.argv[1], encoding="cp437"):
   echo "$out" | grep -q "in use by another Tavo" || fail "tavo-log said: $out"
   leave_popup
 
+  CASE="giving up the wait for the log"
+  python3 -c 'import fcntl, sys, time
+f = open(sys.argv[1], "rb")
+fcntl.flock(f, fcntl.LOCK_EX)
+open(sys.argv[2], "w").write("x")
+time.sleep(60)' "$WORK/data/TAVO.DBF" "$WORK/locked" &
+  holder=$!
+  wait_file "$WORK/locked" || [ -e "$WORK/locked" ] || fail "the lock was not taken"
+  T send-keys -t e2e M-Tab
+  wait_for "Log in use by another Tavo" || fail "no wait for the log"
+  T send-keys -t e2e Escape
+  wait_gone "Log in use by another Tavo" || fail "Esc did not give up"
+  capture | grep -q "Program halted" && fail "giving up is a fatal error"
+  kill $holder
+  wait $holder 2>/dev/null
+  popup || fail "no pop-up after giving up"
+  leave_popup
+
   CASE="missing TAVO.DBF in a pop-up"
   run "clear; echo before"
   rm -f "$WORK/data/TAVO.DBF"
@@ -303,8 +321,11 @@ for r in dbfread.DBF(sys.argv[1], encoding="cp437"):
   expect_screen "before"
   run "echo still here"
   expect_screen "still here"
-  got=$(bytes_reaching_shell 2 T send-keys -t e2e M-Tab)
-  [ "$got" = "1b 09" ] || fail "after the fatal error Alt+Tab reached the shell as '$got'"
+  # the hot key now says why nothing pops up, for 2 seconds
+  T send-keys -t e2e M-Tab
+  wait_for "Tavo's pop-up is off after error 2; restart tavo to use it" || fail "no notice after the fatal error"
+  wait_gone "Tavo's pop-up is off" || fail "the notice stayed"
+  expect_screen "still here"
   [ -z "$(ls "$RUNTIME")" ] || fail "swap files left after the fatal error: $(ls -R "$RUNTIME")"
   run "exit 3"
   wait_file "$STATUS" && [ "$(cat "$STATUS")" = 3 ] || fail "tavo did not end with the shell's status"

@@ -208,7 +208,12 @@ TEST_F(ResidentTest, FatalErrorInPopupUnloadsAndLeavesTheRunGoing) {
   EXPECT_EQ(platform::RowText(1).substr(0, 15), "Program halted.");
   EXPECT_TRUE(Kernel.popupsOff);
   EXPECT_FALSE(Exists(dir));
-  EXPECT_FALSE(KernelKey(15, 0x08)); // the hot key now reaches the shell
+  // the hot key now asks for the notice of why nothing pops up
+  EXPECT_NE(Kernel.offAfterError, 0);
+  EXPECT_FALSE(Kernel.noticeDue);
+  EXPECT_TRUE(KernelKey(15, 0x08));
+  EXPECT_TRUE(Kernel.noticeDue);
+  EXPECT_EQ(KernelPopupDue(), 0);
 }
 
 TEST_F(ResidentTest, FailedExchangeShowsTheFatalMessageAndUnloads) {
