@@ -3,6 +3,7 @@
 #include "app/entry_form.h"
 #include "app/rig_entry.h"
 #include "errors/dates.h"
+#include "errors/errors.h"
 #include "forms/forms.h"
 #include "log/open.h"
 #include "screen/prompt.h"
@@ -28,6 +29,8 @@ void EnterContacts() {
     if (key == 'D') break;
     if (key == 'A') {
       table::Append();
+      // Stored is stored: on the disk before the operator is told so.
+      if (errors::ErrorCode == 0) logbook::SyncLog();
       break;
     }
     // M: the form again with the values in the buffer

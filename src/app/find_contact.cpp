@@ -2,6 +2,7 @@
 // the matching order, the found contact in the form for correction.
 #include "app/commands.h"
 #include "app/entry_form.h"
+#include "errors/errors.h"
 #include "forms/forms.h"
 #include "log/open.h"
 #include "screen/prompt.h"
@@ -51,6 +52,7 @@ void FindBy(const LookUp& l) {
   if (forms::SGReadResult <= 0) {
     StoreEntryForm();
     table::Replace();
+    if (errors::ErrorCode == 0) logbook::SyncLog();
   }
   screen::PopWindow();
 }

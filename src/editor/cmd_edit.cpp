@@ -367,9 +367,12 @@ void CmdDeleteAll() {
   ClearLines();
   FileName = kNoName;
   R.modified = false;
-  R.truncatedLoad = false;
+  R.truncatedLoad = R.splitLoad = R.lossyLoad = false;
   R.source.clear();
+  R.stamp = platform::FileStamp();
   R.form = TextForm();
+  ForgetLoaded(); // a new text: nothing of the old file's lines is kept
+  NoteReadOnly();
   EditorStatus = 2;
   B = Block();
   R.line = R.col = R.topLine = R.firstCol = 1;

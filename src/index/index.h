@@ -41,6 +41,12 @@ void SetIndexAtLast();
 
 // Key upkeep, called by the table engine.
 void StoreKeys();
+// Every index file open on the current work area on the disk, its header
+// written first: 0 or the first I/O result.
+uint16_t SyncIndexes();
+// StoreKeys for a record reached through the controlling index, checking
+// that its key is the one of the node that led to it (else 222).
+void StoreReachedKeys();
 void AppendKeys();
 void ReplaceKeys();
 // Called before the table writes the record: marks every open index whose

@@ -433,11 +433,17 @@ void MakeIndexIn(const KeyMaker& keyMaker, const std::string& nameIn) {
   if (platform::FileGetMode(path, mode) != 0) mode = platform::DefaultFileMode();
   if (uint16_t rc = platform::FileSetMode(bd.index, mode); rc != 0)
     Fail(rc, "Error writing index file: " + name);
+  // On the disk before it is renamed into place, and the rename after it:
+  // a power cut finds the old index or the whole new one.
+  if (uint16_t rc = platform::FileSyncData(bd.index); rc != 0)
+    Fail(rc, "Error writing index file: " + name);
   uint16_t rc = platform::FileClose(bd.index);
   if (rc != 0) Fail(rc, "Error closing index file: " + name);
   if (uint16_t rc2 = platform::FileReplace(bd.newPath, path); rc2 != 0)
     Fail(rc2, "Error creating index file: " + name);
   bd.newCreated = false;
+  if (uint16_t rc3 = platform::DirSync(path); rc3 != 0)
+    Fail(rc3, "Error writing index file: " + name);
 }
 
 void MakeIndex(const KeyMaker& keyMaker, const CountedString& name) {

@@ -102,7 +102,7 @@ std::vector<std::string> Check(const std::string& path, int keyLength, const Key
   if (IndexNeedsRebuild(path))
     problem("an update was not finished (the file is marked as being changed)");
   platform::File f;
-  if (uint16_t rc = platform::FileOpen(path, f, true); rc != 0) {
+  if (uint16_t rc = platform::FileOpenRegular(path, f, true); rc != 0) {
     problem("cannot be opened (DOS error " + std::to_string(rc) + ")");
     return out;
   }

@@ -127,7 +127,7 @@ void FindIn(int slot, const std::string& key, bool transform) {
     ix.atFirst = false;
     ix.atLast = false;
     if (slot == 1 && !KeepPositionMode) {
-      TGotoRecord(NodeRec(ix.current));
+      TGotoRecord(ReachedRecord(ix, NodeRec(ix.current)));
       StepGuard visible(ix);
       while (Table.RecordVisible && !Table.RecordVisible()) {
         int32_t here = NodeSelf(ix.current);
@@ -138,12 +138,13 @@ void FindIn(int slot, const std::string& key, bool transform) {
           StoreKeysIn(" [REPLACE/APPEND]");
           return;
         }
-        TGotoRecord(NodeRec(ix.current));
+        TGotoRecord(ReachedRecord(ix, NodeRec(ix.current)));
         visible.Step();
       }
       ix.atFirst = false;
       ix.atLast = false;
       StoreKeysIn(" [REPLACE/APPEND]");
+      CheckReached(slot);
     }
     return;
   }
@@ -338,28 +339,28 @@ void FIND(const CountedString& key) {
 int32_t FindFirstRec() {
   return Resume<int32_t>(TRecNo(), [] {
     if (!SlotIndex(WorkingSlot)) Fail(221, "Index not open. [GoTop/FindFirstRec]");
-    return FindFirstIn(WorkingSlot);
+    return ReachedRecord(*SlotIndex(WorkingSlot), FindFirstIn(WorkingSlot));
   });
 }
 
 int32_t FindLastRec() {
   return Resume<int32_t>(TRecNo(), [] {
     if (!SlotIndex(WorkingSlot)) Fail(221, "Index not open. [GoBottom/FindLastRec]");
-    return FindLastIn(WorkingSlot);
+    return ReachedRecord(*SlotIndex(WorkingSlot), FindLastIn(WorkingSlot));
   });
 }
 
 int32_t NextKey() {
   return Resume<int32_t>(TRecNo(), [] {
     if (!SlotIndex(WorkingSlot)) Fail(221, "Index not open. [SKIP/NextKey]");
-    return NextKeyIn(WorkingSlot);
+    return ReachedRecord(*SlotIndex(WorkingSlot), NextKeyIn(WorkingSlot));
   });
 }
 
 int32_t PrevKey() {
   return Resume<int32_t>(TRecNo(), [] {
     if (!SlotIndex(WorkingSlot)) Fail(221, "Index not open. [SKIP/PrevKey]");
-    return PrevKeyIn(WorkingSlot);
+    return ReachedRecord(*SlotIndex(WorkingSlot), PrevKeyIn(WorkingSlot));
   });
 }
 

@@ -40,8 +40,8 @@ bool TableOpen();
 std::string RightAlign(int v, int width);
 std::string TrimBlanks(const std::string& s);
 std::string UpperAscii(const std::string& s);
-// Removes the first occurrence of `word` (looked for in upper case); true
-// when it was there.
+// Removes the first whole word `word` (looked for in upper case) in the last
+// path component or after it; true when it was there.
 bool TakeOption(std::string& name, const std::string& word);
 // Whether two resolved paths name one file: equal, or two names (links) of
 // the same file.
@@ -50,6 +50,12 @@ bool SameFile(const std::string& a, const std::string& b);
 std::string WithIndexExtension(const std::string& name);
 std::string KeyLengthMessage(const IndexFile& ix, const std::string& key,
                              const std::string& suffix);
+
+// A record reached through the index in `slot`, its keys just stored: the
+// key made from it must be its node's (222 naming the index otherwise).
+void CheckReached(int slot);
+// A record number read from a node must be one of the table's.
+int32_t ReachedRecord(const IndexFile& ix, int32_t rec);
 
 // Node helpers.
 void SaveNode(const IndexFile& ix, uint8_t* out); // copy of the current node

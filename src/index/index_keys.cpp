@@ -220,6 +220,22 @@ void StoreKeys() {
   ResumeVoid([] { StoreKeysIn(" [REPLACE/APPEND]"); });
 }
 
+void CheckReached(int slot) {
+  IndexFile& ix = InSlot(slot);
+  if (NodeSelf(ix.current) <= 0 || NodeRec(ix.current) != TRecNo()) return; // a virtual end
+  // The key just made from the record against the node's: one comparison.
+  if (std::memcmp(ix.storedKey + 1, NodeKey(ix.current), ix.keyLen) != 0)
+    Corrupt(ix, "Record " + std::to_string(TRecNo()) + " does not have the key of node " +
+                    std::to_string(NodeSelf(ix.current)));
+}
+
+void StoreReachedKeys() {
+  ResumeVoid([] {
+    StoreKeysIn(" [REPLACE/APPEND]");
+    if (SlotIndex(1)) CheckReached(1);
+  });
+}
+
 void AppendKeys() {
   ResumeVoid([] {
     for (int s = 1; s <= MaxOrders; ++s) {

@@ -68,7 +68,7 @@ void OpenIndex(const std::string& nameIn, int order, bool cacheWanted, bool soun
     }
 
   platform::File probe;
-  if (uint16_t rc = platform::FileOpen(path, probe); rc != 0)
+  if (uint16_t rc = platform::FileOpenRegular(path, probe); rc != 0)
     Fail(rc, "Unable to open index: " + name);
   if (uint16_t rc = platform::FileClose(probe); rc != 0)
     Fail(rc, "Error closing index file: " + name);
@@ -111,7 +111,7 @@ void OpenIndex(const std::string& nameIn, int order, bool cacheWanted, bool soun
   // The header alone first: the key length fixes the node size.
   {
     platform::File f;
-    if (uint16_t rc = platform::FileOpen(path, f); rc != 0)
+    if (uint16_t rc = platform::FileOpenRegular(path, f); rc != 0)
       Fail(rc, "Error opening index file: " + name);
     uint16_t rc = platform::FileReadAt(f, 0, ix.header, HeaderBytes);
     uint16_t rc2 = platform::FileClose(f);
@@ -128,7 +128,7 @@ void OpenIndex(const std::string& nameIn, int order, bool cacheWanted, bool soun
   ix.nodeSize = ix.keyLen + 21;
 
   ix.keyMaker = keyMaker;
-  if (uint16_t rc = platform::FileOpen(path, ix.file); rc != 0)
+  if (uint16_t rc = platform::FileOpenRegular(path, ix.file); rc != 0)
     Fail(rc, "Error opening index file: " + name);
   if (uint16_t rc = platform::FileReadAt(ix.file, 0, ix.nodeBuf, size_t(ix.nodeSize)); rc != 0)
     Fail(rc, "Error reading index file: " + name);
@@ -167,9 +167,20 @@ void OpenIndex(const std::string& nameIn, int order, bool cacheWanted, bool soun
   undo.done = true;
 }
 
+uint16_t SyncIndexes() {
+  uint16_t first = 0;
+  for (int s = 1; s <= MaxOrders; ++s) {
+    IndexFile* ix = SlotIndex(s);
+    if (!ix || !platform::FileIsOpen(ix->file)) continue;
+    uint16_t rc = platform::FileSyncData(ix->file);
+    if (first == 0) first = rc;
+  }
+  return first;
+}
+
 bool IndexNeedsRebuild(const std::string& path, int32_t recordCount) {
   platform::File f;
-  if (platform::FileOpen(path, f, true) != 0) return false;
+  if (platform::FileOpenRegular(path, f, true) != 0) return false;
   uint8_t header[HeaderBytes] = {};
   uint16_t rc = platform::FileReadAt(f, 0, header, HeaderBytes);
   platform::FileClose(f);

@@ -46,6 +46,7 @@ void InitIndex() {
   s.AppendKeys = AppendKeys;
   s.IndexFileName = [](uint8_t order) { return IndexFileName(order); };
   s.StoreKeys = StoreKeys;
+  s.StoreReachedKeys = StoreReachedKeys;
   s.ReplaceKeys = ReplaceKeys;
   s.IndexKeyMaker = [](uint8_t order) { return IndexKeyMaker(order); };
   s.SetIndexAtFirst = SetIndexAtFirst;

@@ -40,6 +40,15 @@ void Corrupt(const IndexFile& ix, const std::string& what) {
   Fail(222, "Index file corrupted. " + what + ": " + ix.path);
 }
 
+int32_t ReachedRecord(const IndexFile& ix, int32_t rec) {
+  // The table's own record: no move (an end reached, or a walk of one).
+  if (rec == TRecNo()) return rec;
+  if (rec < 1 || rec > TRecCount())
+    Corrupt(ix, "Node " + std::to_string(NodeSelf(ix.current)) + " holds record " +
+                    std::to_string(rec) + ", which the table does not have");
+  return rec;
+}
+
 int32_t TRecNo() { return Table.RecNo ? Table.RecNo() : 0; }
 int32_t TRecCount() { return Table.RecCount ? Table.RecCount() : 0; }
 void TGotoRecord(int32_t n) {
@@ -87,10 +96,19 @@ std::string UpperAscii(const std::string& s) {
 }
 
 bool TakeOption(std::string& name, const std::string& word) {
-  size_t at = UpperAscii(name).find(word);
-  if (at == std::string::npos) return false;
-  name.erase(at, word.size());
-  return true;
+  // Option words follow the file name: only the last path component and
+  // what comes after it are searched, so a directory named "my descending
+  // log" stays a path. A word counts only as a whole word.
+  size_t slash = name.rfind('/');
+  size_t from = slash == std::string::npos ? 0 : slash + 1;
+  const std::string upper = UpperAscii(name);
+  for (size_t at = upper.find(word, from); at != std::string::npos; at = upper.find(word, at + 1)) {
+    size_t end = at + word.size();
+    if (end < name.size() && name[end] != ' ') continue;
+    name.erase(at, word.size());
+    return true;
+  }
+  return false;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -16,7 +16,9 @@ int RunAdifImport(const Args& args);
 // Opens TAVO.DBF of dir in the current work area over buffer, with its memo
 // file; false (the problem reported on stderr) when it fails or the table's
 // fields are not the log's. status gets the exit status for the failure.
-bool OpenLogForAdif(const std::string& dir, logbook::LogBuffer& buffer, int& status);
+// A writer (writer true) finishes a cut-off pack and repairs the headers
+// first; otherwise the files are opened for reading only.
+bool OpenLogForAdif(const std::string& dir, logbook::LogBuffer& buffer, int& status, bool writer);
 
 // The stored texts of the current record (its file record), memo lines
 // included when withInfo is set; false with the engine error set when the

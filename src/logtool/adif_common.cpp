@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "errors/errors.h"
+#include "log/open.h"
 #include "logtool/adif.h"
 #include "memo/format.h"
 #include "memo/memo.h"
@@ -25,9 +26,11 @@ std::string Text(const table::WorkArea& wa, int n, bool trimLeft) {
 
 } // namespace
 
-bool OpenLogForAdif(const std::string& dir, logbook::LogBuffer& buffer, int& status) {
+bool OpenLogForAdif(const std::string& dir, logbook::LogBuffer& buffer, int& status, bool writer) {
   errors::ErrorCode = 0;
-  table::Use(UseText(TablePath(dir)), &buffer, sizeof buffer);
+  const std::string use = UseText(TablePath(dir)) + (writer ? "" : " READONLY");
+  table::Use(use, &buffer, sizeof buffer);
+  if (errors::ErrorCode == 0 && writer) logbook::RepairLogFiles(use, &buffer, sizeof buffer);
   if (errors::ErrorCode != 0) {
     status = ReportEngineError();
     return false;

@@ -72,7 +72,7 @@ int RunAdifExport(const Args& args) {
   memo::InitMemo();
   static logbook::LogBuffer buffer;
   int status = 0;
-  if (!OpenLogForAdif(args.dir, buffer, status)) return status;
+  if (!OpenLogForAdif(args.dir, buffer, status, false)) return status;
 
   Output out;
   if (target != "-") {

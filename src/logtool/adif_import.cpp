@@ -15,6 +15,7 @@
 #include "errors/errors.h"
 #include "index/index.h"
 #include "log/keys.h"
+#include "log/open.h"
 #include "logtool/adif.h"
 #include "memo/format.h"
 #include "memo/memo.h"
@@ -386,7 +387,7 @@ int RunAdifImport(const Args& args) {
   memo::InitMemo();
   ndx::InitIndex();
   int status = 0;
-  if (!OpenLogForAdif(im.dir, im.rec, status)) {
+  if (!OpenLogForAdif(im.dir, im.rec, status, !im.dryRun)) {
     closeSources();
     return status;
   }
@@ -456,9 +457,12 @@ int RunAdifImport(const Args& args) {
     Complain("import stopped: the contacts before the failing one are in the log");
     return status;
   }
-  table::CloseDatabases();
+  // One sync at the end: every contact counted as imported is on the disk.
+  if (!im.dryRun) logbook::SyncLog();
+  if (errors::ErrorCode == 0) table::CloseDatabases();
   if (errors::ErrorCode != 0) {
     status = ReportEngineError();
+    table::CloseDatabases();
     std::printf("%s\n", Summary(im.counts, im.dryRun).c_str());
     return status;
   }

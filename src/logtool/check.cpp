@@ -10,6 +10,7 @@
 #include "logtool/check.h"
 #include "logtool/common.h"
 #include "platform/files.h"
+#include "table/commit.h"
 #include "table/table.h"
 
 namespace logtool {
@@ -21,7 +22,7 @@ namespace {
 // is reported and the rest of the log is still checked.
 bool CheckTableFile(const std::string& path, std::vector<std::string>& problems) {
   platform::File f;
-  if (uint16_t rc = platform::FileOpen(path, f, true); rc != 0) {
+  if (uint16_t rc = platform::FileOpenRegular(path, f, true); rc != 0) {
     problems.push_back(path + ": cannot be opened (DOS error " + std::to_string(rc) + ")");
     return false;
   }
@@ -74,15 +75,9 @@ std::string Describe(const std::string& name, char type, int length) {
   return name + " " + type + " " + std::to_string(length);
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 32);
-    if (y >= 'a' && y <= 'z') y = char(y - 32);
-    if (x != y) return false;
-  }
-  return true;
+// The table's open failed because a writer holds its lock.
+bool LockedOut() {
+  return errors::ErrorMessage.find("in use by another Tavo") != std::string::npos;
 }
 
 } // namespace
@@ -102,7 +97,8 @@ std::vector<std::string> LayoutProblems(const std::string& path) {
     for (size_t i = 0; i < want.size(); ++i) {
       const table::FieldDesc& have = wa->fields[i];
       const table::NewField& w = want[i];
-      if (!SameName(have.name, w.name) || have.type != w.type || have.length != w.length)
+      // Any field names will do: the layout is the order, types and widths.
+      if (have.type != w.type || have.length != w.length)
         out.push_back(lead + "field " + std::to_string(i + 1) + " is " +
                       Describe(have.name, have.type, have.length) + " where a log has " +
                       Describe(w.name, w.type, w.length));
@@ -161,7 +157,7 @@ bool ReadKeys(const Order& o, std::string& keys, MemoCheck* memo, const std::str
 
 } // namespace
 
-std::vector<std::string> CheckLog(const std::string& dir) {
+std::vector<std::string> CheckLog(const std::string& dir, uint16_t* inUse) {
   std::vector<std::string> problems;
   std::string dbf = TablePath(dir);
   MemoCheck memo;
@@ -171,10 +167,18 @@ std::vector<std::string> CheckLog(const std::string& dir) {
   // checked on their own.
   std::string keys;
   bool open = false, haveKeys = false;
+  // Nothing is changed here: the pack is finished by the next writer.
+  if (table::CommitPending(platform::ResolvePath(dbf)))
+    problems.push_back(dbf + ": a pack was cut off; the next start of Tavo or reindex finishes it");
   if (CheckTableFile(dbf, problems)) {
     errors::ErrorCode = 0;
-    table::Use(UseText(dbf), nullptr, 0);
+    table::Use(UseText(dbf) + " READONLY", nullptr, 0);
     open = true;
+    if (errors::ErrorCode == 5 && inUse && LockedOut()) {
+      *inUse = 5;
+      MemoCheckEnd(memo, problems);
+      return {};
+    }
     if (errors::ErrorCode != 0) {
       problems.push_back(dbf + ": " + errors::ErrorMessage);
     } else if (std::vector<std::string> layout = LayoutProblems(dbf); !layout.empty()) {
@@ -208,7 +212,11 @@ int RunCheck(const Args& args) {
     Complain("check takes no arguments");
     return 2;
   }
-  std::vector<std::string> problems = CheckLog(args.dir);
+  // While a writer has the log open its files may be half way through a
+  // change: check refuses, as every other command does, with 5.
+  uint16_t inUse = 0;
+  std::vector<std::string> problems = CheckLog(args.dir, &inUse);
+  if (inUse != 0) return ReportEngineError();
   for (const std::string& p : problems) std::printf("%s\n", Cp437ToUtf8(p).c_str());
   return problems.empty() ? 0 : 1;
 }

@@ -10,8 +10,10 @@
 namespace logtool {
 
 // The problems found in the log of a directory, one line each; empty when
-// the table and both index files are sound.
-std::vector<std::string> CheckLog(const std::string& dir);
+// the table and both index files are sound. When inUse is given and a writer
+// has the log open, nothing is checked: it gets 5 and the engine's error
+// stays for the report.
+std::vector<std::string> CheckLog(const std::string& dir, uint16_t* inUse = nullptr);
 
 // How the record layout of the table open in the current work area differs
 // from the log's (the fields of LogFields, a 76-byte record), one line each

@@ -59,7 +59,7 @@ void MemoCheckBegin(MemoCheck& m, const std::string& path) {
     problem("is a directory, not a memo file");
     return;
   }
-  if (uint16_t rc = platform::FileOpen(path, m.file, true); rc != 0) {
+  if (uint16_t rc = platform::FileOpenRegular(path, m.file, true); rc != 0) {
     problem("cannot be opened (DOS error " + std::to_string(rc) + ")");
     return;
   }

@@ -39,7 +39,8 @@ int RunList(const Args& args) {
     Complain("list takes no arguments");
     return 2;
   }
-  table::Use(UseText(TablePath(args.dir)), nullptr, 0);
+  // Only reads: a table the user may only read is listed, beside a reader.
+  table::Use(UseText(TablePath(args.dir)) + " READONLY", nullptr, 0);
   if (errors::ErrorCode != 0) return ReportEngineError();
   table::WorkArea* wa = table::Current();
   static const Utf8Of utf8;

@@ -5,6 +5,7 @@
 #include "errors/errors.h"
 #include "index/index.h"
 #include "log/keys.h"
+#include "log/open.h"
 #include "logtool/check.h"
 #include "logtool/common.h"
 #include "table/table.h"
@@ -17,7 +18,8 @@ int RunReindex(const Args& args) {
     return 2;
   }
   errors::ErrorCode = 0;
-  table::Use(UseText(TablePath(args.dir)), nullptr, 0);
+  const std::string use = UseText(TablePath(args.dir));
+  table::Use(use, nullptr, 0);
   if (errors::ErrorCode != 0) return ReportEngineError();
   // Keys taken at the log's offsets from another table would build indexes
   // that look sound and answer wrongly.
@@ -27,9 +29,10 @@ int RunReindex(const Args& args) {
     table::CloseDatabases();
     return 1;
   }
-  // A kill before close can leave the header's count and the end-of-file
-  // byte of an older state: they are rewritten from the records first.
-  table::RepairHeader();
+  // A pack cut off is finished, and a kill before close can leave the
+  // header's count, the end-of-file byte and the memo header of an older
+  // state: they are rewritten from what is on the disk first.
+  logbook::RepairLogFiles(use, nullptr, 0);
   if (errors::ErrorCode != 0) {
     int status = ReportEngineError();
     table::CloseDatabases();

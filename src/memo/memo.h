@@ -32,6 +32,11 @@ void InitMemo();
 // base: the table's path with its extension removed; opens base + ".DBT".
 void OpenMemoFile(const std::string& base);
 void CloseMemoFile();
+// The current work area's memo file on the disk: 0 or the I/O result.
+uint16_t SyncMemoFile();
+// Rewrites the next-free-block word of the memo file at path when it is not
+// the one the file's size gives; true when it did. No file: nothing done.
+bool RepairMemoHeader(const std::string& path);
 // Creates base + ".DBT" as a new, empty memo file; never replaces a file.
 // Returns 0 or the DOS result (80 when the file exists).
 uint16_t CreateMemoFile(const std::string& base);

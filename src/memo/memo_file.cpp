@@ -55,7 +55,8 @@ void OpenMemoFile(const std::string& base) {
     return;
   }
   platform::File f;
-  uint16_t rc = platform::FileOpen(name, f, false);
+  const table::WorkArea* wa = table::Current();
+  uint16_t rc = platform::FileOpenRegular(name, f, wa && wa->readOnly);
   if (rc != 0) {
     errors::RaiseError(rc, context);
     return;
@@ -63,6 +64,25 @@ void OpenMemoFile(const std::string& base) {
   slot.file = f;
   slot.name = name;
   slot.open = true;
+}
+
+bool RepairMemoHeader(const std::string& path) {
+  platform::File f;
+  if (platform::FileOpenRegular(path, f) != 0) return false; // none: nothing to repair
+  uint64_t size = 0;
+  uint32_t next = 0;
+  bool repaired = false;
+  uint16_t rc = platform::FileSize(f, size);
+  if (rc == 0 && size >= kBlockSize) rc = ReadHeaderWord(f, 0, next);
+  if (rc == 0 && size >= kBlockSize && next != NextFreeBlock(size)) {
+    // A kill between a memo's text and its header word: the text is there,
+    // the header still gives its blocks as free.
+    rc = WriteHeaderWord(f, 0, NextFreeBlock(size));
+    repaired = rc == 0;
+  }
+  platform::FileClose(f);
+  if (rc != 0) errors::RaiseError(rc, "Error repairing " + path);
+  return repaired;
 }
 
 uint16_t CreateMemoFile(const std::string& base) {
@@ -76,6 +96,11 @@ uint16_t CreateMemoFile(const std::string& base) {
   rc = platform::FileWrite(f, image.data(), image.size());
   uint16_t closed = platform::FileClose(f);
   return rc != 0 ? rc : closed;
+}
+
+uint16_t SyncMemoFile() {
+  MemoSlot* slot = CurrentMemo();
+  return slot ? platform::FileSyncData(slot->file) : 0;
 }
 
 void CloseMemoFile() {

@@ -66,6 +66,25 @@ uint16_t DosCodeFromErrno(int err, bool writing) {
 
 bool FileIsOpen(const File& f) { return f.fd >= 0; }
 
+FileSeamFn FileSeam = nullptr;
+static bool readFailed = false;
+bool LastReadFailed() { return readFailed; }
+
+// The seam's verdict on one event: 0 to go on, else the errno to fail with.
+static int Ask(FileEvent kind, const File* f, const std::string& path, uint64_t pos = 0,
+               const void* data = nullptr, size_t n = 0, const std::string& to = std::string()) {
+  if (!FileSeam) return 0;
+  FileEventInfo e;
+  e.kind = kind;
+  e.fd = f ? f->fd : -1;
+  e.path = f ? f->path : path;
+  e.to = to;
+  e.pos = pos;
+  e.data = data;
+  e.n = n;
+  return FileSeam(e);
+}
+
 // ENOENT is "file not found" when the directory exists, else "path not found".
 static uint16_t CodeFor(int err, const std::string& resolved, bool writing = false) {
   if (err != ENOENT) return DosCodeFromErrno(err, writing);
@@ -102,11 +121,37 @@ static uint16_t OpenWith(const std::string& path, File& f, int flags, mode_t mod
   }
   f.fd = fd;
   f.path = resolved;
+  if (flags & O_CREAT) {
+    if (int e = Ask(FileEvent::Create, &f, resolved)) {
+      ::close(fd);
+      f.fd = -1;
+      return DosCodeFromErrno(e, true);
+    }
+  }
   return 0;
 }
 
 uint16_t FileOpen(const std::string& path, File& f, bool readOnly) {
   return OpenWith(path, f, readOnly ? O_RDONLY : O_RDWR, 0);
+}
+
+uint16_t FileOpenRegular(const std::string& path, File& f, bool readOnly) {
+  // O_NONBLOCK: the open of a FIFO or a device returns at once (instead of
+  // waiting for a writer), so that it can be refused unread.
+  uint16_t rc = OpenWith(path, f, (readOnly ? O_RDONLY : O_RDWR) | O_NONBLOCK, 0);
+  if (rc != 0) return rc;
+  struct stat st;
+  if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    FileClose(f);
+    return 5;
+  }
+  int fl = ::fcntl(f.fd, F_GETFL);
+  if (fl < 0 || ::fcntl(f.fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    int e = errno;
+    FileClose(f);
+    return DosCodeFromErrno(e);
+  }
+  return 0;
 }
 
 uint16_t FileCreate(const std::string& path, File& f) {
@@ -183,6 +228,7 @@ static uint16_t Transfer(File& f, size_t n, size_t* moved, bool writing, Op op) 
     ssize_t r = op(done);
     if (r < 0) {
       if (errno == EINTR) continue;
+      if (!writing) readFailed = true;
       if (moved) *moved = done;
       return DosCodeFromErrno(errno, writing);
     }
@@ -194,20 +240,36 @@ static uint16_t Transfer(File& f, size_t n, size_t* moved, bool writing, Op op) 
   return 0;
 }
 
+// A failure the seam asks for, as the transfer would report it.
+static uint16_t Refused(int e, size_t* moved, bool writing) {
+  if (moved) *moved = 0;
+  if (!writing) readFailed = true;
+  return DosCodeFromErrno(e, writing);
+}
+
+static off_t Here(const File& f) { return f.fd < 0 ? 0 : ::lseek(f.fd, 0, SEEK_CUR); }
+
 uint16_t FileRead(File& f, void* buf, size_t n, size_t* moved) {
+  readFailed = false;
+  if (int e = Ask(FileEvent::Read, &f, "", uint64_t(Here(f)), nullptr, n))
+    return Refused(e, moved, false);
   return Transfer(f, n, moved, false, [&](size_t done) {
     return ::read(f.fd, static_cast<char*>(buf) + done, n - done);
   });
 }
 
 uint16_t FileWrite(File& f, const void* buf, size_t n, size_t* moved) {
+  if (int e = Ask(FileEvent::Write, &f, "", uint64_t(Here(f)), buf, n))
+    return Refused(e, moved, true);
   return Transfer(f, n, moved, true, [&](size_t done) {
     return ::write(f.fd, static_cast<const char*>(buf) + done, n - done);
   });
 }
 
 uint16_t FileReadAt(File& f, uint64_t pos, void* buf, size_t n, size_t* moved) {
+  readFailed = false;
   if (pos > uint64_t(INT64_MAX)) return 25;
+  if (int e = Ask(FileEvent::Read, &f, "", pos, nullptr, n)) return Refused(e, moved, false);
   return Transfer(f, n, moved, false, [&](size_t done) {
     return ::pread(f.fd, static_cast<char*>(buf) + done, n - done, off_t(pos + done));
   });
@@ -215,6 +277,7 @@ uint16_t FileReadAt(File& f, uint64_t pos, void* buf, size_t n, size_t* moved) {
 
 uint16_t FileWriteAt(File& f, uint64_t pos, const void* buf, size_t n, size_t* moved) {
   if (pos > uint64_t(INT64_MAX)) return 25;
+  if (int e = Ask(FileEvent::Write, &f, "", pos, buf, n)) return Refused(e, moved, true);
   return Transfer(f, n, moved, true, [&](size_t done) {
     return ::pwrite(f.fd, static_cast<const char*>(buf) + done, n - done, off_t(pos + done));
   });
@@ -247,13 +310,41 @@ uint16_t FileTruncate(File& f) {
   if (f.fd < 0) return 6;
   off_t p = ::lseek(f.fd, 0, SEEK_CUR);
   if (p < 0) return DosCodeFromErrno(errno);
+  if (int e = Ask(FileEvent::Truncate, &f, "", uint64_t(p))) return DosCodeFromErrno(e, true);
   if (::ftruncate(f.fd, p) != 0) return DosCodeFromErrno(errno, true);
   return 0;
 }
 
 uint16_t FileSync(File& f) {
   if (f.fd < 0) return 6;
+  if (int e = Ask(FileEvent::Sync, &f, "")) return DosCodeFromErrno(e, true);
   if (::fsync(f.fd) != 0 && errno != EINVAL && errno != EROFS) return DosCodeFromErrno(errno, true);
+  return 0;
+}
+
+uint16_t FileSyncData(File& f) {
+  if (f.fd < 0) return 6;
+  if (int e = Ask(FileEvent::Sync, &f, "")) return DosCodeFromErrno(e, true);
+  int rc;
+  do rc = ::fdatasync(f.fd);
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0 && errno != EINVAL && errno != EROFS) return DosCodeFromErrno(errno, true);
+  return 0;
+}
+
+uint16_t DirSync(const std::string& path) {
+  std::string resolved = ResolvePath(path);
+  size_t s = resolved.find_last_of('/');
+  std::string dir = s == std::string::npos ? "." : (s == 0 ? "/" : resolved.substr(0, s));
+  if (int e = Ask(FileEvent::DirSync, nullptr, dir)) return DosCodeFromErrno(e, true);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return CodeFor(errno, dir);
+  int rc;
+  do rc = ::fsync(fd);
+  while (rc != 0 && errno == EINTR);
+  int e = errno;
+  ::close(fd);
+  if (rc != 0 && e != EINVAL && e != EROFS) return DosCodeFromErrno(e, true);
   return 0;
 }
 
@@ -264,6 +355,7 @@ uint16_t FileDelete(const std::string& path) {
   if (ambiguous) return 2;
   struct stat st;
   if (::lstat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 5;
+  if (int e = Ask(FileEvent::Delete, nullptr, resolved)) return DosCodeFromErrno(e, true);
   if (::unlink(resolved.c_str()) != 0) return CodeFor(errno, resolved, true);
   return 0;
 }
@@ -278,6 +370,8 @@ uint16_t FileRename(const std::string& from, const std::string& to) {
   if (dstAmbiguous) return 5; // entries of that name exist: not replaced
   struct stat st;
   if (::lstat(src.c_str(), &st) != 0) return CodeFor(errno, src);
+  if (int e = Ask(FileEvent::Rename, nullptr, src, 0, nullptr, 0, dst))
+    return DosCodeFromErrno(e, true);
   // As on DOS, an existing target is not replaced. The same entry under
   // another letter case is a change of case, not a collision.
   if (src != dst) {
@@ -296,6 +390,8 @@ uint16_t FileReplace(const std::string& from, const std::string& to) {
   if (to.empty()) return 3;
   std::string src = ResolvePath(from);
   std::string dst = ResolvePath(to);
+  if (int e = Ask(FileEvent::Rename, nullptr, src, 0, nullptr, 0, dst))
+    return DosCodeFromErrno(e, true);
   if (::rename(src.c_str(), dst.c_str()) != 0) return CodeFor(errno, dst, true);
   return 0;
 }

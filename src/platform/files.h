@@ -13,6 +13,27 @@ struct File {
   std::string path; // the resolved path that was opened
 };
 
+// A seam for tests of failures and power cuts: when set, each read, write,
+// truncation, sync, rename, creation and deletion of these services is told
+// to it before it is done (for a creation: after the file was opened). A
+// nonzero errno returned fails the call with that error, nothing done.
+enum class FileEvent { Read, Write, Truncate, Sync, DirSync, Rename, Create, Delete };
+struct FileEventInfo {
+  FileEvent kind;
+  int fd = -1;      // the open file, for file events
+  std::string path; // the file's path (the source of a rename)
+  std::string to;   // the target of a rename
+  uint64_t pos = 0; // offset of a read or write; the new size of a truncation
+  const void* data = nullptr;
+  size_t n = 0;
+};
+using FileSeamFn = int (*)(const FileEventInfo&);
+extern FileSeamFn FileSeam;
+
+// True when the last read of these services failed with an I/O error of the
+// system (its code 100 then means the disk, not an end of file reached).
+bool LastReadFailed();
+
 // Maps an errno to the DOS result code of the error table.
 uint16_t DosCodeFromErrno(int err, bool writing = false);
 
@@ -25,6 +46,9 @@ uint16_t DosCodeFromErrno(int err, bool writing = false);
 std::string ResolvePath(const std::string& path, bool* ambiguous = nullptr);
 
 uint16_t FileOpen(const std::string& path, File& f, bool readOnly = false);
+// The same for the files of a log: anything but a regular file (a FIFO, a
+// device, a socket) is refused with 5 at once, never read or waited on.
+uint16_t FileOpenRegular(const std::string& path, File& f, bool readOnly = false);
 uint16_t FileCreate(const std::string& path, File& f); // create or truncate
 // For the system's own work files: no symlink followed, mode 0600.
 uint16_t FileCreatePrivate(const std::string& path, File& f);
@@ -56,6 +80,11 @@ uint16_t FileTell(File& f, uint64_t& pos);
 uint16_t FileSize(File& f, uint64_t& size);
 uint16_t FileTruncate(File& f); // cut at the current position
 uint16_t FileSync(File& f);
+// The file's data (and the size that reaches it) on the disk: fdatasync.
+uint16_t FileSyncData(File& f);
+// The directory holding `path` on the disk, so that a file created or
+// renamed into it survives a power cut.
+uint16_t DirSync(const std::string& path);
 
 uint16_t FileDelete(const std::string& path);
 uint16_t FileRename(const std::string& from, const std::string& to);

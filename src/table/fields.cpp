@@ -196,7 +196,9 @@ void GetDbfRecord(int32_t n, WorkArea& wa) {
   size_t got = 0;
   uint16_t rc =
       platform::FileReadAt(wa.file, RecordPos(wa, n), wa.fileRecord, wa.recordLength, &got);
-  if (rc == 100 || (rc == 0 && got < wa.recordLength)) rc = 213;
+  // Only an end of file reached is 213: a read the disk failed is reported
+  // as the read error it is.
+  if ((rc == 100 && !platform::LastReadFailed()) || (rc == 0 && got < wa.recordLength)) rc = 213;
   if (rc != 0) {
     errors::RaiseError(rc, "File:  " + wa.fileName + "  [GetDbfRecord]");
     return;

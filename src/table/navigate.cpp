@@ -24,6 +24,12 @@ int32_t CallRec(const std::function<int32_t()>& f, int32_t fallback) { return f 
 // in ErrorCode for the caller and nothing after it runs.
 bool IndexFailed() { return errors::ErrorCode != 0; }
 
+// The keys of the record just read; one reached through the controlling
+// index is checked against the node that led to it.
+void StoreKeysOf(bool reached) {
+  Call(reached && Index.StoreReachedKeys ? Index.StoreReachedKeys : Index.StoreKeys);
+}
+
 // Reads record n and loads the buffer; false when reading failed.
 bool ReadAndLoad(WorkArea& wa, int32_t n) {
   errors::ErrorCode = 0;
@@ -46,7 +52,7 @@ void TopOrBottom(const char* context, bool top) {
     if (IndexFailed()) return;
   }
   if (!ReadAndLoad(*wa, n)) return;
-  if (upkeep) Call(Index.StoreKeys);
+  if (upkeep) StoreKeysOf(ordered);
 }
 
 } // namespace
@@ -125,7 +131,7 @@ void Skip(int32_t n) {
       if (IndexFailed()) return;
     }
   }
-  if (upkeep) Call(Index.StoreKeys);
+  if (upkeep) StoreKeysOf(idx && !hitEnd);
 }
 
 void Go(int32_t n) {

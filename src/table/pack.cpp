@@ -76,7 +76,12 @@ struct PackedCopy {
   }
 };
 
-std::string CopyPath(const std::string& path) {
+// Y to the abort question: the pack stops with the table untouched.
+bool AbortWanted() { return EscapeOn() && errors::KeyWaiting() && ReadEsc() && AskAbort(); }
+
+} // namespace
+
+std::string PackCopyPath(const std::string& path) {
   size_t slash = path.rfind('/');
   size_t dot = path.rfind('.');
   bool extension = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
@@ -84,10 +89,22 @@ std::string CopyPath(const std::string& path) {
   return extension ? path.substr(0, path.size() - 1) + "$" : path + "$";
 }
 
-// Y to the abort question: the pack stops with the table untouched.
-bool AbortWanted() { return EscapeOn() && errors::KeyWaiting() && ReadEsc() && AskAbort(); }
-
-} // namespace
+uint16_t TakeNewTableFile(WorkArea& wa) {
+  platform::File packed;
+  uint16_t rc = platform::FileOpenRegular(wa.file.path, packed);
+  // The new file takes the writer's lock before the old one, and with it
+  // the old lock, is let go.
+  if (rc == 0) rc = platform::FileLock(packed, true);
+  if (rc != 0) {
+    if (platform::FileIsOpen(packed)) platform::FileClose(packed);
+    return rc;
+  }
+  DropHeaderMap(wa); // the old file's header
+  platform::FileClose(wa.file);
+  wa.file = packed;
+  DropReadAhead(wa); // records of the old file
+  return 0;
+}
 
 void Pack() {
   WorkArea* wa = Guard("Pack");
@@ -111,7 +128,7 @@ void Pack() {
     if (deleted && !copy.created) {
       // The first deleted record: the copy starts with the header and the
       // records before it.
-      copy.path = CopyPath(wa->file.path);
+      copy.path = PackCopyPath(wa->file.path);
       platform::FileDelete(copy.path); // left by a pack that was killed
       uint16_t rc = platform::FileCreateNew(copy.path, copy.file);
       if (rc != 0) {
@@ -167,7 +184,11 @@ void Pack() {
         return;
       }
     }
-    rc = platform::FileClose(copy.file);
+    // On the disk before it is renamed into place, and the rename with it: a
+    // power cut then finds the old table or the whole new one.
+    rc = platform::FileSyncData(copy.file);
+    uint16_t closed = platform::FileClose(copy.file);
+    if (rc == 0) rc = closed;
     if (rc == 0) rc = platform::FileReplace(copy.path, wa->file.path);
     if (rc != 0) {
       wa->recordCount = count;
@@ -175,20 +196,12 @@ void Pack() {
       return;
     }
     copy.created = false;
-    platform::File packed;
-    rc = platform::FileOpen(wa->file.path, packed);
-    // The packed file is a new one: it takes the writer's lock before the
-    // old one, and with it the old lock, is let go.
-    if (rc == 0) rc = platform::FileLock(packed, true);
+    rc = platform::DirSync(wa->file.path);
+    if (rc == 0) rc = TakeNewTableFile(*wa);
     if (rc != 0) {
-      if (platform::FileIsOpen(packed)) platform::FileClose(packed);
       errors::RaiseError(rc, failure);
       return;
     }
-    DropHeaderMap(*wa);
-    platform::FileClose(wa->file);
-    wa->file = packed;
-    DropReadAhead(*wa); // records of the old file, in the old numbering
     wa->state = Unchanged;
   }
   if (kept > 0) {

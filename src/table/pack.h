@@ -12,6 +12,15 @@ namespace table {
 // an aborted pack leaves the table as it was.
 void Pack();
 
+// The work file beside a table that a pack writes its copy into: the name
+// with the last character of its extension replaced by "$" (TAVO.DB$).
+std::string PackCopyPath(const std::string& path);
+struct WorkArea;
+// After the table's file was replaced by a new one under the same name:
+// opens it, takes the writer's lock, and lets the old file go. 0 or the I/O
+// result (the old file stays in use).
+uint16_t TakeNewTableFile(WorkArea& wa);
+
 // Finds text (case ignored, code page 437 letters included) in the raw
 // records; field: in = restriction (0 any), out = field found or 0.
 void Search(const std::string& text, uint8_t& field, bool fromTop);

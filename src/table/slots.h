@@ -37,6 +37,8 @@ struct IndexSlots {
   std::function<void()> REINDEX;                     // 16: rebuild every open index
   std::function<void()> CloseIndexes;                // 17: close the current work area's indexes
   std::function<void(bool)> BeginKeyUpdate;          // 18: before a record is written (all: append)
+  std::function<void()> StoreReachedKeys;            // 19: StoreKeys, the record checked against
+                                                     //     the node that reached it
 };
 
 // Services of the memo store for the current work area.

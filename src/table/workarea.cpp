@@ -102,14 +102,15 @@ void InitTable() {
 void OpenDbf(WorkArea& wa) {
   wa.fileName = errors::DefaultExtension(wa.fileName, "DBF");
   const std::string& name = wa.fileName;
-  uint16_t rc = platform::FileOpen(name, wa.file);
+  uint16_t rc = platform::FileOpenRegular(name, wa.file, wa.readOnly);
   if (rc != 0) {
     errors::RaiseError(rc, "Failure to open " + name + " [OpenDbf]");
     return;
   }
   // One writer at a time: two programs writing the same table (and its
-  // indexes and memos) at once would corrupt them.
-  if (platform::FileLock(wa.file, true) != 0 &&
+  // indexes and memos) at once would corrupt them. A reader takes a shared
+  // lock: it waits for no reader, and sees no writer's half-done work.
+  if (platform::FileLock(wa.file, !wa.readOnly) != 0 &&
       !(Settings.WaitForLock && Settings.WaitForLock(wa.file))) {
     platform::FileClose(wa.file);
     errors::RaiseError(5, "Failure to open " + name + " (in use by another Tavo) [OpenDbf]");
@@ -118,7 +119,8 @@ void OpenDbf(WorkArea& wa) {
   uint8_t head[MaxHeaderRead];
   size_t got = 0;
   rc = platform::FileReadAt(wa.file, 0, head, sizeof head, &got);
-  if (rc != 0 && rc != 100) {
+  // A short read is a small file; a failed one says nothing about the file.
+  if (rc != 0 && (rc != 100 || platform::LastReadFailed())) {
     platform::FileClose(wa.file);
     errors::RaiseError(rc, "Error reading " + name);
     return;
@@ -153,6 +155,12 @@ void OpenDbf(WorkArea& wa) {
     ++count, pos += step;
   }
   if (pos >= limit || count == 0 || count > 255) return reject();
+  // The records start where the header says: after the terminator, past at
+  // most padding of zero bytes some writers add. Anything else there would be
+  // read as records (shifted ones), and a write would land on the wrong bytes.
+  if (head[0] != 2)
+    for (size_t i = pos + 1; i < wa.headerLength; ++i)
+      if (head[i] != 0) return reject();
   // Each field must fit in the record after the deletion flag.
   uint32_t running = 1;
   for (size_t i = 0; i < count; ++i) {
@@ -170,6 +178,15 @@ void OpenDbf(WorkArea& wa) {
     running += len;
   }
   if (running > wa.recordLength) return reject();
+  // A record length other than the fields' would move every record after the
+  // first: refused, nothing written.
+  if (head[0] != 2 && running != wa.recordLength) {
+    platform::FileClose(wa.file);
+    errors::RaiseError(216, "Database record length " + std::to_string(wa.recordLength) +
+                                " differs from its fields' " + std::to_string(running) + ": " +
+                                errors::TrimRight(name) + " [OpenDbf]");
+    return;
+  }
 
   // One byte more than a record: an append writes the end-of-file byte with it.
   if (platform::MaxAvail() <= size_t(wa.recordLength) + 1) {
@@ -247,6 +264,12 @@ uint16_t RewriteHeader(WorkArea& wa, const std::string& message) {
   uint16_t rc = StoreHeader(wa);
   if (rc != 0) errors::RaiseError(rc, message);
   return rc;
+}
+
+uint16_t SyncTable() {
+  WorkArea* wa = Current();
+  if (!wa || !platform::FileIsOpen(wa->file)) return 0;
+  return platform::FileSyncData(wa->file);
 }
 
 bool RepairHeader() {
@@ -416,6 +439,7 @@ void Use(const std::string& text, void* buffer, uint16_t size) {
     }
   WorkArea local;
   local.fileName = path;
+  local.readOnly = words.find(" READONLY ") != std::string::npos;
   OpenDbf(local);
   if (errors::ErrorCode != 0) return;
   if (platform::MaxAvail() < sizeof(WorkArea)) {

@@ -49,7 +49,8 @@ struct WorkArea {
   void* buffer = nullptr; // the caller's record buffer
   uint16_t bufferSize = 0;
   bool bufferOwned = false;
-  std::string alias; // at most 10 characters, upper case
+  bool readOnly = false; // opened with the word READONLY: read access, a shared lock
+  std::string alias;     // at most 10 characters, upper case
   // Read-ahead for walks in file order: the bytes of records aheadFirst ..
   // aheadFirst + aheadCount - 1 as they are in the file. Every write this
   // work area makes to its records goes through NoteRecordBytes, so the copy
@@ -76,9 +77,14 @@ extern int CurrentArea;                       // 1..99
 // termination handler that closes every table.
 void InitTable();
 
-// text: the file name, then optional words (ALIAS name). A file name whose
+// text: the file name, then optional words (ALIAS name; READONLY: opened
+// for reading only, under a reader's lock, for commands that only read). A file name whose
 // path holds blanks is given in double quotes.
 void Use(const std::string& text, void* buffer, uint16_t size);
+
+// The current work area's table file on the disk (its records and header):
+// 0 or the I/O result. Nothing open: 0.
+uint16_t SyncTable();
 void Select(uint8_t area);
 void SelectAlias(const std::string& alias);
 void CloseWorkArea();

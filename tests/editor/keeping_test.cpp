@@ -384,3 +384,20 @@ TEST_F(KeepingTest, AFileThatCannotBeSavedAsItIsSaysSoInTheStatusLine) {
 
 } // namespace
 } // namespace edtest
+
+namespace edtest {
+namespace {
+
+TEST_F(KeepingTest, DeletingAllTextStartsANewFileOfItsOwn) {
+  // the old file ended without a line end; the new text is a new file's
+  WriteFile("old.txt", "no end");
+  Ext(kShiftF10);
+  Keys({'y', 'x', Ctrl('K'), 'D'});
+  Keys("new.txt\r");
+  Edit("old.txt");
+  EXPECT_EQ(ReadFile("new.txt"), "x\n");
+  EXPECT_EQ(ReadFile("old.txt"), "no end");
+}
+
+} // namespace
+} // namespace edtest

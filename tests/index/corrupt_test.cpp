@@ -136,3 +136,67 @@ TEST_F(IndexTest, TruncatedFileIsRefused) {
 
 } // namespace
 } // namespace indextest
+
+namespace indextest {
+namespace {
+
+// A node whose record number is not the record its key was made from (0, a
+// record past the table's end, another record): every way of reaching a
+// record through the index checks it and ends in 222 naming the file,
+// never showing the wrong contact or an empty one.
+TEST_F(IndexTest, ARecordReachedThroughTheIndexMustHaveTheNodesKey) {
+  OpenTable();
+  const char* names[] = {"ALPHA", "BRAVO", "CHARLIE", "DELTA", "ECHO", "FOXTROT", "GOLF"};
+  for (const char* n : names) Add(n);
+  Build("N.IND", NameKey);
+  const std::string sound = ReadFile(Path("N.IND"));
+  // Node 1 holds the 4th key, DELTA of record 4.
+  ASSERT_EQ(ndx::GetLong(reinterpret_cast<const uint8_t*>(sound.data()) + 29), 4);
+  for (int32_t bad : {0, 9999, 6}) {
+    SCOPED_TRACE(bad);
+    std::string f = sound;
+    ndx::SetLong(reinterpret_cast<uint8_t*>(f.data()) + 29, bad);
+    WriteFile(Path("N.IND"), f);
+    struct Way {
+      const char* label;
+      std::function<void()> go;
+    } ways[] = {
+        {"FIND", [] { ndx::FIND("DELTA"); }},
+        {"Skip",
+         [] {
+           table::GoTop();
+           for (int i = 0; i < 6 && errors::ErrorCode == 0; ++i) table::Skip(1);
+         }},
+        {"Skip back",
+         [] {
+           table::GoBottom();
+           for (int i = 0; i < 6 && errors::ErrorCode == 0; ++i) table::Skip(-1);
+         }},
+    };
+    for (const Way& w : ways) {
+      SCOPED_TRACE(w.label);
+      Open("N.IND", 1, NameKey);
+      errors::ErrorCode = 0;
+      w.go();
+      EXPECT_EQ(errors::ErrorCode, 222);
+      EXPECT_NE(errors::ErrorMessage.find(Path("N.IND")), std::string::npos)
+          << errors::ErrorMessage;
+      ndx::CloseIndexes(1);
+    }
+  }
+  // The sound index reaches every record by its own key.
+  WriteFile(Path("N.IND"), sound);
+  Open("N.IND", 1, NameKey);
+  for (const char* n : names) {
+    ndx::FIND(n);
+    ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+    EXPECT_EQ(Buf.name.str().substr(0, std::strlen(n)), n);
+  }
+  int steps = 0;
+  for (table::GoTop(); errors::ErrorCode == 0 && !table::dEOF(); table::Skip(1)) ++steps;
+  EXPECT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  EXPECT_EQ(steps, 7);
+}
+
+} // namespace
+} // namespace indextest

@@ -39,6 +39,42 @@ TEST_F(OpenTest, StaleRecordCountIsRefusedAndTheSlotStaysEmpty) {
   EXPECT_EQ(ndx::CurrentOrder(), 1);
 }
 
+// Option words are read only after the file name: a directory whose name
+// holds one is part of the path, and the index built or opened is the one
+// in that directory.
+TEST_F(OpenTest, OptionWordsInsideThePathAreNotOptions) {
+  for (const char* word : {"descending", "NoCache", "SOUNDEX"}) {
+    SCOPED_TRACE(word);
+    const std::string sub = Path(std::string("my ") + word + " log");
+    const std::string other = Path("my log");
+    std::filesystem::create_directory(sub);
+    std::filesystem::create_directory(other);
+    OpenTable();
+    Add("BRAVO", "B");
+    Add("ALPHA", "A");
+    WriteFile(other + "/N.IND", "another log's index");
+    ndx::MakeIndex(NameKey, sub + "/N.IND");
+    ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+    EXPECT_EQ(ReadFile(other + "/N.IND"), "another log's index");
+    ndx::Set_Index_To(sub + "/N.IND NOCACHE", 1, NameKey);
+    ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+    EXPECT_EQ(ndx::IndexFileName(1), sub + "/N.IND");
+    table::GoTop();
+    EXPECT_EQ(table::RecNo(), 2); // ascending: no option was taken from the path
+    ndx::CloseIndexes(1);
+    table::CloseDatabases();
+    std::filesystem::remove(Path("T.DBF"));
+  }
+  // After the name, the words still count, in any case, as whole words.
+  OpenTable();
+  Add("BRAVO", "B");
+  Add("ALPHA", "A");
+  Build("N.IND", NameKey, " descending");
+  Open("N.IND", 1, NameKey, " Descending");
+  table::GoTop();
+  EXPECT_EQ(table::RecNo(), 1);
+}
+
 TEST_F(OpenTest, VersionIsCheckedBeforeTheRecordCount) {
   ThreeRecords();
   Add("DELTA");

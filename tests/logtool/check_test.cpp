@@ -4,6 +4,10 @@
 #include "log/keys.h"
 #include "log/layout.h"
 #include "logtool/check.h"
+#include "memo/memo.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace indextest {
 namespace {
@@ -226,6 +230,82 @@ TEST_F(LogToolTest, ATableThatIsNotALogIsReportedAndNotReindexed) {
     EXPECT_NE(err.find("tavo-log: " + c.want[0] + "\n"), std::string::npos) << err;
     EXPECT_NE(err.find("the indexes were not rebuilt"), std::string::npos) << err;
     EXPECT_EQ(ReadFile(Path("tavo.ind")) + ReadFile(Path("tavc.ind")), before);
+  }
+}
+
+// Any field names will do: a log written with other names (same order, types
+// and widths) is checked and reindexed like one written by create.
+TEST_F(LogToolTest, FieldsWithOtherNamesAreALog) {
+  std::string dbf = ReadFile(Path("TAVO.DBF"));
+  const char* names[] = {"DATUM",  "ZEIT",  "RUF",      "FREQUENZ", "ART",
+                         "NUMMER", "NOTIZ", "GESENDET", "NAME",     "ORT"};
+  for (size_t i = 0; i < 10; ++i) {
+    std::string n(names[i]);
+    n.resize(11, '\0');
+    dbf.replace(32 + 32 * i, 11, n);
+  }
+  WriteFile(Path("TAVO.DBF"), dbf);
+  EXPECT_EQ(logtool::CheckLog(dir.string()), std::vector<std::string>{});
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(logtool::RunReindex), 0);
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out + err, "");
+}
+
+// While a writer has the log open, check ends with 5 as the other commands
+// do, and reads nothing; once it is closed, check runs.
+TEST_F(LogToolTest, CheckWhileAWriterHasTheLogOpenEndsWithFive) {
+  platform::File writer; // another Tavo, holding the writer's lock
+  ASSERT_EQ(platform::FileOpen(Path("TAVO.DBF"), writer), 0);
+  ASSERT_EQ(platform::FileLock(writer, true), 0);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Run(logtool::RunCheck), 5);
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, "");
+  EXPECT_NE(err.find("tavo-log: error 5 ("), std::string::npos) << err;
+  EXPECT_NE(err.find("in use by another Tavo"), std::string::npos) << err;
+  platform::FileClose(writer);
+  EXPECT_EQ(Run(logtool::RunCheck), 0);
+}
+
+// A FIFO in place of any of the log's files is refused at once, never read
+// (a read would wait for a writer for ever; the alarm turns that into a
+// failure).
+TEST_F(LogToolTest, AFifoInPlaceOfALogFileIsRefusedAtOnce) {
+  for (const char* name : {"TAVO.DBF", "TAVO.DBT", "tavo.ind", "tavc.ind"}) {
+    SCOPED_TRACE(name);
+    const std::string saved = ReadFile(Path(name));
+    std::filesystem::remove(Path(name));
+    ASSERT_EQ(mkfifo(Path(name).c_str(), 0644), 0);
+    alarm(60);
+    std::vector<std::string> problems = logtool::CheckLog(dir.string());
+    bool named = false;
+    for (const std::string& p : problems) named = named || p.find(Path(name)) != std::string::npos;
+    EXPECT_TRUE(named) << testing::PrintToString(problems);
+    if (std::string(name) == "TAVO.DBF") {
+      table::Use(Path(name), &rec, sizeof rec);
+      EXPECT_EQ(errors::ErrorCode, 5);
+      EXPECT_NE(errors::ErrorMessage.find(Path(name)), std::string::npos) << errors::ErrorMessage;
+    } else if (name[0] == 't') {
+      OpenLog();
+      ndx::Set_Index_To(Path(name), 1, logbook::NumberKey);
+      EXPECT_EQ(errors::ErrorCode, 5);
+      EXPECT_NE(errors::ErrorMessage.find(Path(name)), std::string::npos) << errors::ErrorMessage;
+      EXPECT_FALSE(ndx::IndexNeedsRebuild(Path(name), table::RecCount()));
+    } else {
+      memo::InitMemo();
+      table::Use(Path("TAVO.DBF"), &rec, sizeof rec);
+      EXPECT_EQ(errors::ErrorCode, 5);
+      EXPECT_NE(errors::ErrorMessage.find(Path(name)), std::string::npos) << errors::ErrorMessage;
+    }
+    alarm(0);
+    table::CloseDatabases();
+    std::filesystem::remove(Path(name));
+    WriteFile(Path(name), saved);
   }
 }
 

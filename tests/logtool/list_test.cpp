@@ -155,6 +155,24 @@ TEST_F(ListTest, ErrorsGiveCodeTextMessageAndStatus) {
   EXPECT_EQ(out, "");
 }
 
+// list only reads: a log the user may only read is listed.
+TEST_F(ListTest, AReadOnlyLogIsListed) {
+  LogBuffer rec;
+  table::Use((dir / "TAVO.DBF").string(), &rec, sizeof rec);
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  table::ClearRecord();
+  rec.call.set("DL1ABC");
+  table::Append();
+  table::CloseDatabases();
+  for (const char* f : {"TAVO.DBF", "TAVO.DBT"})
+    fs::permissions(dir / f,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::string out, err;
+  EXPECT_EQ(List(out, err), 0) << err;
+  EXPECT_NE(out.find("1\t \t"), std::string::npos) << out;
+  EXPECT_NE(out.find("\tDL1ABC"), std::string::npos) << out;
+}
+
 TEST_F(ListTest, CommandLineChoosesTheDirectory) {
   ASSERT_TRUE(fs::exists(Tool)) << Tool << " was not built";
   std::string d = dir.string();

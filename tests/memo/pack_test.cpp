@@ -187,10 +187,12 @@ TEST_F(MemoPack, TemporaryFileNeverFollowsASymbolicLink) {
   AppendNote("a", {"x"});
   WriteAll(Path("victim"), "do not touch");
   std::filesystem::create_symlink(Path("victim"), Path("NOTES.$$$"));
+  // A stale work file is removed, never followed: the link goes, its
+  // target stays as it was, and the pack writes a file of its own.
   memo::PackMemoFile();
-  EXPECT_NE(errors::ErrorCode, 0);
-  EXPECT_EQ(errors::ErrorMessage, "Unable to create temporary file for PackMemoFile");
+  EXPECT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
   EXPECT_EQ(ReadAll(Path("victim")), "do not touch");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Path("NOTES.$$$"))));
   EXPECT_EQ(ReadRecord(1), std::vector<std::string>{"x"});
 }
 

@@ -325,6 +325,54 @@ TEST_F(TableTest, BadFilesAreRejectedWithTheirError) {
   EXPECT_EQ(up.substr(up.size() - tail.size()), tail);
 }
 
+// A header whose lengths disagree with its own descriptors would show shifted
+// records or none, and the next append would write over the log: refused,
+// with the file's name, and nothing written.
+TEST_F(TableTest, HeaderLengthsThatDisagreeWithTheFieldsAreRefused) {
+  LogBuffer rec;
+  const std::string path = OpenLog(rec, "LOG.DBF");
+  for (int i = 0; i < 40; ++i) AppendLog(rec, "K" + std::to_string(i), std::to_string(i));
+  table::CloseDatabases();
+  const std::string sound = ReadFile(path);
+  const int headerLength = uint8_t(sound[8]) | uint8_t(sound[9]) << 8;
+  auto with = [&](size_t at, int value) {
+    std::string f = sound;
+    f[at] = char(value & 0xFF), f[at + 1] = char(value >> 8);
+    return f;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    uint16_t code;
+  };
+  const Case cases[] = {
+      {"record length 65535", with(10, 65535), 216},
+      {"record length one too large", with(10, 77), 216},
+      {"header length 32 too large", with(8, headerLength + 32), 210},
+      {"header length 1 too large", with(8, headerLength + 1), 210},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(path, c.bytes);
+    errors::ErrorCode = 0;
+    table::Use(path, &rec, sizeof rec);
+    EXPECT_EQ(errors::ErrorCode, c.code);
+    EXPECT_NE(errors::ErrorMessage.find("LOG.DBF"), std::string::npos) << errors::ErrorMessage;
+    EXPECT_EQ(table::Current(), nullptr);
+    table::CloseDatabases();
+    EXPECT_EQ(ReadFile(path), c.bytes);
+  }
+  // Zero padding after the terminator, as some writers leave, is no record.
+  std::string padded = sound;
+  padded.insert(size_t(headerLength), 1, '\0');
+  padded[8] = char((headerLength + 1) & 0xFF), padded[9] = char((headerLength + 1) >> 8);
+  WriteFile(path, padded);
+  table::Use(path, &rec, sizeof rec);
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  EXPECT_EQ(table::RecCount(), 40);
+  EXPECT_EQ(rec.call.str().substr(0, 2), "K0");
+}
+
 TEST_F(TableTest, ElevenCharacterNamesKeepTen) {
   WriteFile(Path("N.DBF"), Header3({{"ABCDEFGHIJK", 'C', 4}}));
   table::Use(Path("N.DBF"), nullptr, 0);
