@@ -96,8 +96,15 @@ struct Keys {
 
 std::vector<std::string> Check(const std::string& path, int keyLength, const Keys* keys) {
   std::vector<std::string> out;
+  ProblemCounts counts;
+  struct Tail {
+    ProblemCounts& c;
+    std::vector<std::string>& out;
+    ~Tail() { AppendProblemCounts(c, out); }
+  } tail{counts, out};
   std::function<void(const std::string&)> problem = [&](const std::string& s) {
-    out.push_back(path + ": " + s);
+    std::string line = path + ": " + s;
+    if (KeepProblem(counts, line)) out.push_back(std::move(line));
   };
   if (IndexNeedsRebuild(path))
     problem("an update was not finished (the file is marked as being changed)");
@@ -264,9 +271,11 @@ std::vector<std::string> Check(const std::string& path, int keyLength, const Key
                     " outside the table");
           } else if (keys) {
             if (held[size_t(r)]) {
-              again.push_back({r, v.n, out.size()});
-              firstHolder[r] = 0;
-              out.emplace_back();
+              if (KeepProblem(counts, path + ": record 0 has nodes 0 and 0")) {
+                again.push_back({r, v.n, out.size()});
+                firstHolder[r] = 0;
+                out.emplace_back();
+              }
             } else {
               held[size_t(r)] = true;
             }
@@ -325,6 +334,29 @@ std::vector<std::string> Check(const std::string& path, int keyLength, const Key
 }
 
 } // namespace
+
+static std::string KindOf(const std::string& line) {
+  std::string k;
+  for (char c : line)
+    if (c < '0' || c > '9')
+      k += c;
+    else if (k.empty() || k.back() != '#')
+      k += '#';
+  return k;
+}
+
+bool KeepProblem(ProblemCounts& c, const std::string& line) {
+  auto& [n, first] = c.kinds[KindOf(line)];
+  if (n == 0) first = line;
+  return ++n <= ProblemsPerKind;
+}
+
+void AppendProblemCounts(const ProblemCounts& c, std::vector<std::string>& out) {
+  for (const auto& [kind, entry] : c.kinds)
+    if (entry.first > ProblemsPerKind)
+      out.push_back(std::to_string(entry.first - ProblemsPerKind) +
+                    " more problems like: " + entry.second);
+}
 
 std::vector<std::string> CheckIndexFile(const std::string& path, int keyLength,
                                         const std::vector<std::string>& keys) {

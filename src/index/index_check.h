@@ -2,10 +2,23 @@
 // the checks of the log tool and of the engine's own tests.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace ndx {
+
+// Problems are reported at most ProblemsPerKind of each kind (a kind: the
+// line with its numbers left out); the rest of a kind are only counted, so
+// that a badly damaged log costs bounded memory and output.
+constexpr size_t ProblemsPerKind = 100;
+struct ProblemCounts {
+  std::map<std::string, std::pair<size_t, std::string>> kinds; // kind: count, first line
+};
+// Whether `line` is to be kept (counted either way).
+bool KeepProblem(ProblemCounts& c, const std::string& line);
+// One line per kind over the limit: how many more there were.
+void AppendProblemCounts(const ProblemCounts& c, std::vector<std::string>& out);
 
 // `keys[r - 1]` is the key (already transformed) that record r must have.
 // Returns one line per problem; empty when the file is sound.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "index/index_check.h"
 #include "logtool/common.h"
 #include "platform/files.h"
 
@@ -33,6 +34,7 @@ struct MemoCheck {
   std::string readError;
   std::vector<std::string> problems;
   std::vector<std::pair<uint64_t, int32_t>> unended; // block, record
+  ndx::ProblemCounts counts;                         // at most 100 of each kind are kept
 };
 void MemoCheckBegin(MemoCheck& m, const std::string& path);
 void MemoCheckRef(MemoCheck& m, int32_t record, const char* field, size_t length);

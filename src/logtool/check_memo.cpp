@@ -84,7 +84,10 @@ void MemoCheckRef(MemoCheck& m, int32_t record, const char* field, size_t length
   if (b == e) return; // no memo
   while (field[e - 1] == ' ') --e;
   const std::string t(field + b, e - b);
-  auto problem = [&](const std::string& s) { m.problems.push_back(m.path + ": " + s); };
+  auto problem = [&](const std::string& s) {
+    std::string line = m.path + ": " + s;
+    if (ndx::KeepProblem(m.counts, line)) m.problems.push_back(std::move(line));
+  };
   const std::string rec = "record " + std::to_string(record);
   bool negative = t[0] == '-';
   std::string digits = t[0] != '-' && t[0] != '+' ? t : t.substr(1);
@@ -104,7 +107,10 @@ void MemoCheckRef(MemoCheck& m, int32_t record, const char* field, size_t length
     return;
   }
   if (!m.scanned) FindLastEnd(m);
-  if (m.readError.empty() && !(m.haveEnd && block * Block <= m.lastEnd))
+  if (m.readError.empty() && !(m.haveEnd && block * Block <= m.lastEnd) &&
+      ndx::KeepProblem(m.counts, m.path + ": record " + std::to_string(record) +
+                                     " refers to memo block " + std::to_string(block) +
+                                     ", whose text has no end mark before the end of the file"))
     m.unended.push_back({block, record});
 }
 
@@ -117,6 +123,7 @@ void MemoCheckEnd(MemoCheck& m, std::vector<std::string>& problems) {
     problems.push_back(m.path + ": record " + std::to_string(record) + " refers to memo block " +
                        std::to_string(block) +
                        ", whose text has no end mark before the end of the file");
+  ndx::AppendProblemCounts(m.counts, problems);
 }
 
 } // namespace logtool

@@ -233,6 +233,34 @@ TEST_F(LogToolTest, ATableThatIsNotALogIsReportedAndNotReindexed) {
   }
 }
 
+// However badly a log is damaged, check reports at most 100 problems of
+// each kind and counts the rest in one line.
+TEST_F(LogToolTest, AtMostAHundredProblemsOfAKind) {
+  OpenLog();
+  for (int i = 0; i < 247; ++i) AddContact("k" + std::to_string(i), std::to_string(1000 + i));
+  ndx::MakeIndex(logbook::NumberKey, Path("tavo.ind"));
+  ndx::MakeIndex(logbook::CallKey, Path("tavc.ind"));
+  // Every number changed behind the indexes' back.
+  for (int32_t r = 1; r <= table::RecCount(); ++r) {
+    table::Go(r);
+    rec.number.set(std::to_string(5000 + r));
+    table::Replace();
+  }
+  table::CloseDatabases();
+  std::vector<std::string> problems = logtool::CheckLog(dir.string());
+  size_t ofKind = 0;
+  std::string counted;
+  for (const std::string& p : problems) {
+    if (p.rfind("150 more problems like: ", 0) == 0)
+      counted = p;
+    else if (p.find("holds a key that record") != std::string::npos)
+      ++ofKind;
+  }
+  EXPECT_EQ(ofKind, 100u);
+  EXPECT_NE(counted.find("tavo.ind: node "), std::string::npos) << testing::PrintToString(problems);
+  EXPECT_LT(problems.size(), 110u);
+}
+
 // Any field names will do: a log written with other names (same order, types
 // and widths) is checked and reindexed like one written by create.
 TEST_F(LogToolTest, FieldsWithOtherNamesAreALog) {
