@@ -183,6 +183,23 @@ void BM_EnterFormRoundTrip1M(benchmark::State& state) {
 }
 BENCHMARK(BM_EnterFormRoundTrip1M)->Unit(benchmark::kMicrosecond);
 
+// Enter # that adds: the form, Esc, then A: the contact is appended with its
+// keys and the table, the memo file and the indexes reach the disk before
+// the form closes (the cost per contact an operator waits for).
+void BM_EnterFormAdd1M(benchmark::State& state) {
+  OpenFor(Log1M());
+  const int32_t before = table::RecCount();
+  for (auto _ : state) {
+    platform::ScriptKeys("\x1b"
+                         "a");
+    app::EnterContacts();
+  }
+  if (table::RecCount() != before + int32_t(state.iterations()))
+    state.SkipWithError("a contact was not added");
+  Close();
+}
+BENCHMARK(BM_EnterFormAdd1M)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
 // Find-number: a number typed, FIND, the found form drawn, then Esc.
 void BM_FindNumberRoundTrip1M(benchmark::State& state) {
   OpenFor(Log1M());
