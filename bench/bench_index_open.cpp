@@ -115,6 +115,13 @@ int main(int argc, char** argv) {
   WriteLog(work / "empty", 0);
   WriteLog(work / "large", n);
 
+  // The open must use the indexes as they are: a rebuild would be timed
+  // instead of the open.
+  auto stamp = [&](const char* name) {
+    return fs::last_write_time(work / "large" / name).time_since_epoch().count();
+  };
+  const auto numberBefore = stamp("tavo.ind"), callBefore = stamp("tavc.ind");
+
   std::vector<Opened> empty, large;
   for (int run = 0; run < 5; ++run) {
     empty.push_back(OpenOnce(tavo, work / "empty", work));
@@ -129,5 +136,10 @@ int main(int argc, char** argv) {
   };
   row(0, empty);
   row(n, large);
+  benchopt::Check(stamp("tavo.ind") == numberBefore && stamp("tavc.ind") == callBefore,
+                  "the large log's indexes were opened, not rebuilt");
+  bool measured = true;
+  for (const Opened& o : large) measured = measured && o.rssKiB > 0 && o.peakKiB >= o.rssKiB;
+  benchopt::Check(measured, "every open's resident size was read at its menu");
   fs::remove_all(work);
 }

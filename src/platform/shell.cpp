@@ -946,7 +946,12 @@ void ShellToDisplay(const Shell& sh) {
       VTermScreenCell cell;
       if (scr && r < sh.rows && c < sh.cols && vterm_screen_get_cell(scr, VTermPos{r, c}, &cell)) {
         uint32_t u = cell.chars[0];
-        if (u >= 0x20) {
+        // a wide glyph has no place in display memory: both its halves are
+        // blanks there, and a pop-up that cuts it shows blanks; the repaint
+        // brings it back whole
+        if (cell.width == 2 || u == 0xFFFFFFFFu) {
+          ch = ' ';
+        } else if (u >= 0x20) {
           uint8_t b = Cp437FromUnicode(char32_t(u));
           ch = b >= 0x20 && b != 0x7F ? b : (u < 0x80 ? uint8_t(u) : uint8_t('?'));
         } else if (u == 0x7F) {

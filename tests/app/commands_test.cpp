@@ -80,7 +80,10 @@ protected:
     app::OpenLog();
     platform::ClearPrintedBytes();
   }
-  void TearDown() override { table::CloseDatabases(); }
+  void TearDown() override {
+    table::CloseDatabases();
+    errors::HaltOnError = true; // as the other tests of this program expect
+  }
 
   void Enter(const Contact& c, char answer = 'A') {
     platform::ScriptKeys(EntryKeys(c, answer));

@@ -268,3 +268,17 @@ TEST(ShellProcess, AShellThatCannotRunSaysWhy) {
   EXPECT_FALSE(ShellStart(sh, "/dev/null", 80, 25));
   EXPECT_NE(ShellStartFailure.find("/dev/null: Permission denied"), std::string::npos);
 }
+
+TEST(ShellModel, WideGlyphsAreBlanksInDisplayMemoryAndComeBackWhole) {
+  StartHeadless();
+  Shell sh;
+  ShellModelFeed(sh, "a\xe4\xb8\x80"
+                     "b\x1b[31m\xe4\xb8\x80\x1b[0m");
+  ShellToDisplay(sh);
+  EXPECT_EQ(RowText(0).substr(0, 6), "a  b  ");
+  EXPECT_EQ(AttrAt(4, 0), 0x04); // the colour stays
+  EXPECT_NE(ShellRepaint(sh).find("a\xe4\xb8\x80"
+                                  "b"),
+            std::string::npos);
+  ShellClose(sh);
+}
