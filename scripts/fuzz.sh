@@ -40,10 +40,10 @@ for t in "${targets[@]}"; do
   # One line per target: executions, coverage (edges) and features from
   # the last status line, the corpus, and any figure the target prints.
   last=$({ grep -E '^#[0-9]+[[:space:]]+(DONE|pulse|NEW|REDUCE|INITED)' "$log" || true; } | tail -n 1)
-  execs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}')
+  execs=$({ grep -E '^stat::number_of_executed_units' "$log" || true; } | awk '{print $2}')
   cov=$(echo "$last" | sed -nE 's/.* cov: ([0-9]+).*/\1/p')
   ft=$(echo "$last" | sed -nE 's/.* ft: ([0-9]+).*/\1/p')
-  own=$(grep -E "^$name: " "$log" | sed "s/^$name: //" | tr '\n' ';' | sed 's/;$//')
+  own=$({ grep -E "^$name: " "$log" || true; } | sed "s/^$name: //" | tr '\n' ';' | sed 's/;$//')
   echo "fuzz: $name: ${execs:-?} executions, coverage ${cov:-?} edges, ${ft:-?} features," \
     "corpus $(ls "$corpus" | wc -l) inputs${own:+, $own}"
   # The memo target must reach the memo blocks, not only the header.
