@@ -14,7 +14,7 @@ struct FormValues {
   uint8_t subd = 0;
   int32_t info = 0;
 };
-FormValues F;
+FormValues Form;
 
 constexpr int kLabelCol = 50;
 
@@ -31,46 +31,46 @@ void CopyStationCall() {
 }
 
 void EntryForm() {
-  F.call = logbook::LogRecord.call.str();
-  F.date = logbook::LogRecord.date.str();
-  F.time = logbook::LogRecord.time.str();
-  F.freq = logbook::LogRecord.freq.str();
-  F.mode = logbook::LogRecord.mode.str();
-  F.number = logbook::LogRecord.number.str();
-  F.name = logbook::LogRecord.name.str();
-  F.qth = logbook::LogRecord.qth.str();
-  F.subd = logbook::LogRecord.subd.value;
-  F.info = logbook::LogRecord.info.get();
+  Form.call = logbook::LogRecord.call.str();
+  Form.date = logbook::LogRecord.date.str();
+  Form.time = logbook::LogRecord.time.str();
+  Form.freq = logbook::LogRecord.freq.str();
+  Form.mode = logbook::LogRecord.mode.str();
+  Form.number = logbook::LogRecord.number.str();
+  Form.name = logbook::LogRecord.name.str();
+  Form.qth = logbook::LogRecord.qth.str();
+  Form.subd = logbook::LogRecord.subd.value;
+  Form.info = logbook::LogRecord.info.get();
 
-  Text(4, "Call: ", F.call, 11);
+  Text(4, "Call: ", Form.call, 11);
   forms::PICTURE("@!");
   forms::SetGetValid(CopyStationCall);
-  Text(5, "Date: ", F.date, 10);
+  Text(5, "Date: ", Form.date, 10);
   forms::PICTURE("@!");
   forms::SetGetDateCheck();
-  Text(6, "Time: ", F.time, 5);
+  Text(6, "Time: ", Form.time, 5);
   forms::PICTURE("@!");
-  Text(7, "Freq: ", F.freq, 6);
-  Text(8, "Mode: ", F.mode, 3);
-  Text(9, "Tavo: ", F.number, 6);
-  Text(10, "Name: ", F.name, 10);
-  Text(11, " QTH: ", F.qth, 15);
-  forms::SayGet(kLabelCol, 12, "Subd: ", forms::LogicalVar{&F.subd}, 1, 0);
-  forms::SayGet(kLabelCol, 13, "Info: ", forms::MemoVar{&F.info}, 0, 0);
+  Text(7, "Freq: ", Form.freq, 6);
+  Text(8, "Mode: ", Form.mode, 3);
+  Text(9, "Tavo: ", Form.number, 6);
+  Text(10, "Name: ", Form.name, 10);
+  Text(11, " QTH: ", Form.qth, 15);
+  forms::SayGet(kLabelCol, 12, "Subd: ", forms::LogicalVar{&Form.subd}, 1, 0);
+  forms::SayGet(kLabelCol, 13, "Info: ", forms::MemoVar{&Form.info}, 0, 0);
   forms::PICTURE("NOSTATUS NORESIZE");
 }
 
 void StoreEntryForm() {
-  logbook::LogRecord.call.set(F.call);
-  logbook::LogRecord.date.set(F.date);
-  logbook::LogRecord.time.set(F.time);
-  logbook::LogRecord.freq.set(F.freq);
-  logbook::LogRecord.mode.set(F.mode);
-  logbook::LogRecord.number.set(F.number);
-  logbook::LogRecord.name.set(F.name);
-  logbook::LogRecord.qth.set(F.qth);
-  logbook::LogRecord.subd.set(F.subd != 0);
-  logbook::LogRecord.info.set(F.info);
+  logbook::LogRecord.call.set(Form.call);
+  logbook::LogRecord.date.set(Form.date);
+  logbook::LogRecord.time.set(Form.time);
+  logbook::LogRecord.freq.set(Form.freq);
+  logbook::LogRecord.mode.set(Form.mode);
+  logbook::LogRecord.number.set(Form.number);
+  logbook::LogRecord.name.set(Form.name);
+  logbook::LogRecord.qth.set(Form.qth);
+  logbook::LogRecord.subd.set(Form.subd != 0);
+  logbook::LogRecord.info.set(Form.info);
 }
 
 } // namespace app

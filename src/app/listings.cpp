@@ -22,11 +22,6 @@ const char* const kSubmitHeader = "10-10#   Call      Date    Time  Freq Mode   
 const char* const kPrintHeader =
     "10-10#   Call      Date    Time  Freq Mode     Name       QTH          Sub";
 
-std::string RightAligned(long n, size_t width) {
-  std::string s = std::to_string(n);
-  return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
-}
-
 // A field of the buffer at its full stored width, blank-padded.
 template <unsigned N> std::string Full(const table::Counted<N>& c) {
   std::string s = c.str();
@@ -50,7 +45,7 @@ bool AskCallsign(std::string& call) {
 void PageHead(const std::string& call, int page, const char* header) {
   print::AtPrint(3, 1,
                  " Ten-10 number submission for " + screen::TrimRight(screen::TrimLeft(call)));
-  print::AtPrint(68, 1, "page: " + RightAligned(page, 4));
+  print::AtPrint(68, 1, "page: " + screen::RightAligned(page, 4));
   print::AtPrint(3, 4, header);
   print::AtPrint(3, 5, std::string(73, '_'));
 }
@@ -145,7 +140,7 @@ void SubmitList() {
 
   print::AtPrint(10, 7, std::string(42, '-'));
   print::AtPrint(10, 8, " Callsign: " + call);
-  print::AtPrint(10, 10, " Number of new numbers submitted: " + RightAligned(count, 6));
+  print::AtPrint(10, 10, " Number of new numbers submitted: " + screen::RightAligned(count, 6));
   print::AtPrint(10, 12, " Date of submission: " + errors::TodayText());
   print::AtPrint(10, 13, std::string(42, '-'));
   print::EJECT();

@@ -10,6 +10,7 @@
 #include "platform/shell.h"
 #include "resident/install.h"
 #include "resident/kernel.h"
+#include "resident/popup.h"
 #include "screen/colors.h"
 #include "screen/strings.h"
 #include "screen/windows.h"

@@ -56,7 +56,7 @@ void MainMenu() {
 
     if (choice == kChoiceExit) break;
     // 0 after Esc: the menu is drawn again.
-    if (choice >= 1 && choice < kChoiceExit && MenuCommands[choice - 1]) MenuCommands[choice - 1]();
+    if (choice >= 1 && choice < kChoiceExit) MenuCommands[choice - 1]();
   }
 
   screen::PopWindow();

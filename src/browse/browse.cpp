@@ -17,28 +17,28 @@
 namespace browse {
 
 void SetUpView() {
-  Opt = Options{};
+  Options = BrowseOptions{};
   ResetGeometry();
-  G.hasIndex = !ndx::IndexFileName(1).empty();
-  for (int c = 1; c <= kMaxColumns; ++c) G.columns[c] = BrowseColumn{uint8_t(c), 1, 0, 0};
-  G.RowRecords.fill(0);
-  G.columnCount = 0;
-  G.FirstScrolled = 1;
+  Grid.hasIndex = !ndx::IndexFileName(1).empty();
+  for (int c = 1; c <= kMaxColumns; ++c) Grid.columns[c] = BrowseColumn{uint8_t(c), 1, 0, 0};
+  Grid.RowRecords.fill(0);
+  Grid.columnCount = 0;
+  Grid.FirstScrolled = 1;
 
   ReadOptions();
-  G.frameMarked = true;
+  Grid.frameMarked = true;
   const uint8_t clear = screen::ClearBoxInterior;
   screen::ClearBoxInterior = 1;
   screen::DrawBox(0, 0, screen::ViewRows() - 1, 79, 0, "");
   screen::ClearBoxInterior = clear;
-  if (G.columnCount == 0) G.columnCount = table::FieldCount();
+  if (Grid.columnCount == 0) Grid.columnCount = table::FieldCount();
   LayOutColumns();
   platform::ConsoleWindow(1, 1, platform::kColumns, screen::ViewRows());
-  if (!Opt.firstFieldSet) {
-    G.CurrentColumn = 1;
-    G.FirstScrolled = int16_t(G.LockCount + 1);
+  if (!Options.firstFieldSet) {
+    Grid.CurrentColumn = 1;
+    Grid.FirstScrolled = int16_t(Grid.LockCount + 1);
   } else {
-    G.CurrentColumn = G.FirstScrolled;
+    Grid.CurrentColumn = Grid.FirstScrolled;
   }
   DrawPage();
   ShowCursorCell();
@@ -47,9 +47,9 @@ void SetUpView() {
 
 void Browse(const std::string& options) {
   if (table::CurrentDbfName().empty() || table::RecCount() == 0 || table::dEOF()) return;
-  G.optionText = options.substr(0, 255);
+  Grid.optionText = options.substr(0, 255);
 
-  screen::GetColors(G.fg, G.bg, G.enhFg, G.enhBg);
+  screen::GetColors(Grid.fg, Grid.bg, Grid.enhFg, Grid.enhBg);
   const uint8_t rowColMode = screen::RowColMode;
   screen::RowColMode = 1;
   const bool escape = forms::EscapeEnabled;
@@ -61,7 +61,7 @@ void Browse(const std::string& options) {
   int winLeft, winTop, winRight, winBottom;
   platform::GetConsoleWindow(winLeft, winTop, winRight, winBottom);
 
-  G.LockCount = 0;
+  Grid.LockCount = 0;
   FreeHeadings();
   try {
     SetUpView();

@@ -22,8 +22,8 @@
 namespace browse {
 
 void OpenMessageRow() {
-  screen::PushWindow(1, Geo.messageRow + 1, 80, Geo.messageRow + 1);
-  screen::WriteAt(Geo.messageRow, Geo.left, screen::Spaces(Geo.width));
+  screen::PushWindow(1, Geometry.messageRow + 1, 80, Geometry.messageRow + 1);
+  screen::WriteAt(Geometry.messageRow, Geometry.left, screen::Spaces(Geometry.width));
 }
 
 void CloseMessageRow() { screen::PopWindow(); }
@@ -34,11 +34,11 @@ void DiscardKeys() {
 
 void NotPermitted(const std::string& title) {
   DiscardKeys();
-  if (Opt.noPrompt) return;
+  if (Options.noPrompt) return;
   OpenMessageRow();
-  screen::WriteAt(Geo.messageRow, Geo.left,
-                  (title + " not permitted. Press any key...").substr(0, size_t(Geo.width)));
-  screen::ColorArea(Geo.messageRow, Geo.left, Geo.width, 14, 0);
+  screen::WriteAt(Geometry.messageRow, Geometry.left,
+                  (title + " not permitted. Press any key...").substr(0, size_t(Geometry.width)));
+  screen::ColorArea(Geometry.messageRow, Geometry.left, Geometry.width, 14, 0);
   screen::PauseKey("");
   CloseMessageRow();
 }
@@ -73,27 +73,27 @@ bool MovedInKeyOrder(int32_t before) {
 } // namespace
 
 void Edit(bool withF2) {
-  if (Opt.noModify) {
+  if (Options.noModify) {
     NotPermitted("Editing Records");
     return;
   }
-  const BrowseColumn& col = G.columns[G.CurrentColumn];
+  const BrowseColumn& col = Grid.columns[Grid.CurrentColumn];
   if (!col.editable) {
     NotPermitted("Editing this field");
     return;
   }
-  if (Opt.freezeField != 0 && col.field != Opt.freezeField) {
+  if (Options.freezeField != 0 && col.field != Options.freezeField) {
     DiscardKeys();
     return;
   }
   const uint8_t field = col.field;
 
   std::string oldKey;
-  int32_t anchor = G.RowRecords[0], predecessor = 0;
+  int32_t anchor = Grid.RowRecords[0], predecessor = 0;
   const int32_t edited = table::RecNo();
-  if (G.hasIndex) {
+  if (Grid.hasIndex) {
     oldKey = CurrentKey();
-    if (edited == anchor && G.RowRecords[1] != 0) anchor = G.RowRecords[1];
+    if (edited == anchor && Grid.RowRecords[1] != 0) anchor = Grid.RowRecords[1];
     table::Skip(-1);
     if (!table::dBOF()) {
       predecessor = table::RecNo();
@@ -104,9 +104,9 @@ void Edit(bool withF2) {
   }
 
   const std::string text = table::FieldText(field);
-  const int row = Geo.firstDataRow + RowOffset();
-  const int pos = ColumnPos(G.CurrentColumn);
-  const int width = DisplayWidth(G.CurrentColumn);
+  const int row = Geometry.firstDataRow + RowOffset();
+  const int pos = ColumnPos(Grid.CurrentColumn);
+  const int width = DisplayWidth(Grid.CurrentColumn);
   const char type = table::FieldType(field);
   const uint8_t decimals = table::FieldDec(field);
 
@@ -153,7 +153,7 @@ void Edit(bool withF2) {
   }
 
   if (type == 'C' && str.size() < text.size()) str += text.substr(str.size());
-  if (table::Deleted()) screen::ColorArea(row, pos, width, Col.deletedFg, Col.deletedBg);
+  if (table::Deleted()) screen::ColorArea(row, pos, width, Colours.deletedFg, Colours.deletedBg);
 
   if (stored) {
     switch (type) {
@@ -178,8 +178,8 @@ void Edit(bool withF2) {
   // The cell shows the stored value in the grid's own form.
   DrawRow();
 
-  if (G.hasIndex && CurrentKey() != oldKey && MovedInKeyOrder(predecessor)) {
-    if (!Opt.noFollow) {
+  if (Grid.hasIndex && CurrentKey() != oldKey && MovedInKeyOrder(predecessor)) {
+    if (!Options.noFollow) {
       const int n = RowOffset();
       int steps = 0;
       for (int i = 0; i < n; ++i) {
@@ -190,7 +190,7 @@ void Edit(bool withF2) {
       }
       DrawPage();
       table::Go(edited);
-      G.CurrentOrdinal += steps;
+      Grid.CurrentOrdinal += steps;
     } else {
       table::Go(anchor);
       DrawPage();
@@ -221,16 +221,16 @@ void Edit(bool withF2) {
 }
 
 void AppendRecord() {
-  if (Opt.noAppend || Opt.noModify) {
+  if (Options.noAppend || Options.noModify) {
     NotPermitted("Appending Records");
     return;
   }
   uint8_t answer = 0;
-  if (!Opt.noPrompt) {
+  if (!Options.noPrompt) {
     screen::SetColors(14, 0, 0, 7);
     OpenMessageRow();
-    forms::SayGet(Geo.messageRow, Geo.left,
-                  std::string("Proceed to append record? ").substr(0, size_t(Geo.width - 1)),
+    forms::SayGet(Geometry.messageRow, Geometry.left,
+                  std::string("Proceed to append record? ").substr(0, size_t(Geometry.width - 1)),
                   forms::LogicalVar{&answer}, 1);
     forms::ReadGets();
     CloseMessageRow();
@@ -241,18 +241,18 @@ void AppendRecord() {
   if (!answer) return;
   table::ClearRecord();
   table::Append();
-  G.FirstScrolled = int16_t(G.LockCount + 1);
-  G.CurrentColumn = 1;
-  G.frameMarked = true;
-  if (!G.hasIndex) {
-    table::Skip(1 - Geo.dataRows);
+  Grid.FirstScrolled = int16_t(Grid.LockCount + 1);
+  Grid.CurrentColumn = 1;
+  Grid.frameMarked = true;
+  if (!Grid.hasIndex) {
+    table::Skip(1 - Geometry.dataRows);
     DrawPage();
     while (!table::dEOF()) {
       table::Skip(1);
-      ++G.CurrentOrdinal;
+      ++Grid.CurrentOrdinal;
     }
     table::Skip(-1);
-    --G.CurrentOrdinal;
+    --Grid.CurrentOrdinal;
   } else {
     DrawPage();
   }
@@ -266,7 +266,7 @@ void AppendRecord() {
 
 void DeleteOrRecall() {
   const bool marked = table::Deleted();
-  if (Opt.noDelete || Opt.noModify) {
+  if (Options.noDelete || Options.noModify) {
     NotPermitted(marked ? "Recalling Records" : "Deleting Records");
     return;
   }
@@ -279,18 +279,18 @@ void DeleteOrRecall() {
 }
 
 void PackTable() {
-  if (Opt.noPack || Opt.noModify) {
+  if (Options.noPack || Options.noModify) {
     NotPermitted("Packing");
     return;
   }
   uint8_t answer = 1;
-  if (!Opt.noPrompt) {
+  if (!Options.noPrompt) {
     answer = 0;
     screen::SetColors(14, 0, 0, 7);
     OpenMessageRow();
-    forms::SayGet(Geo.messageRow, Geo.left,
+    forms::SayGet(Geometry.messageRow, Geometry.left,
                   std::string("Confirm remove all records marked for deletion? (Pack) ")
-                      .substr(0, size_t(Geo.width - 1)),
+                      .substr(0, size_t(Geometry.width - 1)),
                   forms::LogicalVar{&answer}, 1);
     forms::ReadGets();
     UseCallerColours();
@@ -298,8 +298,8 @@ void PackTable() {
   }
   if (answer) {
     OpenMessageRow();
-    screen::WriteAt(Geo.messageRow, Geo.left,
-                    std::string("Packing...").substr(0, size_t(Geo.width)));
+    screen::WriteAt(Geometry.messageRow, Geometry.left,
+                    std::string("Packing...").substr(0, size_t(Geometry.width)));
     // Shown now, not at the next key wait: the pack may take a while.
     platform::FlushScreen();
     static uint64_t shownMs;
@@ -308,7 +308,7 @@ void PackTable() {
       if (platform::MonotonicMs() - shownMs < 100) return;
       shownMs = platform::MonotonicMs();
       std::string text = "Packing... " + std::to_string(done) + " of " + std::to_string(all);
-      screen::WriteAt(Geo.messageRow, Geo.left, text.substr(0, size_t(Geo.width)));
+      screen::WriteAt(Geometry.messageRow, Geometry.left, text.substr(0, size_t(Geometry.width)));
       platform::FlushScreen();
     };
     table::Pack();

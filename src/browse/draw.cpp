@@ -38,26 +38,26 @@ std::string KeyHelpText() {
   }
   quit += "=Quit  ";
   std::string t;
-  if (!Opt.noDelete && !Opt.noModify) t += "^U=Delete  ";
+  if (!Options.noDelete && !Options.noModify) t += "^U=Delete  ";
   t += quit;
-  if (!Opt.noModify) t += "F2=Edit  ";
-  if (!Opt.noAppend && !Opt.noModify) t += "F3=Append  ";
-  if (!Opt.noPack && !Opt.noModify) t += "F4=Pack  ";
+  if (!Options.noModify) t += "F2=Edit  ";
+  if (!Options.noAppend && !Options.noModify) t += "F3=Append  ";
+  if (!Options.noPack && !Options.noModify) t += "F4=Pack  ";
   t += "F5=GoTo  ";
-  if (G.hasIndex) t += "F6=Find  ";
-  if (Opt.command) t += "F7=Command  ";
-  return t.substr(0, size_t(Geo.width));
+  if (Grid.hasIndex) t += "F6=Find  ";
+  if (Options.command) t += "F7=Command  ";
+  return t.substr(0, size_t(Geometry.width));
 }
 
 bool ShownColumn(int c) {
-  return (c >= 1 && c <= G.LockCount) || (c >= G.FirstScrolled && c <= G.LastShown);
+  return (c >= 1 && c <= Grid.LockCount) || (c >= Grid.FirstScrolled && c <= Grid.LastShown);
 }
 
 } // namespace
 
-void UseCallerColours() { screen::SetColors(G.fg, G.bg, G.enhFg, G.enhBg); }
+void UseCallerColours() { screen::SetColors(Grid.fg, Grid.bg, Grid.enhFg, Grid.enhBg); }
 
-int RowOffset() { return int(G.CurrentOrdinal - G.TopOrdinal); }
+int RowOffset() { return int(Grid.CurrentOrdinal - Grid.TopOrdinal); }
 
 std::string CurrentKey() {
   ndx::KeyMaker km = ndx::IndexKeyMaker(1);
@@ -66,39 +66,43 @@ std::string CurrentKey() {
 }
 
 void DrawFrame() {
-  if (!Opt.noMenu) {
-    screen::WriteAt(Geo.keyHelpRow, Geo.left, KeyHelpText());
-    screen::ColorArea(Geo.keyHelpRow, Geo.left, Geo.width, Col.barFg, Col.barBg);
+  if (!Options.noMenu) {
+    screen::WriteAt(Geometry.keyHelpRow, Geometry.left, KeyHelpText());
+    screen::ColorArea(Geometry.keyHelpRow, Geometry.left, Geometry.width, Colours.barFg,
+                      Colours.barBg);
   }
 
-  screen::WriteAt(Geo.headingRow, Geo.left, std::string(size_t(Geo.width), kHorizontal));
-  G.LastShown = G.columnCount;
+  screen::WriteAt(Geometry.headingRow, Geometry.left,
+                  std::string(size_t(Geometry.width), kHorizontal));
+  Grid.LastShown = Grid.columnCount;
   bool stopped = false;
-  for (int c = 1; c <= G.LockCount; ++c) {
-    const BrowseColumn& col = G.columns[c];
-    if (col.left + col.width > Geo.right) {
-      G.LastShown = int16_t(c - 1);
+  for (int c = 1; c <= Grid.LockCount; ++c) {
+    const BrowseColumn& col = Grid.columns[c];
+    if (col.left + col.width > Geometry.right) {
+      Grid.LastShown = int16_t(c - 1);
       stopped = true;
       break;
     }
-    screen::WriteAt(Geo.headingRow, col.left, HeadingOf(c).substr(0, col.width));
+    screen::WriteAt(Geometry.headingRow, col.left, HeadingOf(c).substr(0, col.width));
   }
   if (!stopped) {
     const int offset = ScrollOffset();
-    for (int c = G.FirstScrolled; c <= G.columnCount; ++c) {
-      const BrowseColumn& col = G.columns[c];
-      if (col.left - offset + col.width - 1 <= Geo.right) {
-        screen::WriteAt(Geo.headingRow, col.left - offset, HeadingOf(c).substr(0, col.width));
+    for (int c = Grid.FirstScrolled; c <= Grid.columnCount; ++c) {
+      const BrowseColumn& col = Grid.columns[c];
+      if (col.left - offset + col.width - 1 <= Geometry.right) {
+        screen::WriteAt(Geometry.headingRow, col.left - offset, HeadingOf(c).substr(0, col.width));
       } else {
-        G.LastShown = int16_t(c - 1);
+        Grid.LastShown = int16_t(c - 1);
         break;
       }
     }
   }
-  if (G.CurrentColumn > G.LastShown) G.CurrentColumn = std::max<int16_t>(G.LastShown, 1);
-  screen::ColorArea(Geo.headingRow, Geo.left, Geo.width, Col.barFg, Col.barBg);
+  if (Grid.CurrentColumn > Grid.LastShown)
+    Grid.CurrentColumn = std::max<int16_t>(Grid.LastShown, 1);
+  screen::ColorArea(Geometry.headingRow, Geometry.left, Geometry.width, Colours.barFg,
+                    Colours.barBg);
 
-  if (!Opt.noStatus) {
+  if (!Options.noStatus) {
     std::string s = "BROWSE ";
     s += kDouble;
     s += "< :>";
@@ -109,56 +113,57 @@ void DrawFrame() {
     if (!dir.empty()) s[9] = dir[0];
     const std::string alias = table::CurrentAlias().substr(0, 12);
     s.replace(13, alias.size(), alias);
-    if (G.hasIndex) {
+    if (Grid.hasIndex) {
       // The file's own name: the start of a Linux path says nothing.
       std::string name = ndx::IndexFileName(1);
       name = name.substr(name.rfind('/') + 1).substr(0, 12);
       s.replace(26, name.size(), name);
     }
-    screen::WriteAt(Geo.statusRow, Geo.left, s.substr(0, size_t(Geo.width)));
-    screen::ColorArea(Geo.statusRow, Geo.left, Geo.width, Col.barFg, Col.barBg);
+    screen::WriteAt(Geometry.statusRow, Geometry.left, s.substr(0, size_t(Geometry.width)));
+    screen::ColorArea(Geometry.statusRow, Geometry.left, Geometry.width, Colours.barFg,
+                      Colours.barBg);
     WriteStatusTexts();
   }
 }
 
 void WriteStatusTexts() {
-  if (Opt.noStatus) return;
-  screen::SetColors(Col.barFg, Col.barBg, G.enhFg, G.enhBg);
+  if (Options.noStatus) return;
+  screen::SetColors(Colours.barFg, Colours.barBg, Grid.enhFg, Grid.enhBg);
   std::string rec = std::to_string(table::RecNo()) + "/" + std::to_string(table::RecCount());
-  screen::WriteAt(Geo.statusRow, 60, Fit(rec.substr(0, 14), std::max<int>(13, rec.size())));
-  screen::WriteAt(Geo.statusRow, 76, table::Deleted() ? "Del" : "   ");
-  if (G.hasIndex) {
+  screen::WriteAt(Geometry.statusRow, 60, Fit(rec.substr(0, 14), std::max<int>(13, rec.size())));
+  screen::WriteAt(Geometry.statusRow, 76, table::Deleted() ? "Del" : "   ");
+  if (Grid.hasIndex) {
     const std::string key = CurrentKey();
     char len[8];
     std::snprintf(len, sizeof len, "%3d", int(key.size()));
-    screen::WriteAt(Geo.statusRow, 42, len);
-    screen::WriteAt(Geo.statusRow, 46, Fit(key.substr(0, 9), 9));
+    screen::WriteAt(Geometry.statusRow, 42, len);
+    screen::WriteAt(Geometry.statusRow, 46, Fit(key.substr(0, 9), 9));
   }
   UseCallerColours();
 }
 
 void DrawRow() {
   const int offset = RowOffset();
-  if (offset < 0 || offset >= Geo.dataRows) return;
-  G.RowRecords[size_t(offset)] = table::RecNo();
+  if (offset < 0 || offset >= Geometry.dataRows) return;
+  Grid.RowRecords[size_t(offset)] = table::RecNo();
   screen::CursorOff();
-  const int row = Geo.firstDataRow + offset;
+  const int row = Geometry.firstDataRow + offset;
   const bool deleted = table::Deleted();
   auto cell = [&](int c) {
-    const BrowseColumn& col = G.columns[c];
+    const BrowseColumn& col = Grid.columns[c];
     const int pos = ColumnPos(c);
     screen::WriteAt(row, pos, Fit(table::FieldText(col.field), col.width));
-    if (deleted) screen::ColorArea(row, pos, DisplayWidth(c), Col.deletedFg, Col.deletedBg);
+    if (deleted) screen::ColorArea(row, pos, DisplayWidth(c), Colours.deletedFg, Colours.deletedBg);
   };
-  for (int c = 1; c <= std::min<int>(G.LockCount, G.LastShown); ++c) cell(c);
-  for (int c = G.FirstScrolled; c <= G.LastShown; ++c) cell(c);
+  for (int c = 1; c <= std::min<int>(Grid.LockCount, Grid.LastShown); ++c) cell(c);
+  for (int c = Grid.FirstScrolled; c <= Grid.LastShown; ++c) cell(c);
 }
 
 void DrawSeparators(int firstRow, int lastRow) {
-  for (int c = 1; c <= G.LastShown; ++c) {
-    if (!ShownColumn(c) || c == G.LastShown || c == G.columnCount) continue;
-    const int col = ColumnPos(c) + G.columns[c].width;
-    if (col > Geo.right) continue;
+  for (int c = 1; c <= Grid.LastShown; ++c) {
+    if (!ShownColumn(c) || c == Grid.LastShown || c == Grid.columnCount) continue;
+    const int col = ColumnPos(c) + Grid.columns[c].width;
+    if (col > Geometry.right) continue;
     for (int r = firstRow; r <= lastRow; ++r) {
       const uint8_t bg = (platform::AttrAt(col, r) >> 4) & 7;
       screen::WriteCells(r + 1, col + 1, std::string(1, kVertical),
@@ -174,7 +179,8 @@ namespace {
 template <class Work> void InDataArea(Work&& work) {
   int l, t, r, b;
   platform::GetConsoleWindow(l, t, r, b);
-  platform::ConsoleWindow(1, Geo.firstDataRow + 1, platform::kColumns, Geo.lastDataRow + 1);
+  platform::ConsoleWindow(1, Geometry.firstDataRow + 1, platform::kColumns,
+                          Geometry.lastDataRow + 1);
   work();
   platform::ConsoleWindow(l, t, r, b);
 }
@@ -182,15 +188,15 @@ template <class Work> void InDataArea(Work&& work) {
 void ClearDataArea() {
   screen::CursorOff();
   InDataArea([] { platform::ClrScr(); });
-  G.RowRecords.fill(0);
+  Grid.RowRecords.fill(0);
 }
 
 // Rows from the current record down to the end of the table or the page.
 void DrawRowsFromCurrent() {
-  while (!table::dEOF() && RowOffset() < Geo.dataRows) {
+  while (!table::dEOF() && RowOffset() < Geometry.dataRows) {
     DrawRow();
     table::Skip(1);
-    ++G.CurrentOrdinal;
+    ++Grid.CurrentOrdinal;
   }
 }
 
@@ -198,100 +204,102 @@ void DrawRowsFromCurrent() {
 
 void DrawPage() {
   ClearDataArea();
-  if (G.frameMarked) {
+  if (Grid.frameMarked) {
     DrawFrame();
-    G.frameMarked = false;
+    Grid.frameMarked = false;
   }
-  DrawSeparators(Geo.firstDataRow, Geo.lastDataRow);
-  G.CurrentOrdinal = G.TopOrdinal = 0;
+  DrawSeparators(Geometry.firstDataRow, Geometry.lastDataRow);
+  Grid.CurrentOrdinal = Grid.TopOrdinal = 0;
   const int32_t current = table::RecNo();
   DrawRowsFromCurrent();
   table::Go(current);
-  G.CurrentOrdinal = G.TopOrdinal = 0;
+  Grid.CurrentOrdinal = Grid.TopOrdinal = 0;
   DrawRow();
 }
 
 void RedrawKeepingPage() {
-  const int32_t top = G.RowRecords[0];
+  const int32_t top = Grid.RowRecords[0];
   ClearDataArea();
   DrawFrame();
-  DrawSeparators(Geo.firstDataRow, Geo.lastDataRow);
+  DrawSeparators(Geometry.firstDataRow, Geometry.lastDataRow);
   const int32_t current = table::RecNo();
-  const int32_t currentOrdinal = G.CurrentOrdinal, topOrdinal = G.TopOrdinal;
-  G.CurrentOrdinal = G.TopOrdinal = 0;
+  const int32_t currentOrdinal = Grid.CurrentOrdinal, topOrdinal = Grid.TopOrdinal;
+  Grid.CurrentOrdinal = Grid.TopOrdinal = 0;
   table::Go(top != 0 ? top : current);
   DrawRowsFromCurrent();
   table::Go(current);
-  G.CurrentOrdinal = currentOrdinal;
-  G.TopOrdinal = topOrdinal;
+  Grid.CurrentOrdinal = currentOrdinal;
+  Grid.TopOrdinal = topOrdinal;
 }
 
 void ScrollAfterDown() {
-  if (RowOffset() < Geo.dataRows) return;
-  if (RowOffset() == Geo.dataRows) {
+  if (RowOffset() < Geometry.dataRows) return;
+  if (RowOffset() == Geometry.dataRows) {
     InDataArea([] {
-      platform::GotoXY(platform::kColumns, Geo.dataRows);
+      platform::GotoXY(platform::kColumns, Geometry.dataRows);
       platform::ConsoleWrite("\n");
     });
-    std::move(G.RowRecords.begin() + 1, G.RowRecords.begin() + Geo.dataRows, G.RowRecords.begin());
-    G.RowRecords[size_t(Geo.dataRows - 1)] = 0;
-    DrawSeparators(Geo.lastDataRow, Geo.lastDataRow);
-    G.TopOrdinal = G.CurrentOrdinal - Geo.dataRows + 1;
+    std::move(Grid.RowRecords.begin() + 1, Grid.RowRecords.begin() + Geometry.dataRows,
+              Grid.RowRecords.begin());
+    Grid.RowRecords[size_t(Geometry.dataRows - 1)] = 0;
+    DrawSeparators(Geometry.lastDataRow, Geometry.lastDataRow);
+    Grid.TopOrdinal = Grid.CurrentOrdinal - Geometry.dataRows + 1;
     DrawRow();
   } else {
-    G.TopOrdinal = G.CurrentOrdinal - Geo.dataRows + 1;
+    Grid.TopOrdinal = Grid.CurrentOrdinal - Geometry.dataRows + 1;
     DrawPage();
   }
 }
 
 void ScrollAfterUp() {
-  if (G.CurrentOrdinal >= G.TopOrdinal) return;
-  if (G.TopOrdinal - G.CurrentOrdinal == 1) {
+  if (Grid.CurrentOrdinal >= Grid.TopOrdinal) return;
+  if (Grid.TopOrdinal - Grid.CurrentOrdinal == 1) {
     InDataArea([] {
       platform::GotoXY(1, 1);
       platform::InsLine();
     });
-    std::move_backward(G.RowRecords.begin(), G.RowRecords.begin() + Geo.dataRows - 1,
-                       G.RowRecords.begin() + Geo.dataRows);
-    G.RowRecords[0] = 0;
-    DrawSeparators(Geo.firstDataRow, Geo.firstDataRow);
-    G.TopOrdinal = G.CurrentOrdinal;
+    std::move_backward(Grid.RowRecords.begin(), Grid.RowRecords.begin() + Geometry.dataRows - 1,
+                       Grid.RowRecords.begin() + Geometry.dataRows);
+    Grid.RowRecords[0] = 0;
+    DrawSeparators(Geometry.firstDataRow, Geometry.firstDataRow);
+    Grid.TopOrdinal = Grid.CurrentOrdinal;
     DrawRow();
   } else {
-    G.TopOrdinal = G.CurrentOrdinal;
+    Grid.TopOrdinal = Grid.CurrentOrdinal;
     DrawPage();
   }
 }
 
 namespace {
 bool FrozenOut() {
-  return Opt.freezeField != 0 && G.columns[G.CurrentColumn].field != Opt.freezeField;
+  return Options.freezeField != 0 && Grid.columns[Grid.CurrentColumn].field != Options.freezeField;
 }
 } // namespace
 
 void ShowCursorCell() {
-  const int row = Geo.firstDataRow + RowOffset();
-  const int col = ColumnPos(G.CurrentColumn);
+  const int row = Geometry.firstDataRow + RowOffset();
+  const int col = ColumnPos(Grid.CurrentColumn);
   platform::SetCursorPos(col, row);
   screen::CursorOn();
-  G.restoreAttr = platform::AttrAt(col, row);
+  Grid.restoreAttr = platform::AttrAt(col, row);
   if (FrozenOut()) return;
   if (table::Deleted())
-    screen::ColorArea(row, col, DisplayWidth(G.CurrentColumn), Col.deletedCursorFg,
-                      Col.deletedCursorBg);
+    screen::ColorArea(row, col, DisplayWidth(Grid.CurrentColumn), Colours.deletedCursorFg,
+                      Colours.deletedCursorBg);
   else
-    screen::ColorArea(row, col, DisplayWidth(G.CurrentColumn), G.enhFg, G.enhBg);
+    screen::ColorArea(row, col, DisplayWidth(Grid.CurrentColumn), Grid.enhFg, Grid.enhBg);
 }
 
 void HideCursorCell() {
   if (FrozenOut()) return;
-  const int row = Geo.firstDataRow + RowOffset();
-  const int col = ColumnPos(G.CurrentColumn);
+  const int row = Geometry.firstDataRow + RowOffset();
+  const int col = ColumnPos(Grid.CurrentColumn);
   if (table::Deleted())
-    screen::ColorArea(row, col, DisplayWidth(G.CurrentColumn), Col.deletedFg, Col.deletedBg);
+    screen::ColorArea(row, col, DisplayWidth(Grid.CurrentColumn), Colours.deletedFg,
+                      Colours.deletedBg);
   else
-    screen::ColorArea(row, col, DisplayWidth(G.CurrentColumn), G.restoreAttr & 0x0F,
-                      (G.restoreAttr >> 4) & 0x0F);
+    screen::ColorArea(row, col, DisplayWidth(Grid.CurrentColumn), Grid.restoreAttr & 0x0F,
+                      (Grid.restoreAttr >> 4) & 0x0F);
 }
 
 } // namespace browse

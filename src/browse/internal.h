@@ -26,25 +26,25 @@ struct BrowseHeading {
   char* Text() { return reinterpret_cast<char*>(this + 1); }
 };
 
-struct Geometry {
+struct BrowseGeometry {
   int16_t left = 0, right = 79, width = 80;
   int16_t keyHelpRow = 0, headingRow = 1, firstDataRow = 2;
   int16_t messageRow = 24, statusRow = 23, lastDataRow = 22, dataRows = 21;
 };
 
-struct Options {
+struct BrowseOptions {
   bool noMenu = false, noStatus = false, noModify = false, noAppend = false, noPack = false,
        noDelete = false, noFollow = false, noPrompt = false, command = false, plain = false;
   uint8_t freezeField = 0;
   bool firstFieldSet = false;
 };
 
-struct Colours {
+struct BrowseColours {
   uint8_t deletedFg = 0, deletedBg = 4, deletedCursorFg = 14, deletedCursorBg = 4;
   uint8_t barFg = 0, barBg = 7;
 };
 
-struct Grid {
+struct BrowseGrid {
   std::array<BrowseColumn, kMaxColumns + 1> columns{}; // 1..128
   int16_t columnCount = 0;
   BrowseHeading* headings = nullptr;
@@ -66,10 +66,10 @@ struct EnterMoveState {
   char saved = 'S';
 };
 
-extern Geometry Geo;
-extern Options Opt;
-extern Colours Col;
-extern Grid G;
+extern BrowseGeometry Geometry;
+extern BrowseOptions Options;
+extern BrowseColours Colours;
+extern BrowseGrid Grid;
 extern EnterMoveState EnterMove;
 extern std::string BrowseExitKeys;
 

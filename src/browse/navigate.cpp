@@ -19,7 +19,7 @@ void EndEnterMoveOverride() {
 void RowUp() {
   table::Skip(-1);
   if (table::dBOF()) return;
-  --G.CurrentOrdinal;
+  --Grid.CurrentOrdinal;
   EndEnterMoveOverride();
   ScrollAfterUp();
 }
@@ -27,7 +27,7 @@ void RowUp() {
 void RowDown() {
   table::Skip(1);
   if (!table::dEOF()) {
-    ++G.CurrentOrdinal;
+    ++Grid.CurrentOrdinal;
     ScrollAfterDown();
     EndEnterMoveOverride();
   } else {
@@ -37,7 +37,7 @@ void RowDown() {
 
 void PageUp() {
   const int32_t before = table::RecNo();
-  table::Skip(-(RowOffset() + Geo.dataRows - 1));
+  table::Skip(-(RowOffset() + Geometry.dataRows - 1));
   if (table::RecNo() == before) return;
   DrawPage();
   EndEnterMoveOverride();
@@ -45,7 +45,7 @@ void PageUp() {
 
 void PageDown() {
   const int32_t before = table::RecNo();
-  table::Skip(Geo.dataRows - RowOffset() - 1);
+  table::Skip(Geometry.dataRows - RowOffset() - 1);
   if (table::dEOF()) {
     table::Go(before);
     return;
@@ -67,46 +67,46 @@ void LastRecord() {
 }
 
 void ColumnRight() {
-  G.CurrentColumn = int16_t(std::min<int>(G.CurrentColumn + 1, G.columnCount));
-  if (G.CurrentColumn <= G.LastShown) return;
-  G.FirstScrolled = int16_t(std::min<int>(G.FirstScrolled + 1, G.columnCount));
+  Grid.CurrentColumn = int16_t(std::min<int>(Grid.CurrentColumn + 1, Grid.columnCount));
+  if (Grid.CurrentColumn <= Grid.LastShown) return;
+  Grid.FirstScrolled = int16_t(std::min<int>(Grid.FirstScrolled + 1, Grid.columnCount));
   int total = -1;
-  for (int c = G.FirstScrolled; c <= G.CurrentColumn; ++c) total += G.columns[c].width + 1;
-  if (G.LockCount > 0) total += G.columns[G.LockCount + 1].left - Geo.left;
-  if (total > Geo.width) --G.CurrentColumn;
+  for (int c = Grid.FirstScrolled; c <= Grid.CurrentColumn; ++c) total += Grid.columns[c].width + 1;
+  if (Grid.LockCount > 0) total += Grid.columns[Grid.LockCount + 1].left - Geometry.left;
+  if (total > Geometry.width) --Grid.CurrentColumn;
   RedrawKeepingPage();
 }
 
 void ColumnLeft() {
-  G.CurrentColumn = int16_t(std::max(G.CurrentColumn - 1, 1));
-  if (G.LockCount == 0) {
-    if (G.CurrentColumn < G.FirstScrolled) {
-      --G.FirstScrolled;
+  Grid.CurrentColumn = int16_t(std::max(Grid.CurrentColumn - 1, 1));
+  if (Grid.LockCount == 0) {
+    if (Grid.CurrentColumn < Grid.FirstScrolled) {
+      --Grid.FirstScrolled;
       RedrawKeepingPage();
     }
-  } else if (G.CurrentColumn > G.LockCount && G.CurrentColumn < G.FirstScrolled) {
-    --G.FirstScrolled;
+  } else if (Grid.CurrentColumn > Grid.LockCount && Grid.CurrentColumn < Grid.FirstScrolled) {
+    --Grid.FirstScrolled;
     RedrawKeepingPage();
   }
 }
 
 void PageRight() {
-  if (G.LastShown >= G.columnCount) return;
-  G.FirstScrolled = int16_t(G.LastShown + 1);
-  G.CurrentColumn = G.FirstScrolled;
+  if (Grid.LastShown >= Grid.columnCount) return;
+  Grid.FirstScrolled = int16_t(Grid.LastShown + 1);
+  Grid.CurrentColumn = Grid.FirstScrolled;
   RedrawKeepingPage();
 }
 
 void PageLeft() {
-  if (G.FirstScrolled == G.LockCount + 1) return;
-  int total = 0, leftmost = G.FirstScrolled;
-  for (int c = G.FirstScrolled - 1; c >= G.LockCount + 1; --c) {
-    total += G.columns[c].width + 1;
-    if (total > Geo.width) break;
+  if (Grid.FirstScrolled == Grid.LockCount + 1) return;
+  int total = 0, leftmost = Grid.FirstScrolled;
+  for (int c = Grid.FirstScrolled - 1; c >= Grid.LockCount + 1; --c) {
+    total += Grid.columns[c].width + 1;
+    if (total > Geometry.width) break;
     leftmost = c;
   }
-  G.FirstScrolled = int16_t(leftmost);
-  G.CurrentColumn = G.FirstScrolled;
+  Grid.FirstScrolled = int16_t(leftmost);
+  Grid.CurrentColumn = Grid.FirstScrolled;
   RedrawKeepingPage();
 }
 
@@ -150,7 +150,7 @@ KeyCommand ReadKeyCommand() {
     platform::ReadKeyEvent();
     return {0, 75};
   }
-  if (table::FieldType(G.columns[G.CurrentColumn].field) != 'M' && TypingCandidate(head.ch))
+  if (table::FieldType(Grid.columns[Grid.CurrentColumn].field) != 'M' && TypingCandidate(head.ch))
     return {0, 188};
   const platform::KeyEvent ev = platform::ReadKeyEvent();
   switch (ev.ch) {
@@ -163,7 +163,7 @@ KeyCommand ReadKeyCommand() {
   case 24:
     return {0, 80};
   case 0:
-    if (Opt.plain && ev.scan >= 59 && ev.scan <= 68) return {0, 0};
+    if (Options.plain && ev.scan >= 59 && ev.scan <= 68) return {0, 0};
     return {0, ev.scan};
   default:
     return {ev.ch, 0};
@@ -216,7 +216,7 @@ void Carry(uint8_t code) {
     break;
   case 62:
     PackTable();
-    if (table::RecCount() == 0) G.quit = true;
+    if (table::RecCount() == 0) Grid.quit = true;
     break;
   case 63:
     GoToRecord();
@@ -238,14 +238,14 @@ void Carry(uint8_t code) {
 } // namespace
 
 void MainLoop() {
-  G.quit = false;
+  Grid.quit = false;
   for (;;) {
     const KeyCommand k = ReadKeyCommand();
     HideCursorCell();
     if (k.ch == 0) Carry(k.code);
     WriteStatusTexts();
     ShowCursorCell();
-    if ((k.ch != 0 && IsExitKey(k.ch)) || G.quit) break;
+    if ((k.ch != 0 && IsExitKey(k.ch)) || Grid.quit) break;
   }
 }
 

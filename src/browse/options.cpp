@@ -18,25 +18,25 @@
 namespace browse {
 
 void ResetGeometry() {
-  Geo = Geometry{};
-  Geo.messageRow = int16_t(screen::ViewRows() - 1);
-  Geo.statusRow = int16_t(Geo.messageRow - 1);
-  Geo.lastDataRow = int16_t(Geo.statusRow - 1);
-  Geo.dataRows = int16_t(Geo.lastDataRow - Geo.firstDataRow + 1);
+  Geometry = BrowseGeometry{};
+  Geometry.messageRow = int16_t(screen::ViewRows() - 1);
+  Geometry.statusRow = int16_t(Geometry.messageRow - 1);
+  Geometry.lastDataRow = int16_t(Geometry.statusRow - 1);
+  Geometry.dataRows = int16_t(Geometry.lastDataRow - Geometry.firstDataRow + 1);
 }
 
 void FreeHeadings() {
-  while (G.headings) {
-    BrowseHeading* next = G.headings->next;
-    platform::FreeMem(G.headings);
-    G.headings = next;
+  while (Grid.headings) {
+    BrowseHeading* next = Grid.headings->next;
+    platform::FreeMem(Grid.headings);
+    Grid.headings = next;
   }
 }
 
 std::string HeadingOf(int column) {
-  for (BrowseHeading* h = G.headings; h; h = h->next)
+  for (BrowseHeading* h = Grid.headings; h; h = h->next)
     if (h->column == column) return std::string(h->Text(), h->length);
-  return table::Field(G.columns[column].field);
+  return table::Field(Grid.columns[column].field);
 }
 
 namespace {
@@ -54,7 +54,7 @@ void AddHeading(int column, const std::string& text) {
   h->length = uint8_t(t.size());
   std::memcpy(h->Text(), t.data(), t.size());
   // kept in the order the columns were named
-  BrowseHeading** tail = &G.headings;
+  BrowseHeading** tail = &Grid.headings;
   while (*tail) tail = &(*tail)->next;
   *tail = h;
 }
@@ -107,14 +107,14 @@ void ReadFieldList(std::string list) {
     const uint8_t field = word.empty() ? 0 : table::FieldNo(word);
     if (field == 0) continue;
     bool shown = false;
-    for (int c = 1; c <= count; ++c) shown |= G.columns[c].field == field;
+    for (int c = 1; c <= count; ++c) shown |= Grid.columns[c].field == field;
     if (shown) continue;
     ++count;
-    G.columns[count].field = field;
-    G.columns[count].editable = readOnly ? 0 : 1;
+    Grid.columns[count].field = field;
+    Grid.columns[count].editable = readOnly ? 0 : 1;
     if (hasHeading) AddHeading(count, heading);
   }
-  G.columnCount = int16_t(count);
+  Grid.columnCount = int16_t(count);
 }
 
 // "FIELDS " without its bracket: the list is the run of words after it that
@@ -146,7 +146,7 @@ void ReadOptions() {
   // one word.
   std::string text;
   bool quoted = false;
-  for (char ch : G.optionText) {
+  for (char ch : Grid.optionText) {
     auto c = uint8_t(ch);
     if (c == '"')
       quoted = !quoted;
@@ -178,50 +178,50 @@ void ReadOptions() {
   }
 
   auto has = [&](const char* w) { return text.find(w) != std::string::npos; };
-  Opt.plain = has("PLAIN");
-  Opt.noMenu = has("NOMENU") || Opt.plain;
-  if (Opt.noMenu) {
-    Geo.headingRow = Geo.keyHelpRow;
-    Geo.firstDataRow = int16_t(Geo.headingRow + 1);
+  Options.plain = has("PLAIN");
+  Options.noMenu = has("NOMENU") || Options.plain;
+  if (Options.noMenu) {
+    Geometry.headingRow = Geometry.keyHelpRow;
+    Geometry.firstDataRow = int16_t(Geometry.headingRow + 1);
   }
-  Opt.noStatus = has("NOSTATUS") || Opt.plain;
-  if (Opt.noStatus) Geo.lastDataRow = int16_t(Geo.messageRow - 1);
+  Options.noStatus = has("NOSTATUS") || Options.plain;
+  if (Options.noStatus) Geometry.lastDataRow = int16_t(Geometry.messageRow - 1);
   size_t at = text.find("FREEZE ");
-  if (at != std::string::npos) Opt.freezeField = table::FieldNo(WordAfter(text, at + 7));
-  Opt.noModify = has("NOMODIFY") || Opt.plain;
-  Opt.noAppend = has("NOAPPEND");
-  Opt.noPack = has("NOPACK");
-  Opt.noDelete = has("NODELETE");
-  Opt.noFollow = has("NOFOLLOW");
-  Opt.noPrompt = has("NOPROMPT") || Opt.plain;
-  if (Opt.noPrompt) {
-    Geo.lastDataRow = int16_t(Geo.lastDataRow + 1);
-    Geo.statusRow = int16_t(Geo.lastDataRow + 1);
+  if (at != std::string::npos) Options.freezeField = table::FieldNo(WordAfter(text, at + 7));
+  Options.noModify = has("NOMODIFY") || Options.plain;
+  Options.noAppend = has("NOAPPEND");
+  Options.noPack = has("NOPACK");
+  Options.noDelete = has("NODELETE");
+  Options.noFollow = has("NOFOLLOW");
+  Options.noPrompt = has("NOPROMPT") || Options.plain;
+  if (Options.noPrompt) {
+    Geometry.lastDataRow = int16_t(Geometry.lastDataRow + 1);
+    Geometry.statusRow = int16_t(Geometry.lastDataRow + 1);
   }
-  Geo.dataRows = int16_t(Geo.lastDataRow - Geo.firstDataRow + 1);
-  if (Geo.dataRows > kMaxDataRows) {
-    Geo.dataRows = kMaxDataRows;
-    Geo.lastDataRow = int16_t(Geo.firstDataRow + kMaxDataRows - 1);
+  Geometry.dataRows = int16_t(Geometry.lastDataRow - Geometry.firstDataRow + 1);
+  if (Geometry.dataRows > kMaxDataRows) {
+    Geometry.dataRows = kMaxDataRows;
+    Geometry.lastDataRow = int16_t(Geometry.firstDataRow + kMaxDataRows - 1);
   }
-  Opt.command = has("COMMAND");
+  Options.command = has("COMMAND");
 
-  const int columns = G.columnCount ? G.columnCount : table::FieldCount();
-  G.LockCount = 0;
+  const int columns = Grid.columnCount ? Grid.columnCount : table::FieldCount();
+  Grid.LockCount = 0;
   at = text.find("LOCK ");
   if (at != std::string::npos) {
     const int n = screen::StrToInt(WordAfter(text, at + 5));
-    if (n >= 0 && n <= table::FieldCount()) G.LockCount = int16_t(n);
+    if (n >= 0 && n <= table::FieldCount()) Grid.LockCount = int16_t(n);
     // Locking every column shown would leave nothing to scroll: no lock.
-    if (G.LockCount >= columns) G.LockCount = 0;
+    if (Grid.LockCount >= columns) Grid.LockCount = 0;
   }
   at = text.find("FIRSTFIELD=");
   if (at != std::string::npos) {
     const uint8_t field = table::FieldNo(WordAfter(text, at + 11));
     for (int c = 1; field != 0 && c <= columns; ++c) {
-      const uint8_t shows = G.columnCount ? G.columns[c].field : uint8_t(c);
-      if (shows == field && c > G.LockCount) {
-        G.FirstScrolled = int16_t(c);
-        Opt.firstFieldSet = true;
+      const uint8_t shows = Grid.columnCount ? Grid.columns[c].field : uint8_t(c);
+      if (shows == field && c > Grid.LockCount) {
+        Grid.FirstScrolled = int16_t(c);
+        Options.firstFieldSet = true;
         break;
       }
     }
@@ -230,21 +230,21 @@ void ReadOptions() {
 
 // The operator edits the option text; the view is then set up anew.
 void ChangeOptions() {
-  if (!Opt.command) {
+  if (!Options.command) {
     NotPermitted("Altering BROWSE Command");
     return;
   }
-  int top = Geo.firstDataRow;
+  int top = Geometry.firstDataRow;
   const int rows = screen::ViewRows();
   if (top + 5 > rows - 1) top = rows - 6;
   screen::PushWindow(1, top + 1, 80, top + 6);
   screen::DrawBox(top, 0, top + 5, 79, 2, "Browse Command");
-  std::string text = G.optionText;
+  std::string text = Grid.optionText;
   forms::SayGet(top + 1, 0, "", forms::StringVar{&text, 255}, 255);
   forms::ReadGets();
   screen::PopWindow();
-  G.optionText = text.substr(0, 255);
-  if (G.RowRecords[0] != 0) table::Go(G.RowRecords[0]);
+  Grid.optionText = text.substr(0, 255);
+  if (Grid.RowRecords[0] != 0) table::Go(Grid.RowRecords[0]);
   SetUpView();
 }
 

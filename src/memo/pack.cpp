@@ -6,6 +6,7 @@
 #include "memo/format.h"
 #include "memo/memo.h"
 #include "memo/pack_copy.h"
+#include "screen/strings.h"
 #include "table/commit.h"
 #include "table/fields.h"
 #include "table/navigate.h"
@@ -33,12 +34,6 @@ int32_t ParseBlock(const std::string& text) {
   while (i < text.size() && text[i] == ' ') ++i;
   if (digits == 0 || i != text.size()) return 0;
   return int32_t(v);
-}
-
-std::string RightAligned(int32_t v, size_t width) {
-  std::string s = std::to_string(v);
-  if (s.size() < width) s.insert(0, width - s.size(), ' ');
-  return s;
 }
 
 // The work files of one memo pack; whatever the pack created and did not
@@ -144,7 +139,7 @@ void PackMemoFile() {
         int32_t newBlock = 0;
         uint16_t c = CopyMemo(slot->file, memoSize, block, work.memo, tempSize, newBlock);
         if (c != 0) return errors::RaiseError(c, c == 1003 || c == 1005 ? memoName : where);
-        std::string newText = RightAligned(newBlock, f->length);
+        std::string newText = screen::RightAligned(newBlock, f->length);
         if (newText.size() > f->length) return errors::RaiseError(1005, memoName);
         std::memcpy(text, newText.data(), newText.size());
       }

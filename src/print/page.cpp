@@ -44,8 +44,6 @@ void DiscardPage() {
 
 } // namespace
 
-bool PageOpen() { return page != nullptr; }
-
 void ForgetPage() {
   page = nullptr;
   controls = nullptr;

@@ -33,7 +33,6 @@ void AtPrintControl(int col, int row, const std::string& text);
 // with no page image sends a form feed, asking Abort, Retry or Ignore on
 // the top row when the printer does not take it.
 void EJECT();
-bool PageOpen(); // a page image is being built
 // While EJECT sends a page: called with the row number (1..66) each time the
 // printer has taken a whole row, its line end included.
 extern std::function<void(int row)> RowPrinted;

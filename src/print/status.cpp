@@ -10,6 +10,7 @@
 #include "platform/printer.h"
 #include "print/internal.h"
 #include "print/print.h"
+#include "screen/saved_row.h"
 #include "screen/strings.h"
 
 namespace print {
@@ -26,20 +27,6 @@ uint8_t PrinterReady(int n) {
 }
 
 namespace {
-
-// The top screen row (160 bytes of display memory) and the cursor.
-struct TopRowSaved {
-  uint8_t cells[160];
-  int col, row;
-  void Save() {
-    std::memcpy(cells, platform::VideoMemory(), sizeof cells);
-    platform::GetCursorPos(col, row);
-  }
-  void Restore() {
-    std::memcpy(platform::VideoMemory(), cells, sizeof cells);
-    platform::SetCursorPos(col, row);
-  }
-};
 
 void ClearTopRow() {
   platform::GotoXY(1, 1);
@@ -83,8 +70,8 @@ void ShowWaiting(uint8_t code) {
 void WaitForPrinter() {
   bool aborted = false;
   {
-    TopRowSaved saved;
-    saved.Save();
+    screen::SavedRow saved; // the top row
+    saved.Save(0);
     uint8_t code = PrinterReady(0);
     std::string shown = WaitingText(code);
     ShowWaiting(code);
@@ -126,8 +113,8 @@ void WaitForPrinter() {
 }
 
 uint8_t AskNotAvailable(uint8_t status) {
-  TopRowSaved saved;
-  saved.Save();
+  screen::SavedRow saved; // the top row
+  saved.Save(0);
   ClearTopRow();
   platform::ConsoleWrite("\a[" + std::to_string(status) + "] " +
                          "Printer is not available. Abort, Retry, or Ignore? ");

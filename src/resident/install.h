@@ -1,4 +1,5 @@
-// The install layer: the memory figures, going resident and the pop-up run.
+// The install layer: the memory figures, going resident and the hot key's
+// name.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,24 +23,6 @@ extern void (*StayResident)();
 // shell's status instead.
 void GoResident(uint32_t paragraphs, int exitCode, const std::string& swapFile1,
                 const std::string& swapFile2, bool swap);
-
-// Frame of a pop-up around the swap-in, the pop-up procedure and the swap-out
-// (the loop freezes the shell and shows its screen; nothing when headless).
-struct PopupFrame {
-  void (*enter)() = nullptr;
-  void (*leave)() = nullptr;
-};
-extern PopupFrame Frame;
-
-// What a pop-up given up half-way (the terminal too small, Esc) leaves to
-// undo besides closing the files: filled by the application.
-extern void (*PopupAbandonedCleanup)();
-
-// One pop-up of `slot` (1-based): the missing-swap-file bell, swap in, the
-// procedure, swap out. A fatal error inside (the report has waited for a
-// key) or a failed exchange unloads the kernel: no more pop-ups, the swap
-// files deleted.
-void RunPopup(int slot);
 
 // Hot-key names of the TAVO_HOTKEY setting ("Alt+Tab", "Alt+T", "Ctrl+]",
 // "Alt+F10"): the hot key word and the name the banner shows ("ALT-TAB").

@@ -12,6 +12,7 @@
 #include "platform/shell.h"
 #include "resident/install.h"
 #include "resident/kernel.h"
+#include "resident/popup.h"
 #include "resident/route.h"
 #include "resident/swap.h"
 

@@ -6,6 +6,7 @@
 #include "platform/display.h"
 #include "platform/heap.h"
 #include "platform/workdir.h"
+#include "screen/saved_row.h"
 
 namespace resident {
 
@@ -81,11 +82,7 @@ bool Exchange() {
 
 constexpr uint8_t kSwapMessageAttr = 0x70; // black on light grey
 
-struct SavedRow {
-  bool saved = false;
-  int row = 0, col = 0, cursorRow = 0;
-  uint8_t cells[platform::kColumns * 2];
-} savedRow;
+screen::SavedRow savedRow; // the row under the swap message
 
 bool TextMode() {
   const uint8_t m = platform::VideoMode();
@@ -106,12 +103,7 @@ void ShowSwapMessage(const std::string& text) {
   // of 24 rows
   const int row = std::min(std::max(24, platform::VideoRows() - 1), platform::ShownRows() - 1);
   uint8_t* cells = platform::VideoMemory() + size_t(row) * platform::kColumns * 2;
-  if (!savedRow.saved) {
-    std::memcpy(savedRow.cells, cells, sizeof savedRow.cells);
-    savedRow.row = row;
-    platform::GetCursorPos(savedRow.col, savedRow.cursorRow);
-    savedRow.saved = true;
-  }
+  if (!savedRow.Saved()) savedRow.Save(row);
   for (int c = 0; c < platform::kColumns; ++c) {
     cells[c * 2] = ' ';
     cells[c * 2 + 1] = kSwapMessageAttr;
@@ -122,14 +114,7 @@ void ShowSwapMessage(const std::string& text) {
   platform::FlushScreen();
 }
 
-void RestoreSwapRow() {
-  if (!savedRow.saved) return;
-  if (savedRow.row < platform::VideoRows())
-    std::memcpy(platform::VideoMemory() + size_t(savedRow.row) * platform::kColumns * 2,
-                savedRow.cells, sizeof savedRow.cells);
-  platform::SetCursorPos(savedRow.col, savedRow.cursorRow);
-  savedRow.saved = false;
-}
+void RestoreSwapRow() { savedRow.Restore(); }
 
 SwapSetup SetupSwapping(size_t bytes, const std::string& name1, const std::string& name2) {
   if (bytes == 0 || bytes > platform::HeapSize()) return SwapSetup::NoMedium;

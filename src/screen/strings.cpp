@@ -97,4 +97,10 @@ void PauseKey(const std::string& message) {
   while (platform::KeyPressed()) platform::ReadKey();
 }
 
+std::string RightAligned(long n, size_t width) {
+  std::string s = std::to_string(n);
+  if (s.size() < width) s.insert(0, width - s.size(), ' ');
+  return s;
+}
+
 } // namespace screen

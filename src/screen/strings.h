@@ -11,6 +11,8 @@ std::string& LowerCase(std::string& s);      // in place; returns s
 std::string TrimLeft(const std::string& s);
 std::string TrimRight(const std::string& s);
 std::string Spaces(int n); // empty for n <= 0, at most 255
+// The number in decimal, blanks before it up to width (never cut).
+std::string RightAligned(long n, size_t width);
 std::string Replicate(char c, int n);
 int CountChar(char c, const std::string& s);
 int NthPos(int n, char c, const std::string& s); // 1-based; 0 if fewer

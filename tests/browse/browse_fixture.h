@@ -255,7 +255,7 @@ protected:
     return Row(row).substr(size_t(col), size_t(n));
   }
   static uint8_t Attr(int row, int col) { return platform::AttrAt(col, row); }
-  static int32_t RowRecord(int i) { return browse::G.RowRecords[size_t(i)]; }
+  static int32_t RowRecord(int i) { return browse::Grid.RowRecords[size_t(i)]; }
   static std::string Raw(int32_t rec, uint8_t field) {
     std::string t;
     table::Peek(rec, field, t);

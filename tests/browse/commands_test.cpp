@@ -55,7 +55,7 @@ TEST_F(CommandsTest, EditsOfEveryType) {
     EXPECT_EQ(table::RecNo(), 1);
   }
   // Enter stays on the cell
-  EXPECT_EQ(browse::G.CurrentColumn, 5);
+  EXPECT_EQ(browse::Grid.CurrentColumn, 5);
   EXPECT_EQ(Text(2, 27, 8), "   12.25");
 }
 
@@ -84,7 +84,7 @@ TEST_F(CommandsTest, TheTailOfAFieldWiderThanItsColumnIsKept) {
   MakeTable("WIDE.DBF", {{"F40", 'C', 40}, {"WIDE", 'C', 60}},
             {{"front", std::string(39, 'a') + "TAIL" + std::string(17, 'z')}});
   Run("LOCK 1", "{Right}X{Enter}");
-  EXPECT_EQ(browse::G.columns[2].width, 39);
+  EXPECT_EQ(browse::Grid.columns[2].width, 39);
   EXPECT_EQ(Raw(1, 2), "X" + std::string(38, 'a') + "TAIL" + std::string(17, 'z'));
 }
 
@@ -125,7 +125,7 @@ TEST_F(CommandsTest, AppendMovesRightAfterEnterUntilTheRecordChanges) {
   EXPECT_EQ(table::RecCount(), 31);
   EXPECT_EQ(Raw(31, 1), "Q123    ");
   EXPECT_EQ(Raw(31, 2), "Zed       ");
-  EXPECT_EQ(browse::G.CurrentColumn, 3);
+  EXPECT_EQ(browse::Grid.CurrentColumn, 3);
   // the page shows the last records, the new one on its row
   EXPECT_EQ(RowRecord(20), 31);
   EXPECT_EQ(RowRecord(0), 11);
@@ -133,7 +133,7 @@ TEST_F(CommandsTest, AppendMovesRightAfterEnterUntilTheRecordChanges) {
   // after a row move Enter stays again
   Run(" ", "{F3}YA{Enter}{Up}{F2}b{Enter}");
   EXPECT_EQ(table::RecCount(), 32);
-  EXPECT_EQ(browse::G.CurrentColumn, 2);
+  EXPECT_EQ(browse::Grid.CurrentColumn, 2);
   EXPECT_EQ(Raw(31, 2), "Zedb      ");
   // N, or Enter on the proposed answer, appends nothing
   Run(" ", "{F3}N{F3}{Enter}");
@@ -189,7 +189,7 @@ TEST_F(CommandsTest, DeleteRecallAndPack) {
 TEST_F(CommandsTest, RefusalsShowTheirMessageUnlessNoPrompt) {
   MakeTable("D.DBF", {{"DATE", 'D', 8}, {"CALL", 'C', 6}}, {{"20261201", "Q0AA"}});
   RunUntilWaiting("NOMENU FIELDS [DATE] NOPACK", "{F4}");
-  EXPECT_EQ(browse::G.columnCount, 1);
+  EXPECT_EQ(browse::Grid.columnCount, 1);
   EXPECT_EQ(Text(0, 0, 4), "DATE");
   EXPECT_EQ(screen::TrimRight(Row(24)), "Packing not permitted. Press any key...");
   EXPECT_EQ(Attr(24, 0), 0x0E);
@@ -268,8 +268,8 @@ TEST_F(CommandsTest, SearchPutsTheHitOnTopAndSkipsFieldsWithoutAColumn) {
   // "Rome" in QTH of record 2 has no column; the NAME of record 4 has
   EXPECT_EQ(table::RecNo(), 4);
   EXPECT_EQ(RowRecord(0), 4);
-  EXPECT_EQ(browse::G.CurrentColumn, 2);
-  EXPECT_EQ(browse::G.FirstScrolled, 2);
+  EXPECT_EQ(browse::Grid.CurrentColumn, 2);
+  EXPECT_EQ(browse::Grid.FirstScrolled, 2);
   EXPECT_EQ(Text(1, 0, 4), "NAME");
   EXPECT_EQ(Attr(2, 0), 0x70);
   // a text only in a field without a column is not found
@@ -283,8 +283,8 @@ TEST_F(CommandsTest, SearchPutsTheHitOnTopAndSkipsFieldsWithoutAColumn) {
   table::Go(1);
   Run("LOCK 1", "{Right}{Right}{F8}q0cc{Enter}");
   EXPECT_EQ(table::RecNo(), 3);
-  EXPECT_EQ(browse::G.CurrentColumn, 1);
-  EXPECT_EQ(browse::G.FirstScrolled, 2);
+  EXPECT_EQ(browse::Grid.CurrentColumn, 1);
+  EXPECT_EQ(browse::Grid.FirstScrolled, 2);
 }
 
 TEST_F(CommandsTest, ChangeOptionsRereadsTheText) {
@@ -293,7 +293,7 @@ TEST_F(CommandsTest, ChangeOptionsRereadsTheText) {
   Run("COMMAND", "{Down}{F7}NOMENU COMMAND{Enter}");
   EXPECT_EQ(Text(0, 0, 4), "CALL");
   EXPECT_EQ(RowRecord(0), 4);
-  EXPECT_EQ(screen::TrimRight(browse::G.optionText), "NOMENU COMMAND");
+  EXPECT_EQ(screen::TrimRight(browse::Grid.optionText), "NOMENU COMMAND");
 }
 
 } // namespace

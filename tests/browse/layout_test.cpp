@@ -61,7 +61,7 @@ TEST_F(BrowseTest, RowsFollowTheOptionsAndTheScreenHeight) {
     Start(c.rows);
     MakeThree(60);
     Run(c.options);
-    EXPECT_EQ(browse::Geo.dataRows, c.lastData - c.firstData + 1);
+    EXPECT_EQ(browse::Geometry.dataRows, c.lastData - c.firstData + 1);
     EXPECT_EQ(Text(c.heading, 0, 4), "CALL");
     EXPECT_EQ(Text(c.firstData, 0, 4), "C001");
     EXPECT_EQ(Text(c.lastData, 0, 4), Call(c.lastData - c.firstData + 1));
@@ -86,11 +86,11 @@ TEST_F(BrowseTest, RowsFollowTheOptionsAndTheScreenHeight) {
 TEST_F(BrowseTest, FieldsListOrdersColumnsMarksReadOnlyAndKeepsHeadingCase) {
   MakeTable("OPS.DBF", {{"CALL", 'C', 6}, {"NAME", 'C', 10}}, {{"Q0AA", "Ann"}, {"Q0BB", "Bob"}});
   Run("fields [call, -name \"Operator name\", call]", "{Right}{F2}{Pause}x");
-  EXPECT_EQ(browse::G.columnCount, 2);
-  EXPECT_EQ(browse::G.columns[1].field, 1);
-  EXPECT_EQ(browse::G.columns[2].field, 2);
-  EXPECT_EQ(browse::G.columns[2].editable, 0);
-  EXPECT_EQ(browse::G.columns[2].width, 13);
+  EXPECT_EQ(browse::Grid.columnCount, 2);
+  EXPECT_EQ(browse::Grid.columns[1].field, 1);
+  EXPECT_EQ(browse::Grid.columns[2].field, 2);
+  EXPECT_EQ(browse::Grid.columns[2].editable, 0);
+  EXPECT_EQ(browse::Grid.columns[2].width, 13);
   EXPECT_EQ(Text(1, 0, 21), "CALL" + std::string(3, kH) + "Operator name" + kH);
   // read-only: the key after the refusal is taken by its pause, nothing changes
   EXPECT_EQ(Raw(1, 2), "Ann       ");
@@ -100,10 +100,10 @@ TEST_F(BrowseTest, FieldsWithoutBracketTakeTheFieldNamesThatFollow) {
   MakeTable("OPS.DBF", {{"CALL", 'C', 6}, {"NAME", 'C', 10}, {"QTH", 'C', 8}},
             {{"Q0AA", "Ann", "Here"}});
   Run("FIELDS qth -call NOMENU");
-  EXPECT_EQ(browse::G.columnCount, 2);
-  EXPECT_EQ(browse::G.columns[1].field, 3);
-  EXPECT_EQ(browse::G.columns[2].field, 1);
-  EXPECT_EQ(browse::G.columns[2].editable, 0);
+  EXPECT_EQ(browse::Grid.columnCount, 2);
+  EXPECT_EQ(browse::Grid.columns[1].field, 3);
+  EXPECT_EQ(browse::Grid.columns[2].field, 1);
+  EXPECT_EQ(browse::Grid.columns[2].editable, 0);
   EXPECT_EQ(Text(0, 0, 3), "QTH"); // NOMENU was read as an option
 }
 
@@ -111,16 +111,16 @@ TEST_F(BrowseTest, WideFieldsAndLockedColumnsNarrowTheScrolledOnes) {
   MakeTable("WIDE.DBF", {{"F40", 'C', 40}, {"WIDE", 'C', 100}, {"X", 'C', 5}},
             {{std::string(40, 'a'), std::string(100, 'b'), "xxxxx"}});
   Run(" ");
-  EXPECT_EQ(browse::G.columns[2].width, 80);
-  EXPECT_EQ(browse::G.LastShown, 1); // column 2 does not fit beside column 1
+  EXPECT_EQ(browse::Grid.columns[2].width, 80);
+  EXPECT_EQ(browse::Grid.LastShown, 1); // column 2 does not fit beside column 1
   // no separator after the last column shown
   EXPECT_EQ(Text(2, 0, 41), std::string(40, 'a') + " ");
 
   Run("LOCK 1", "{Right}");
-  EXPECT_EQ(browse::G.columns[2].width, 39);
+  EXPECT_EQ(browse::Grid.columns[2].width, 39);
   EXPECT_EQ(Text(2, 0, 80), std::string(40, 'a') + kV + std::string(39, 'b'));
   EXPECT_EQ(Attr(2, 41), 0x70); // cursor on the narrowed column
-  EXPECT_EQ(browse::G.CurrentColumn, 2);
+  EXPECT_EQ(browse::Grid.CurrentColumn, 2);
 }
 
 TEST_F(BrowseTest, LockOutOfRangeLocksNothing) {
@@ -137,12 +137,12 @@ TEST_F(BrowseTest, LockOutOfRangeLocksNothing) {
              {"QTH", 'C', 15}},
             {{"20261201", "1200", "Q0AA", "28.400", "SSB", "12345", "", "F", "Ann", "Here"}}, true);
   Run("LOCK 99");
-  EXPECT_EQ(browse::G.LockCount, 0);
+  EXPECT_EQ(browse::Grid.LockCount, 0);
   // a lock of every column shown locks none as well
   Run("FIELDS [CALL NAME] LOCK 2");
-  EXPECT_EQ(browse::G.LockCount, 0);
+  EXPECT_EQ(browse::Grid.LockCount, 0);
   Run("FIELDS [CALL NAME QTH] LOCK 2");
-  EXPECT_EQ(browse::G.LockCount, 2);
+  EXPECT_EQ(browse::Grid.LockCount, 2);
 }
 
 TEST_F(BrowseTest, LockAndFirstFieldScrollLeftAndRight) {
@@ -155,34 +155,34 @@ TEST_F(BrowseTest, LockAndFirstFieldScrollLeftAndRight) {
   MakeTable("TEN.DBF", fields, {rec, rec});
   // 13 columns a field: six fit; F1 locked, scrolled start at F4
   Run("LOCK 1 FIRSTFIELD=F4");
-  EXPECT_EQ(browse::G.FirstScrolled, 4);
-  EXPECT_EQ(browse::G.CurrentColumn, 4);
+  EXPECT_EQ(browse::Grid.FirstScrolled, 4);
+  EXPECT_EQ(browse::Grid.CurrentColumn, 4);
   EXPECT_EQ(Text(1, 0, 2), "F1");
   EXPECT_EQ(Text(1, 13, 2), "F4");
   EXPECT_EQ(Text(2, 13, 2), "v4");
-  EXPECT_EQ(browse::G.LastShown, 8);
+  EXPECT_EQ(browse::Grid.LastShown, 8);
 
   Run("LOCK 1 FIRSTFIELD=F4", "{Right}{Right}{Right}{Right}{Right}");
-  EXPECT_EQ(browse::G.CurrentColumn, 9);
-  EXPECT_EQ(browse::G.FirstScrolled, 5);
+  EXPECT_EQ(browse::Grid.CurrentColumn, 9);
+  EXPECT_EQ(browse::Grid.FirstScrolled, 5);
   EXPECT_EQ(Text(1, 13, 2), "F5");
   EXPECT_EQ(Text(2, 0, 2), "v1");
 
   // left walks into the scrolled columns, then into the locked one
   Run("LOCK 1 FIRSTFIELD=F4", "{Left}{Left}{Left}{Left}");
-  EXPECT_EQ(browse::G.FirstScrolled, 2);
-  EXPECT_EQ(browse::G.CurrentColumn, 1);
+  EXPECT_EQ(browse::Grid.FirstScrolled, 2);
+  EXPECT_EQ(browse::Grid.CurrentColumn, 1);
   EXPECT_EQ(Text(1, 13, 2), "F2");
 
   // page right and page left
   Run("LOCK 1", "{CtrlRight}");
-  EXPECT_EQ(browse::G.FirstScrolled, 7);
-  EXPECT_EQ(browse::G.CurrentColumn, 7);
+  EXPECT_EQ(browse::Grid.FirstScrolled, 7);
+  EXPECT_EQ(browse::Grid.CurrentColumn, 7);
   EXPECT_EQ(Text(2, 13, 2), "v7");
-  EXPECT_EQ(browse::G.LastShown, 10);
+  EXPECT_EQ(browse::Grid.LastShown, 10);
   Run("LOCK 1", "{CtrlRight}{CtrlRight}{CtrlLeft}");
-  EXPECT_EQ(browse::G.LastShown, 6);
-  EXPECT_EQ(browse::G.FirstScrolled, 2);
+  EXPECT_EQ(browse::Grid.LastShown, 6);
+  EXPECT_EQ(browse::Grid.FirstScrolled, 2);
   EXPECT_EQ(Text(2, 13, 2), "v2");
   EXPECT_EQ(Text(2, 0, 2), "v1");
 }

@@ -9,7 +9,7 @@ namespace {
 // Record numbers on data rows 0..n-1.
 std::vector<int32_t> Rows(int n) {
   std::vector<int32_t> v;
-  for (int i = 0; i < n; ++i) v.push_back(browse::G.RowRecords[size_t(i)]);
+  for (int i = 0; i < n; ++i) v.push_back(browse::Grid.RowRecords[size_t(i)]);
   return v;
 }
 std::vector<int32_t> Range(int from, int to) {
@@ -113,7 +113,7 @@ TEST_F(BrowseTest, KeyReadingTranslations) {
   // ^X down, ^E up, Tab right, Shift-Tab left
   Run(" ", "\x18\x18\x05{Tab}{Tab}{ShiftTab}");
   EXPECT_EQ(table::RecNo(), 2);
-  EXPECT_EQ(browse::G.CurrentColumn, 2);
+  EXPECT_EQ(browse::Grid.CurrentColumn, 2);
   // Enter ends at once and the keys typed after it are discarded
   table::GoTop();
   Script("{Down}{Enter}{Down}{Down}");

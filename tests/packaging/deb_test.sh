@@ -49,7 +49,7 @@ diff -u "$WORK/expected" "$WORK/files" || fail "the package's files differ from 
 "$WORK/root/usr/bin/tavo-log" --version | grep -qx "tavo-log $VERSION" || fail "the packaged tavo-log has another version"
 zcat "$WORK/root/usr/share/man/man1/tavo.1.gz" | grep -q '^\.TH TAVO 1' || fail "tavo.1.gz is not the manual page"
 
-lintian --no-tag-display-limit "$deb" >"$WORK/lintian.log" 2>&1
+lintian --tag-display-limit 0 "$deb" >"$WORK/lintian.log" 2>&1
 grep -v 'running with root privileges' "$WORK/lintian.log"
 grep -q '^E:' "$WORK/lintian.log" && fail "lintian reports errors"
 

@@ -24,8 +24,7 @@ TEST_F(PrintTest, PageImageEdgesAndOverlaps) {
 TEST_F(PrintTest, EjectTwicePrintsThePageThenAFormFeed) {
   print::AtPrint(3, 1, "only row 1");
   print::EJECT();
-  EXPECT_FALSE(print::PageOpen());
-  print::EJECT();
+  print::EJECT(); // no page open: a form feed alone
   EXPECT_EQ(platform::PrintedBytes(), PageBytes({{1, "  only row 1"}}) + "\f");
   EXPECT_EQ(errors::ErrorCode, 0);
 }
@@ -67,7 +66,9 @@ TEST_F(PrintTest, FullHeapRaises217) {
   print::AtPrint(1, 1, "x");
   EXPECT_EQ(errors::ErrorCode, 217);
   EXPECT_EQ(errors::ErrorMessage, "[AtPrint]");
-  EXPECT_FALSE(print::PageOpen());
+  print::EJECT(); // no page was opened: a form feed alone
+  EXPECT_EQ(platform::PrintedBytes(), "\f");
+  platform::ClearPrintedBytes();
 
   platform::HeapInit(5280 + 64); // the page fits, a control entry does not
   print::InitPrint();
@@ -75,7 +76,6 @@ TEST_F(PrintTest, FullHeapRaises217) {
   print::AtPrint(1, 1, std::string("\0<c>\0x", 6));
   EXPECT_EQ(errors::ErrorCode, 217);
   EXPECT_EQ(errors::ErrorMessage, "[AtPrint/AtPrintControl]");
-  ASSERT_TRUE(print::PageOpen());
   errors::ErrorCode = 0;
   print::EJECT();
   EXPECT_EQ(platform::PrintedBytes(), PageBytes({{1, "x"}}));

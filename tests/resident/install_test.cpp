@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "resident/install.h"
 #include "resident/kernel.h"
+#include "resident/popup.h"
 #include "resident/swap.h"
 
 namespace fs = std::filesystem;

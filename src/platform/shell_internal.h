@@ -1,0 +1,35 @@
+// What the shell's files share inside the platform layer: the scanner of
+// the shell's output (shell_scan.cpp), the screen model (shell_model.cpp)
+// and the pseudo-terminal (shell.cpp).
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/shell.h"
+
+namespace platform {
+
+inline constexpr int kGround = 0, kEsc = 1, kEscInter = 2, kCsi = 3, kString = 4, kStringEsc = 5;
+inline constexpr int kMouseNumbers[] = {1000, 1002, 1003, 1005, 1006, 1015};
+inline constexpr size_t kParamsKept = 1024;
+
+// The numbers of a parameter string, split at ';' (subparameters after ':'
+// stay with their group); an empty group is -1.
+struct Group {
+  long n = -1;
+  std::string text; // the whole group, subparameters included
+  std::vector<long> sub;
+};
+std::vector<Group> Groups(const std::string& params, size_t from);
+
+// One byte of output through the scanner; `at` is its offset in the piece.
+void Scan(OutputScan& s, unsigned char b, long at);
+void ScanBytes(OutputScan& s, const char* p, size_t from, size_t to);
+
+// A new screen model of the shell's size.
+void NewModel(Shell& sh);
+// Output to the model; skip lets it skip lines that scroll away unseen.
+void FeedModel(Shell& sh, const char* p, size_t n, bool skip);
+
+} // namespace platform
