@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "table/fields.h"
 #include "table/record_buffer.h"
+#include "table/replace_log.h"
 #include "table/slots.h"
 
 namespace table {
@@ -222,7 +223,12 @@ void PutDbfRecord(int32_t n, WorkArea& wa) {
   size_t bytes = wa.recordLength;
   if (append) wa.fileRecord[bytes++] = 26;
   auto message = [&] { return "File:  " + wa.fileName + " [Replace/Append/PutDbfRecord]"; };
-  uint16_t rc = platform::FileWriteAt(wa.file, pos, wa.fileRecord, bytes);
+  // A record rewritten across a page boundary goes through the replace log,
+  // so that a kill between the pages cannot leave half of each.
+  const bool logged = !append && StraddlesPage(pos, bytes);
+  uint16_t rc = logged ? WriteReplaceLog(wa.fileName, pos, wa.fileRecord, bytes) : 0;
+  if (rc == 0) rc = platform::FileWriteAt(wa.file, pos, wa.fileRecord, bytes);
+  if (rc == 0 && logged) DropReplaceLog(wa.fileName);
   if (rc != 0) {
     // What reached the file is not known: read it anew.
     DropReadAhead(wa);

@@ -1,5 +1,6 @@
 // Work areas: opening, choosing and closing tables.
 #include "table/workarea.h"
+#include "table/replace_log.h"
 
 #include <cstring>
 #include <new>
@@ -115,6 +116,14 @@ void OpenDbf(WorkArea& wa) {
     platform::FileClose(wa.file);
     errors::RaiseError(5, "Failure to open " + name + " (in use by another Tavo) [OpenDbf]");
     return;
+  }
+  // A record rewrite that a kill cut off between two pages is finished first.
+  if (!wa.readOnly) {
+    if (uint16_t frc = FinishReplaceLog(name, wa.file); frc != 0) {
+      platform::FileClose(wa.file);
+      errors::RaiseError(frc, "Failure to open " + name + " [OpenDbf]");
+      return;
+    }
   }
   uint8_t head[MaxHeaderRead];
   size_t got = 0;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "table/replace_log.h"
+
 using namespace tabletest;
 
 namespace {
@@ -402,4 +404,62 @@ TEST_F(NavigateTest, WalksSeeEveryWriteOfTheWorkArea) {
   AppendLog(rec, "AFTER", "1");
   packed.push_back("AFTER");
   EXPECT_EQ(walk(true), packed);
+}
+
+namespace {
+
+// Record 50 of the log lies at 353 + 49 * 76 = 4077..4152: across the first
+// page boundary of the file.
+constexpr int kStraddling = 50;
+
+std::vector<std::string> Calls(int n) {
+  std::vector<std::string> calls;
+  for (int i = 1; i <= n; ++i) calls.push_back("C" + std::to_string(i));
+  return calls;
+}
+
+} // namespace
+
+TEST_F(NavigateTest, ARewriteAcrossAPageIsFinishedByTheNextOpenWhenItWasCutOff) {
+  Fill(Calls(60));
+  const std::string sideFile = Path("TAVO.RP$");
+  // A rewrite that completes leaves no side file, and the record is whole.
+  table::Go(kStraddling);
+  rec.call.set("WHOLE");
+  table::Replace();
+  EXPECT_FALSE(std::filesystem::exists(sideFile));
+  EXPECT_EQ(RawRecord(path, kStraddling, 353, 76).substr(14, 11), "WHOLE      ");
+
+  // Cut off between the pages: the side file written, the record half old
+  // and half new on disk. The next open for writing finishes it.
+  std::string newRecord = RawRecord(path, kStraddling, 353, 76);
+  newRecord.replace(14, 11, "FINISHED   ");
+  table::CloseDatabases();
+  ASSERT_EQ(table::WriteReplaceLog(path, 353 + 49 * 76,
+                                   reinterpret_cast<const uint8_t*>(newRecord.data()), 76),
+            0);
+  {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(353 + 49 * 76);
+    f.write(newRecord.data(), 4096 - (353 + 49 * 76)); // the first page's part only
+  }
+  table::Use(path, &rec, sizeof rec);
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  EXPECT_FALSE(std::filesystem::exists(sideFile));
+  EXPECT_EQ(RawRecord(path, kStraddling, 353, 76), newRecord);
+
+  // A side file cut off itself (the table not yet touched) is dropped and
+  // the table left as it is.
+  const std::string before = RawRecord(path, kStraddling, 353, 76);
+  std::string notApplied = before;
+  notApplied.replace(14, 11, "NOT APPLIED");
+  table::CloseDatabases();
+  ASSERT_EQ(table::WriteReplaceLog(path, 353 + 49 * 76,
+                                   reinterpret_cast<const uint8_t*>(notApplied.data()), 76),
+            0);
+  std::filesystem::resize_file(sideFile, std::filesystem::file_size(sideFile) - 3);
+  table::Use(path, &rec, sizeof rec);
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  EXPECT_FALSE(std::filesystem::exists(sideFile));
+  EXPECT_EQ(RawRecord(path, kStraddling, 353, 76), before);
 }
