@@ -152,7 +152,9 @@ TEST_F(KernelTest, KeysComingFasterThanTheTickDoNotRestartTheCountdown) {
   for (; t < dropAt + 5 * kTickMs && Kernel.pending != 0; t += 20) {
     RouteKeys(r, (t / 20) % 2 ? "\x1b\t" : "x", t);
     EXPECT_EQ(KernelAdvance(t), 0);
-    if (Kernel.pending != 0) EXPECT_LE(KernelWaitMs(t), int(kTickMs));
+    if (Kernel.pending != 0) {
+      EXPECT_LE(KernelWaitMs(t), int(kTickMs));
+    }
   }
   EXPECT_EQ(Kernel.pending, 0) << "still pending at " << (t - start) << " ms";
   EXPECT_GE(t, dropAt);
