@@ -85,6 +85,7 @@ bool FollowResize() {
 void Browse(const std::string& options) {
   if (table::CurrentDbfName().empty() || table::RecCount() == 0 || table::dEOF()) return;
   Grid.optionText = options.substr(0, 255);
+  const platform::FullScreenView view;
 
   screen::GetColors(Grid.fg, Grid.bg, Grid.enhFg, Grid.enhBg);
   const uint8_t rowColMode = screen::RowColMode;
