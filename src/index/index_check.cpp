@@ -465,26 +465,33 @@ std::vector<std::string> CheckAll(const std::string& path, int keyLength, int64_
 } // namespace
 
 // A line's kind: its numbers, and any text it quotes from a file, left out.
-static std::string KindOf(const std::string& line) {
-  std::string k;
-  bool quoted = false;
-  for (char c : line)
-    if (c == '"') {
-      if (!quoted) k += "\"\"";
-      quoted = !quoted;
-    } else if (quoted) {
-      continue;
-    } else if (c < '0' || c > '9')
-      k += c;
-    else if (k.empty() || k.back() != '#')
+static void KindOf(const std::string& line, std::string& k) {
+  k.clear();
+  const char* p = line.data();
+  const char* end = p + line.size();
+  while (p < end) {
+    const char* run = p;
+    while (p < end && *p != '"' && (*p < '0' || *p > '9')) ++p;
+    k.append(run, size_t(p - run));
+    if (p == end) break;
+    if (*p == '"') {
+      k += "\"\"";
+      const void* close = std::memchr(p + 1, '"', size_t(end - p - 1));
+      p = close ? static_cast<const char*>(close) + 1 : end;
+    } else {
       k += '#';
-  return k;
+      while (p < end && *p >= '0' && *p <= '9') ++p;
+    }
+  }
 }
 
 bool KeepProblem(ProblemCounts& c, const std::string& line) {
-  auto& [n, first] = c.kinds[KindOf(line)];
-  if (n == 0) first = line;
-  return ++n <= ProblemsPerKind;
+  // Damage can give millions of lines of a kind: the kind is made in a
+  // buffer that is kept, and stored only the first time.
+  KindOf(line, c.scratch);
+  auto it = c.kinds.find(c.scratch);
+  if (it == c.kinds.end()) it = c.kinds.emplace(c.scratch, std::pair{size_t(0), line}).first;
+  return ++it->second.first <= ProblemsPerKind;
 }
 
 void AppendProblemCounts(const ProblemCounts& c, std::vector<std::string>& out) {

@@ -15,6 +15,7 @@ namespace ndx {
 constexpr size_t ProblemsPerKind = 100;
 struct ProblemCounts {
   std::map<std::string, std::pair<size_t, std::string>> kinds; // kind: count, first line
+  std::string scratch;
 };
 // Whether `line` is to be kept (counted either way).
 bool KeepProblem(ProblemCounts& c, const std::string& line);
