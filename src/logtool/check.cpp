@@ -16,11 +16,6 @@
 
 namespace logtool {
 
-namespace {
-
-// Table header, size and record count, checked on the raw file. False when
-// the file cannot be read as a table at all; a stale count or a stray tail
-// is reported and the rest of the log is still checked.
 bool CheckTableFile(const std::string& path, std::vector<std::string>& problems) {
   platform::File f;
   if (uint16_t rc = platform::FileOpenRegular(path, f, true); rc != 0) {
@@ -55,6 +50,8 @@ bool CheckTableFile(const std::string& path, std::vector<std::string>& problems)
                        " differs from the " + std::to_string(count) + " records in the file");
   return true;
 }
+
+namespace {
 
 struct Order {
   const char* file;
@@ -111,12 +108,8 @@ std::vector<std::string> LayoutProblems(const std::string& path) {
   return out;
 }
 
-namespace {
-
-// Other readers refuse the whole table for one D field that is neither
-// eight blanks nor eight digits of a real date.
 void CheckDates(const table::WorkArea& wa, int32_t r, const std::string& dbf,
-                ndx::ProblemCounts& counts, std::vector<std::string>& problems) {
+                std::vector<std::string>& problems, ndx::ProblemCounts* counts) {
   for (int i = 0; i < wa.fieldCount; ++i) {
     const table::FieldDesc& f = wa.fields[i];
     if (f.type != 'D' || table::StoredDateValid(wa.fileRecord + f.offset, f.length)) continue;
@@ -124,9 +117,11 @@ void CheckDates(const table::WorkArea& wa, int32_t r, const std::string& dbf,
         dbf + ": record " + std::to_string(r) + ": " + f.name + " holds \"" +
         std::string(reinterpret_cast<const char*>(wa.fileRecord + f.offset), f.length) +
         "\", which is not a date";
-    if (ndx::KeepProblem(counts, line)) problems.push_back(std::move(line));
+    if (!counts || ndx::KeepProblem(*counts, line)) problems.push_back(std::move(line));
   }
 }
+
+namespace {
 
 // The records of one window of the table, read in turn: each one's memo
 // reference and dates are checked, and its key of each index is put into
@@ -151,7 +146,7 @@ bool ReadWindow(int32_t first, int32_t count, std::string (&keys)[2], MemoCheck&
       keys[i].resize(size_t(r - first + 1) * size_t(o.length), ' ');
     }
     MemoCheckRef(memo, r, reinterpret_cast<const char*>(wa->fileRecord + info.offset), info.length);
-    CheckDates(*wa, r, dbf, counts, problems);
+    CheckDates(*wa, r, dbf, problems, &counts);
   }
   return true;
 }
