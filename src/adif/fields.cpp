@@ -105,6 +105,10 @@ std::string Cp437ToUtf8(std::string_view s, bool multiLine) {
 }
 
 std::string Utf8ToCp437(std::string_view s, bool multiLine) {
+  // Printable ASCII is itself in the code page: the usual value.
+  size_t plain = 0;
+  while (plain < s.size() && s[plain] >= 0x20 && s[plain] < 0x7F) ++plain;
+  if (plain == s.size()) return std::string(s);
   std::string out;
   out.reserve(s.size());
   size_t i = 0;
@@ -139,10 +143,11 @@ std::string Utf8ToCp437(std::string_view s, bool multiLine) {
 
 std::string BandName(std::string_view text) {
   std::string t = Trim(text);
+  if (t.empty() || t.size() > 6) return ""; // "1.25cm" is the longest name
   for (char& c : t)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   for (const Band& b : kBands)
-    if (t == b.name) return b.name;
+    if (t == std::string_view(b.name)) return b.name;
   return "";
 }
 
