@@ -132,6 +132,7 @@ WriteOutcome AddMemo(platform::File& f, MemoBatch& b, const std::vector<std::str
     return out;
   }
   if (b.image.empty()) {
+    b.start = b.end;
     b.from = pos > b.end ? b.end : pos;
   }
   b.image.append(size_t(pos - (b.from + b.image.size())), '\0');
@@ -146,11 +147,26 @@ uint16_t FlushMemos(platform::File& f, MemoBatch& b) {
   uint64_t avail = 0;
   uint16_t rc = platform::FreeSpaceOf(f, avail);
   if (rc == 0 && avail <= b.image.size()) rc = 1004;
-  if (rc == 0) rc = platform::FileWriteAt(f, b.from, b.image.data(), b.image.size());
+  // The bytes the batch writes over (the empty-file marker), to put back
+  // when it fails.
+  std::string over(size_t(b.start > b.from ? b.start - b.from : 0), '\0');
+  if (rc == 0 && !over.empty()) rc = platform::FileReadAt(f, b.from, over.data(), over.size());
+  bool wrote = false;
+  if (rc == 0) {
+    wrote = true;
+    rc = platform::FileWriteAt(f, b.from, b.image.data(), b.image.size());
+  }
   if (rc == 0) rc = WriteHeaderWord(f, 0, NextFreeBlock(b.end));
   b.image.clear();
-  // After a failure what reached the file is not known: ask it again.
-  if (rc != 0) b.started = false;
+  if (rc != 0) {
+    // A batch cut off by a full disk is taken back whole: the file is as
+    // it was before it, header and size agreeing. What reached the file
+    // is asked again next time.
+    if (wrote && platform::FileSeek(f, b.start) == 0 && platform::FileTruncate(f) == 0 &&
+        !over.empty())
+      platform::FileWriteAt(f, b.from, over.data(), over.size());
+    b.started = false;
+  }
   return rc;
 }
 
