@@ -9,7 +9,8 @@
 //
 // Checked once, outside the timing: check finds nothing on the sound log and
 // after each build (the built tavo.ind holds every record under its key),
-// and it does find a record whose node was taken away.
+// it does find a record whose node was taken away, and reindex repairs that
+// and reports nothing.
 //
 //   bench_index_memory [--quick]    --quick: 100,000 records only
 #include <sys/resource.h>
@@ -146,6 +147,12 @@ int main(int argc, char** argv) {
   }
   bool quiet = true;
   if (CheckStatus(dir, quiet) != 1 || quiet) Fail("tavo-log check missed a damaged tavo.ind");
-  std::printf("check: tavo-log check passes the built indexes and finds a damaged one ok\n");
+  // Reindex's own check, which holds no keys, passes what it rebuilt.
+  if (Spawn({TAVO_LOG, "--dir", d, "reindex"}, dir / "case.out").status != 0 ||
+      fs::file_size(dir / "case.out") != 0)
+    Fail("tavo-log reindex did not repair the damaged tavo.ind quietly");
+  ExpectSound(dir, "reindex of the damaged tavo.ind");
+  std::printf("check: tavo-log check passes the built indexes and finds a damaged one, "
+              "reindex repairs it ok\n");
   fs::remove_all(dir);
 }

@@ -5,6 +5,7 @@
 #include "app/progress.h"
 #include "app/settings.h"
 #include "errors/dates.h"
+#include "errors/errors.h"
 #include "forms/forms.h"
 #include "log/open.h"
 #include "print/print.h"
@@ -145,6 +146,9 @@ void SubmitList() {
   print::AtPrint(10, 13, std::string(42, '-'));
   print::EJECT();
   print::EndListing();
+  // The marks reach the disk with the list: after a power cut the next
+  // submission must not list these contacts again.
+  if (marking && errors::ErrorCode == 0) logbook::SyncLog();
   table::GoTop();
 }
 

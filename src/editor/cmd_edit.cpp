@@ -1,6 +1,7 @@
 // Typing and the editing commands: deleting, splitting and joining lines,
 // tab, literal keys and deleting all text.
 #include <algorithm>
+#include <cstdio>
 
 #include "editor/internal.h"
 #include "platform/keyboard.h"
@@ -102,6 +103,19 @@ void TypeChar(uint8_t c) {
   ++R.col;
   MarkChanged();
   WrapAfterTyping();
+}
+
+void TellRefusedChar(char32_t u) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "U+%04X", unsigned(u));
+  // the text is held in code page 437: a UTF-8 file could take the character,
+  // the editor cannot
+  if (R.form.utf8 || CharsetHas(u, R.form.charset))
+    Message(std::string(hex) +
+            " cannot be typed: the editor holds only;the characters of code page 437.");
+  else
+    Message(std::string(hex) + " cannot be written in this file's encoding (" +
+            CharsetName(R.form.charset) + ").");
 }
 
 void WrapAfterTyping() {

@@ -436,7 +436,12 @@ static void EditLoop(const std::string& name) {
   while (!R.done) {
     uint64_t before = changeCounter;
     int key = ReadEditorKey();
-    if (KeyPasted) {
+    if (key == kRefusedCharKey) {
+      if (R.opt.noEdit)
+        TellReadOnly();
+      else
+        TellRefusedChar(RefusedChar);
+    } else if (KeyPasted) {
       if (!R.opt.noEdit && key < 256) PasteKey(uint8_t(key));
     } else if (key == 127) {
       if (!R.opt.noEdit) CmdDeleteLeft(); // DEL acts as Backspace

@@ -49,6 +49,7 @@ Charset EditCharset();
 const char* CharsetName(Charset c);
 // True when the code-page-437 character c can be written into the file.
 bool CanEncode(uint8_t c, const TextForm& form);
+bool CharsetHas(char32_t u, Charset cs); // a single-byte charset has the character
 
 // State of one editing run.
 struct Run {
@@ -153,10 +154,14 @@ std::string EditorAsk(const std::string& prompt, const std::string& text);
 // colours, on the whole screen, with Esc ending the read.
 void ReadDialogGets(const std::function<void()>& declare);
 
-// Key reading: a command key (1..27, 128 + scan) or a text character; the
-// window mode runs inside while Scroll Lock is on.
+// Key reading: a command key (1..27, 256 + scan) or a text character; the
+// window mode runs inside while Scroll Lock is on. kRefusedCharKey: a
+// character code page 437 lacks was typed (RefusedChar); memos never see it.
+constexpr int kRefusedCharKey = 0x10000;
+extern char32_t RefusedChar;
 int ReadEditorKey();
-// Waits for a key (true) or a change of Scroll Lock away from lockState.
+// Waits for a key (true) or a change of Scroll Lock away from lockState;
+// with stopOnResize also for a resize or a refused character (false).
 bool NextKeyEvent(platform::KeyEvent& ev, bool lockState, bool stopOnResize = false);
 // The terminal changed its size since the window was laid out; the window
 // is laid out again (a window that reached the bottom keeps reaching it).
@@ -172,6 +177,7 @@ bool WindowModeAllowed();
 
 // Commands.
 void TypeChar(uint8_t c);
+void TellRefusedChar(char32_t u); // a typed character the text cannot hold
 void MarkChanged();
 bool EditingAllowed();
 // Sets why the open file is read only (from what the load found).

@@ -55,7 +55,10 @@ bool NextKeyEvent(platform::KeyEvent& ev, bool lockState, bool stopOnResize) {
   for (;;) {
     if (ScrollLockOn() != lockState) return false;
     if (stopOnResize && ResizePending()) return false;
-    if (platform::KeyPressed()) {
+    bool key = platform::KeyPressed();
+    // a character refused before this key is told first
+    if (stopOnResize && platform::RefusedCharWaiting()) return false;
+    if (key) {
       if (ScrollLockOn() != lockState) return false;
       ev = platform::ReadKeyEvent();
       return true;
@@ -66,8 +69,12 @@ bool NextKeyEvent(platform::KeyEvent& ev, bool lockState, bool stopOnResize) {
 
 bool KeyPasted = false;
 
+char32_t RefusedChar = 0;
+
 int ReadEditorKey() {
   KeyPasted = false;
+  // refused while a dialog or a second key was read: not the text's
+  platform::TakeRefusedChar();
   for (;;) {
     bool lock = ScrollLockOn();
     if (lock && WindowModeAllowed()) {
@@ -77,6 +84,9 @@ int ReadEditorKey() {
     }
     platform::KeyEvent ev;
     if (!NextKeyEvent(ev, lock, true)) {
+      RefusedChar = platform::TakeRefusedChar();
+      // the memo editor ignores it, as the log's forms do
+      if (RefusedChar != 0 && !MemoMode) return kRefusedCharKey;
       if (ResizePending()) DrawAll();
       continue;
     }

@@ -79,6 +79,11 @@ const char* CharsetName(Charset c) {
   return c == Charset::Latin1 ? "latin1" : c == Charset::Cp1252 ? "cp1252" : "cp437";
 }
 
+bool CharsetHas(char32_t u, Charset cs) {
+  if (cs == Charset::Cp437) return u < 0x80 || platform::Cp437FromUnicode(u) >= 0x80;
+  return ToCharset(u, cs) >= 0;
+}
+
 bool CanEncode(uint8_t c, const TextForm& form) {
   if (c < 0x80 || (!form.utf8 && form.charset == Charset::Cp437)) return true;
   char32_t u = platform::UnicodeFromCp437(c);

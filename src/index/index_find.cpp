@@ -162,23 +162,22 @@ int32_t FindLastIn(int slot) { return Extreme(slot, true); }
   Corrupt(ix, "Key out of order at node " + std::to_string(node));
 }
 
-static int32_t NextRaw(int slot) {
+// One step in key order from the current node (forward: to the successor),
+// with the checks of the keys passed. `ahead` is the nearer side's child,
+// `behind` the other: the successor is the leftmost node of the right
+// subtree, else the first ancestor reached from its left side (and the
+// mirror image backwards).
+static int32_t StepFrom(int slot, bool forward) {
   IndexFile& ix = InSlot(slot);
-  int32_t r = NodeRec(ix.current);
-  if (TRecCount() == 0) {
-    ix.atFirst = ix.atLast = true;
-    return r;
-  }
-  ix.atLast = r == GetLong(ix.header + HLast);
-  ix.atFirst = false;
-  if (ix.atLast || NodeSelf(ix.current) < 1) return r;
+  auto ahead = [&] { return forward ? NodeRight(ix.current) : NodeLeft(ix.current); };
+  auto behind = [&] { return forward ? NodeLeft(ix.current) : NodeRight(ix.current); };
   StepGuard guard(ix);
   for (;;) {
-    if (NodeRight(ix.current) > 0) {
-      Descend(slot, NodeRight(ix.current));
-      while (NodeLeft(ix.current) > 0) {
+    if (ahead() > 0) {
+      Descend(slot, ahead());
+      while (behind() > 0) {
         guard.Step();
-        Descend(slot, NodeLeft(ix.current));
+        Descend(slot, behind());
       }
       if (NodeRec(ix.current) <= 0) {
         guard.Step();
@@ -189,32 +188,37 @@ static int32_t NextRaw(int slot) {
     uint8_t from[MaxNodeSize];
     SaveNode(ix, from);
     for (;;) {
-      // Only the last key has no successor, and it was answered above.
+      // Only the last key has no successor (the first no predecessor), and
+      // it was answered before the step.
       if (NodeParent(ix.current) <= 0) OutOfOrder(ix, NodeSelf(from));
       int32_t child = NodeSelf(ix.current);
       guard.Step();
       Climb(slot);
-      bool greater = KeyCompare(ix, NodeKey(ix.current), NodeKey(from)) > 0;
-      // Up from a left subtree: the parent is greater, and it is the
-      // successor. Up from a right subtree: the parent is not greater.
-      if (NodeLeft(ix.current) == child) {
-        if (!greater) OutOfOrder(ix, NodeSelf(ix.current));
+      // Forward, a parent reached from its left subtree is greater, and it
+      // is the successor; from its right subtree it is not greater.
+      // Backwards the same with the sides and the verdict swapped.
+      const bool greater = KeyCompare(ix, NodeKey(ix.current), NodeKey(from)) > 0;
+      const bool before = forward ? greater : !greater;
+      if (behind() == child) {
+        if (!before) OutOfOrder(ix, NodeSelf(ix.current));
         return NodeRec(ix.current);
       }
-      if (greater) OutOfOrder(ix, NodeSelf(ix.current));
+      if (before) OutOfOrder(ix, NodeSelf(ix.current));
     }
   }
 }
 
-int32_t NextKeyIn(int slot) {
+static int32_t NextRaw(int slot) {
   IndexFile& ix = InSlot(slot);
-  uint8_t from[MaxNodeSize];
-  SaveNode(ix, from);
-  int32_t r = NextRaw(slot);
-  if (NodeSelf(from) >= 1 && NodeSelf(ix.current) != NodeSelf(from) &&
-      KeyCompare(ix, NodeKey(ix.current), NodeKey(from)) < 0)
-    OutOfOrder(ix, NodeSelf(ix.current));
-  return r;
+  int32_t r = NodeRec(ix.current);
+  if (TRecCount() == 0) {
+    ix.atFirst = ix.atLast = true;
+    return r;
+  }
+  ix.atLast = r == GetLong(ix.header + HLast);
+  ix.atFirst = false;
+  if (ix.atLast || NodeSelf(ix.current) < 1) return r;
+  return StepFrom(slot, true);
 }
 
 static int32_t PrevRaw(int slot) {
@@ -233,49 +237,25 @@ static int32_t PrevRaw(int slot) {
   ix.atFirst = r == GetLong(ix.header + HFirst);
   ix.atLast = false;
   if (ix.atFirst || NodeSelf(ix.current) < 1) return r;
-  StepGuard guard(ix);
-  for (;;) {
-    if (NodeLeft(ix.current) > 0) {
-      Descend(slot, NodeLeft(ix.current));
-      while (NodeRight(ix.current) > 0) {
-        guard.Step();
-        Descend(slot, NodeRight(ix.current));
-      }
-      if (NodeRec(ix.current) <= 0) {
-        guard.Step();
-        continue;
-      }
-      return NodeRec(ix.current);
-    }
-    uint8_t from[MaxNodeSize];
-    SaveNode(ix, from);
-    for (;;) {
-      if (NodeParent(ix.current) <= 0) OutOfOrder(ix, NodeSelf(from));
-      int32_t child = NodeSelf(ix.current);
-      guard.Step();
-      Climb(slot);
-      bool notGreater = KeyCompare(ix, NodeKey(ix.current), NodeKey(from)) <= 0;
-      // Up from a right subtree: the parent is not greater, and it is the
-      // predecessor. Up from a left subtree: the parent is greater.
-      if (NodeRight(ix.current) == child) {
-        if (!notGreater) OutOfOrder(ix, NodeSelf(ix.current));
-        return NodeRec(ix.current);
-      }
-      if (notGreater) OutOfOrder(ix, NodeSelf(ix.current));
-    }
-  }
+  return StepFrom(slot, false);
 }
 
-int32_t PrevKeyIn(int slot) {
+// A step that came back to a key before the one it left (after one in a
+// backward step) is corruption too.
+static int32_t CheckedStep(int slot, bool forward) {
   IndexFile& ix = InSlot(slot);
   uint8_t from[MaxNodeSize];
   SaveNode(ix, from);
-  int32_t r = PrevRaw(slot);
-  if (NodeSelf(from) >= 1 && NodeSelf(ix.current) != NodeSelf(from) &&
-      KeyCompare(ix, NodeKey(ix.current), NodeKey(from)) > 0)
-    OutOfOrder(ix, NodeSelf(ix.current));
+  int32_t r = forward ? NextRaw(slot) : PrevRaw(slot);
+  if (NodeSelf(from) >= 1 && NodeSelf(ix.current) != NodeSelf(from)) {
+    const int c = KeyCompare(ix, NodeKey(ix.current), NodeKey(from));
+    if (forward ? c < 0 : c > 0) OutOfOrder(ix, NodeSelf(ix.current));
+  }
   return r;
 }
+
+int32_t NextKeyIn(int slot) { return CheckedStep(slot, true); }
+int32_t PrevKeyIn(int slot) { return CheckedStep(slot, false); }
 
 void SyncToRecordIn() {
   IndexFile* ixp = SlotIndex(1);

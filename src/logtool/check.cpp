@@ -15,11 +15,6 @@
 
 namespace logtool {
 
-namespace {
-
-// Table header, size and record count, checked on the raw file. False when
-// the file cannot be read as a table at all; a stale count or a stray tail
-// is reported and the rest of the log is still checked.
 bool CheckTableFile(const std::string& path, std::vector<std::string>& problems) {
   platform::File f;
   if (uint16_t rc = platform::FileOpenRegular(path, f, true); rc != 0) {
@@ -54,6 +49,8 @@ bool CheckTableFile(const std::string& path, std::vector<std::string>& problems)
                        " differs from the " + std::to_string(count) + " records in the file");
   return true;
 }
+
+namespace {
 
 struct Order {
   const char* file;
@@ -110,10 +107,6 @@ std::vector<std::string> LayoutProblems(const std::string& path) {
   return out;
 }
 
-namespace {
-
-// Other readers refuse the whole table for one D field that is neither
-// eight blanks nor eight digits of a real date.
 void CheckDates(const table::WorkArea& wa, int32_t r, const std::string& dbf,
                 std::vector<std::string>& problems) {
   for (int i = 0; i < wa.fieldCount; ++i) {
@@ -125,6 +118,8 @@ void CheckDates(const table::WorkArea& wa, int32_t r, const std::string& dbf,
         "\", which is not a date");
   }
 }
+
+namespace {
 
 // Reads every record's key for one index into `keys` (count x length
 // bytes) and, when `memo` is given, checks its memo reference; false with

@@ -7,6 +7,7 @@
 #include "index/index_check.h"
 #include "logtool/common.h"
 #include "platform/files.h"
+#include "table/table.h"
 
 namespace logtool {
 
@@ -15,6 +16,17 @@ namespace logtool {
 // has the log open, nothing is checked: it gets 5 and the engine's error
 // stays for the report.
 std::vector<std::string> CheckLog(const std::string& dir, uint16_t* inUse = nullptr);
+
+// The table file at `path` checked raw: header, size and record count. False
+// when it cannot be read as a table at all; a stale count or a stray tail is
+// appended to `problems` and the rest of the log can still be checked.
+bool CheckTableFile(const std::string& path, std::vector<std::string>& problems);
+
+// Other readers refuse the whole table for one D field that is neither
+// eight blanks nor eight digits of a real date: one line per such field of
+// record r, the record in wa's buffer.
+void CheckDates(const table::WorkArea& wa, int32_t r, const std::string& dbf,
+                std::vector<std::string>& problems);
 
 // How the record layout of the table open in the current work area differs
 // from the log's (the fields of LogFields, a 76-byte record), one line each

@@ -8,6 +8,7 @@
 #include "log/open.h"
 #include "logtool/check.h"
 #include "logtool/common.h"
+#include "logtool/reindex_check.h"
 #include "table/table.h"
 
 namespace logtool {
@@ -47,7 +48,10 @@ int RunReindex(const Args& args) {
     return status;
   }
   table::CloseDatabases();
-  std::vector<std::string> problems = CheckLog(args.dir);
+  // The full check holds every record's key; it runs only to name what the
+  // streaming check found wrong.
+  std::vector<std::string> problems;
+  if (!RebuiltLogSound(args.dir)) problems = CheckLog(args.dir);
   for (const std::string& p : problems) std::printf("%s\n", Cp437ToUtf8(p).c_str());
   return problems.empty() ? 0 : 1;
 }

@@ -60,6 +60,9 @@ bool IsHeadless();
 void ScriptKeys(const std::string& chars); // plain characters (CP437 bytes)
 void ScriptKey(uint8_t ch, uint8_t scan = 0, uint8_t shift = 0);
 void ScriptExtended(uint8_t scan, uint8_t shift = 0); // (0, scan)
+// Bytes as a terminal sends them (UTF-8, escape sequences), decoded when
+// they are delivered: a character that code page 437 lacks gives no key.
+void ScriptTyped(const std::string& bytes);
 // A pause of ms on the test clock before the next scripted key arrives,
 // counted from the delivery of the key before it.
 void ScriptPause(unsigned ms);

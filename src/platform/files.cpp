@@ -210,6 +210,12 @@ uint16_t FileLock(File& f, bool exclusive) {
   return errno == EWOULDBLOCK ? 5 : DosCodeFromErrno(errno, true);
 }
 
+bool FileStillNamed(const File& f) {
+  struct stat open, named;
+  if (f.fd < 0 || ::fstat(f.fd, &open) != 0 || ::stat(f.path.c_str(), &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 uint16_t FileClose(File& f) {
   if (f.fd < 0) return 6;
   int rc = ::close(f.fd);

@@ -67,6 +67,9 @@ uint16_t FileClose(File& f);
 // of the file holds a lock that conflicts.
 uint16_t FileLock(File& f, bool exclusive);
 bool FileIsOpen(const File& f);
+// True while f.path still names the open file (the same device and inode);
+// false once another file was renamed over it or it was deleted.
+bool FileStillNamed(const File& f);
 
 // Sequential I/O at the current position. `moved` gets the count actually
 // moved; a short read returns 100, a short write 101.

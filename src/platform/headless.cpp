@@ -17,6 +17,7 @@ struct ScriptItem {
   unsigned ms = 0;
   KeyEvent ev;
   int cols = 0, rows = 0; // a resize of the terminal, when cols > 0
+  std::string bytes;      // terminal bytes for the key decoder, when not empty
 };
 std::deque<ScriptItem> script;
 size_t keysInScript = 0;
@@ -104,9 +105,17 @@ bool detail::DeliverScripted() {
       continue;
     }
     KeyEvent ev = it.ev;
+    std::string bytes = it.bytes;
     script.pop_front();
     --keysInScript;
     StartHeadPause(testClockMs);
+    if (!bytes.empty()) {
+      DecodeFeed(
+          inputDecoder, bytes.data(), bytes.size(), testClockMs,
+          [](const KeyEvent& e, void*) { AcceptKey(e); }, nullptr);
+      inputDecoder.droppedBytes.clear();
+      return true;
+    }
     AcceptKey(ev);
     return true; // one key per poll, as typed
   }
@@ -136,6 +145,12 @@ void ScriptKey(uint8_t ch, uint8_t scan, uint8_t shift) {
 void ScriptExtended(uint8_t scan, uint8_t shift) {
   ScriptItem it;
   it.ev = KeyEvent{0, scan, shift, uint8_t(scan <= 88 ? scan : 0)};
+  Push(it);
+}
+
+void ScriptTyped(const std::string& bytes) {
+  ScriptItem it;
+  it.bytes = bytes;
   Push(it);
 }
 

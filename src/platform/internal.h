@@ -51,6 +51,9 @@ void ResetKeyBuffer();
 void AcceptKey(const KeyEvent& ev);
 size_t KeyBufferRoom(); // events the key buffer can still take
 bool KeyBufferHasChar(uint8_t ch);
+size_t KeyBufferCount();
+// Drops the keys after the first n, and a refused character.
+void DropKeysAfter(size_t n);
 extern KeyDecoder inputDecoder;
 void ResetHeadlessScript();
 // Headless: moves due scripted keys into the buffer; false when nothing came.

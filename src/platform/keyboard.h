@@ -37,6 +37,7 @@ struct KeyDecoder {
   uint8_t skipping = 0;     // 1: inside a control string; 2: in the rest of an overlong sequence
   bool pasting = false;     // between ESC [200~ and ESC [201~
   bool pastedCr = false;    // the last pasted byte was CR (a CR LF pair is one Enter)
+  char32_t refused = 0;     // the last character dropped because CP437 lacks it (0: none)
 };
 // Feeds bytes; complete events are handed to `emit`. Unknown or cut-off
 // sequences are dropped. Inside a bracketed paste every byte is a character
@@ -63,7 +64,13 @@ void PutKeyEvent(const KeyEvent& ev); // appends to the buffer
 // answers true never reaches the buffer (the resident kernel consumes its
 // hot keys during a pop-up). nullptr: none.
 void SetKeyFilter(bool (*filter)(const KeyEvent&));
-void ClearKeyBuffer();
+void ClearKeyBuffer(); // also forgets a refused character
+
+// A character typed that code page 437 lacks gives no key; the last one since
+// the last look is kept, so that a program can say why nothing happened.
+// Take returns it (0: none) and forgets it.
+bool RefusedCharWaiting();
+char32_t TakeRefusedChar();
 
 // BIOS shift flags (offset 0x17): the mask of the last key event plus the
 // kept toggles (NumLock, and Scroll Lock toggled by F12).

@@ -174,9 +174,25 @@ bool detail::KeyBufferHasChar(uint8_t ch) {
   return false;
 }
 
+size_t detail::KeyBufferCount() { return buffer.size(); }
+
+void detail::DropKeysAfter(size_t n) {
+  if (buffer.size() > n) buffer.resize(n);
+  inputDecoder.refused = 0;
+}
+
 void ClearKeyBuffer() {
   buffer.clear();
   scanPending = false;
+  detail::inputDecoder.refused = 0;
+}
+
+bool RefusedCharWaiting() { return detail::inputDecoder.refused != 0; }
+
+char32_t TakeRefusedChar() {
+  char32_t u = detail::inputDecoder.refused;
+  detail::inputDecoder.refused = 0;
+  return u;
 }
 
 uint8_t ShiftFlags() { return uint8_t((lastMask & 0x0F) | toggles); }

@@ -200,6 +200,7 @@ struct Parsed {
   size_t used = 0;
   bool has = false;
   KeyEvent ev;
+  char32_t refused = 0; // a character dropped because code page 437 lacks it
 };
 
 Parsed Emit(size_t used, const KeyEvent& ev) {
@@ -459,8 +460,13 @@ Parsed ParseUtf8(const std::string& s, size_t at, uint8_t alt) {
       (cp >= 0xD800 && cp <= 0xDFFF))
     return Drop(at + len);
   uint8_t ch = Cp437FromUnicode(cp);
-  // CP437 lacks it, or it is a C1 control or a control picture: refused
-  if (ch < 0x80) return Drop(at + len);
+  // CP437 lacks it, or it is a C1 control or a control picture: refused;
+  // a character that was typed (not a C1 control) is remembered
+  if (ch < 0x80) {
+    Parsed p = Drop(at + len);
+    if (cp >= 0xA0) p.refused = cp;
+    return p;
+  }
   KeyEvent ev{ch, 0, alt, 0};
   return Emit(at + len, ev);
 }
@@ -572,6 +578,7 @@ void ProcessPasted(KeyDecoder& d, const Sink& k) {
       Give(d, k, p.ev, d.pending.substr(0, p.used));
     else
       Dropped(d, d.pending.data(), p.used);
+    if (p.refused) d.refused = p.refused;
     d.pending.erase(0, p.used);
   }
 }
@@ -594,6 +601,7 @@ void Process(KeyDecoder& d, const Sink& k) {
     } else {
       Dropped(d, d.pending.data(), p.used);
     }
+    if (p.refused) d.refused = p.refused;
     std::string rest = d.pending.substr(p.used);
     d.pending.clear();
     d.pendingSinceMs = k.nowMs;

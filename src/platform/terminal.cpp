@@ -199,10 +199,14 @@ void ReadInput() {
 bool LargeEnough() { return termCols >= kColumns && termRows >= detail::kLeastRows; }
 
 // While the terminal is too small: one line asking for more room, until a
-// resize makes it large enough. Keys typed meanwhile are kept (in a pop-up
-// they are dropped, and Esc or the hot key gives the pop-up up).
+// resize makes it large enough. Keys typed meanwhile were typed blind and are
+// dropped; those typed before stay (in a pop-up all are dropped, and Esc or
+// the hot key gives the pop-up up).
 void WaitForSize() {
+  const size_t kept = detail::KeyBufferCount();
+  bool waited = false;
   while (active && !LargeEnough()) {
+    waited = true;
     std::string msg = "Please enlarge the terminal to " + std::to_string(kColumns) + " x " +
                       std::to_string(detail::kLeastRows) + " (now " + std::to_string(termCols) +
                       " x " + std::to_string(termRows) + ")";
@@ -231,12 +235,18 @@ void WaitForSize() {
         givenUp = true;
         throw PopupAbandoned{};
       }
+    } else {
+      detail::DropKeysAfter(kept);
     }
     if (resized) {
       resized = 0;
       QuerySize();
       if (resizeHook) resizeHook(termCols, termRows);
     }
+  }
+  if (waited && active && !sizeWaitEscape) {
+    ReadInput(); // what came before the resize was noticed was typed blind too
+    detail::DropKeysAfter(kept);
   }
   detail::FollowTerminalSize(termCols, termRows);
 }

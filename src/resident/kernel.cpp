@@ -40,6 +40,7 @@ bool KernelKey(uint8_t hwScan, uint8_t shift) {
     s.active = true;
     Kernel.pendingSlot = slot;
     Kernel.pending = Kernel.timeout;
+    Kernel.nextTickMs = 0; // a new request: its own clock
   }
   return true; // consumed in every case
 }
@@ -53,6 +54,23 @@ static void DropRequest() {
 int KernelPopupDue() {
   if (!Kernel.ready || Kernel.pending == 0 || Kernel.busy != 0) return 0;
   return Kernel.pendingSlot;
+}
+
+int KernelAdvance(uint64_t now) {
+  if (Kernel.pending == 0) return 0;
+  if (Kernel.nextTickMs == 0) Kernel.nextTickMs = now + kTickMs;
+  int slot = KernelPopupDue();
+  while (slot == 0 && Kernel.pending != 0 && now >= Kernel.nextTickMs) {
+    slot = KernelTick();
+    Kernel.nextTickMs += kTickMs;
+  }
+  return slot;
+}
+
+int KernelWaitMs(uint64_t now) {
+  if (Kernel.pending == 0) return -1;
+  if (Kernel.nextTickMs == 0) return int(kTickMs);
+  return Kernel.nextTickMs > now ? int(Kernel.nextTickMs - now) : 0;
 }
 
 int KernelTick() {

@@ -11,6 +11,7 @@ using PopupProc = void (*)();
 constexpr int kHotKeySlots = 8;
 constexpr uint8_t kMaxScan = 88;
 constexpr uint16_t kPendingTimeout = 36; // ticks, about 2 seconds
+constexpr unsigned kTickMs = 55;         // 18.2 Hz
 
 // Busy word. On this platform the one service a pop-up must not cut into is
 // the screen's: shell output half-way through a sequence holds the video
@@ -36,6 +37,9 @@ struct KernelState {
   bool popupsOff = false;     // after a fatal error: no pop-up
   uint16_t offAfterError = 0; // the fatal error that switched the pop-up off
   bool noticeDue = false;     // the hot key came after it: a notice is due
+  // When the pending request's next tick is due (monotonic ms); 0 until the
+  // clock starts. It keeps its phase whatever keys come meanwhile.
+  uint64_t nextTickMs = 0;
 };
 extern KernelState Kernel;
 
@@ -59,6 +63,11 @@ bool KernelKey(uint8_t hwScan, uint8_t shift);
 int KernelTick();
 // The slot to pop up at once (ready, pending, not busy), or 0.
 int KernelPopupDue();
+// The clock of a pending request at `now`: starts it for a request just
+// recorded and runs every tick that is due. Returns the slot to pop up, or 0.
+int KernelAdvance(uint64_t now);
+// Milliseconds until the next tick is due, or -1 when nothing is pending.
+int KernelWaitMs(uint64_t now);
 // A pop-up of `slot` starts / ends: the flags of the run.
 void KernelPopupBegin(int slot);
 void KernelPopupEnd(int slot);

@@ -20,8 +20,6 @@ namespace resident {
 
 namespace {
 
-constexpr unsigned kTickMs = 55;
-
 platform::Shell shell;
 KeyRoute route;
 bool poppedUp = false;
@@ -120,13 +118,9 @@ void ShowOffNotice() {
 }
 
 void Loop() {
-  uint64_t nextTick = 0;
   for (;;) {
-    int timeout = -1;
-    if (Kernel.pending != 0) {
-      const uint64_t now = platform::MonotonicMs();
-      timeout = nextTick > now ? int(nextTick - now) : 0;
-    } else if (!route.decoder.pending.empty()) {
+    int timeout = KernelWaitMs(platform::MonotonicMs());
+    if (timeout < 0 && !route.decoder.pending.empty()) {
       timeout = int(platform::kEscDelayMs);
     }
     const int what = platform::WaitTerminalOrShell(shell, timeout);
@@ -139,16 +133,10 @@ void Loop() {
       if (!platform::ShellPassOutput(shell) && platform::ShellEnded(shell)) return;
       UpdateBusy();
     }
-    const bool wasPending = Kernel.pending != 0;
     if (what & platform::kTerminalInput) PassKeys(platform::ReadTerminalBytes());
     if (!route.decoder.pending.empty())
       platform::ShellWrite(shell, RouteTimeout(route, platform::MonotonicMs()));
-    if (!wasPending && Kernel.pending != 0) nextTick = platform::MonotonicMs() + kTickMs;
-    int slot = KernelPopupDue();
-    while (slot == 0 && Kernel.pending != 0 && platform::MonotonicMs() >= nextTick) {
-      slot = KernelTick();
-      nextTick += kTickMs;
-    }
+    const int slot = KernelAdvance(platform::MonotonicMs());
     if (Kernel.noticeDue) {
       Kernel.noticeDue = false;
       ShowOffNotice();

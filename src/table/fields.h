@@ -39,8 +39,9 @@ void DropReadAhead(WorkArea& wa);
 // File record -> record buffer, and back, for one work area.
 void LoadRecord(WorkArea& wa);
 // False, with error 106 raised and the file record untouched, when a date
-// field's text is neither a real date nor blank.
-bool StoreRecord(WorkArea& wa, const char* context);
+// field's text is neither a real date nor blank. A rewrite (the file record
+// holds the record as stored) keeps a date whose text was not changed.
+bool StoreRecord(WorkArea& wa, bool rewrite, const char* context);
 void BlankBuffer(WorkArea& wa);
 
 // Date conversions (DateFormat, FourDigitYears). A two-digit year is

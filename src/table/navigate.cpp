@@ -189,7 +189,7 @@ void Append() {
   WorkArea* wa = Guard("Append");
   if (!wa) return;
   errors::ErrorCode = 0;
-  if (!StoreRecord(*wa, "Append")) return;
+  if (!StoreRecord(*wa, false, "Append")) return;
   bool idx = AnyIndexOpen();
   // The indexes are marked as being changed before the table grows: a kill
   // between the two writes leaves them marked, never short of a key.
@@ -222,7 +222,7 @@ void Replace() {
     return;
   }
   bool idx = AnyIndexOpen();
-  if (!StoreRecord(*wa, "Replace")) return;
+  if (!StoreRecord(*wa, true, "Replace")) return;
   if (idx && Index.BeginKeyUpdate) {
     // Keys are made from the record as it will be stored.
     LoadRecord(*wa);

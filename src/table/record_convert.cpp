@@ -249,17 +249,32 @@ void LoadRecord(WorkArea& wa) {
 
 namespace {
 
+std::string DateText(const FieldDesc& f, const uint8_t* entry) {
+  unsigned cap = f.length + 2u;
+  return std::string(reinterpret_cast<const char*>(entry + 1), entry[0] < cap ? entry[0] : cap);
+}
+
+// A rewrite keeps a date field's stored bytes while its text is still the
+// one they were read as: an edit of another field must neither refuse a
+// record whose date another program stored badly nor move a date of another
+// century into this one.
+bool DateUntouched(const WorkArea& wa, const FieldDesc& f, const std::string& text) {
+  char d[8];
+  std::memset(d, ' ', 8);
+  std::memcpy(d, wa.fileRecord + f.offset, f.length < 8 ? f.length : 8);
+  return text == DateToBuffer(d);
+}
+
 // The first date field whose text cannot be stored, checked before the file
 // record is touched; -1 when there is none.
-int BadDateField(const WorkArea& wa, std::string& text) {
+int BadDateField(const WorkArea& wa, bool rewrite, std::string& text) {
   const uint8_t* e = static_cast<const uint8_t*>(wa.buffer) + 1;
   for (int i = 0; i < wa.fieldCount; ++i) {
     const FieldDesc& f = wa.fields[i];
     if (f.type == 'D') {
-      unsigned cap = f.length + 2u;
-      text.assign(reinterpret_cast<const char*>(e + 1), e[0] < cap ? e[0] : cap);
+      text = DateText(f, e);
       char d[8];
-      if (!DateToFile(text, d)) return i;
+      if (!(rewrite && DateUntouched(wa, f, text)) && !DateToFile(text, d)) return i;
     }
     e += EntrySize(f.type, f.length, f.decimals);
   }
@@ -268,9 +283,9 @@ int BadDateField(const WorkArea& wa, std::string& text) {
 
 } // namespace
 
-bool StoreRecord(WorkArea& wa, const char* context) {
+bool StoreRecord(WorkArea& wa, bool rewrite, const char* context) {
   std::string badText;
-  if (int bad = BadDateField(wa, badText); bad >= 0) {
+  if (int bad = BadDateField(wa, rewrite, badText); bad >= 0) {
     errors::RaiseError(106, "Field: " + errors::TrimRight(wa.fields[bad].name) + " = '" + badText +
                                 "' is not a date. File:  " + wa.fileName + " [" + context + "]");
     return false;
@@ -291,10 +306,10 @@ bool StoreRecord(WorkArea& wa, const char* context) {
       break;
     }
     case 'D': {
-      unsigned cap = f.length + 2u;
-      unsigned n = e[0] < cap ? e[0] : cap;
+      const std::string text = DateText(f, e);
+      if (rewrite && DateUntouched(wa, f, text)) break; // dst holds the stored bytes
       char d[8];
-      DateToFile(std::string(reinterpret_cast<const char*>(e + 1), n), d);
+      DateToFile(text, d);
       std::memset(dst, ' ', f.length);
       std::memcpy(dst, d, f.length < 8 ? f.length : 8);
       break;

@@ -103,19 +103,27 @@ void InitTable() {
 void OpenDbf(WorkArea& wa) {
   wa.fileName = errors::DefaultExtension(wa.fileName, "DBF");
   const std::string& name = wa.fileName;
-  uint16_t rc = platform::FileOpenRegular(name, wa.file, wa.readOnly);
-  if (rc != 0) {
-    errors::RaiseError(rc, "Failure to open " + name + " [OpenDbf]");
-    return;
-  }
-  // One writer at a time: two programs writing the same table (and its
-  // indexes and memos) at once would corrupt them. A reader takes a shared
-  // lock: it waits for no reader, and sees no writer's half-done work.
-  if (platform::FileLock(wa.file, !wa.readOnly) != 0 &&
-      !(Settings.WaitForLock && Settings.WaitForLock(wa.file))) {
+  uint16_t rc = 0;
+  for (int attempt = 1;; ++attempt) {
+    rc = platform::FileOpenRegular(name, wa.file, wa.readOnly);
+    if (rc != 0) {
+      errors::RaiseError(rc, "Failure to open " + name + " [OpenDbf]");
+      return;
+    }
+    // One writer at a time: two programs writing the same table (and its
+    // indexes and memos) at once would corrupt them. A reader takes a shared
+    // lock: it waits for no reader, and sees no writer's half-done work.
+    if (platform::FileLock(wa.file, !wa.readOnly) != 0 &&
+        !(Settings.WaitForLock && Settings.WaitForLock(wa.file))) {
+      platform::FileClose(wa.file);
+      errors::RaiseError(5, "Failure to open " + name + " (in use by another Tavo) [OpenDbf]");
+      return;
+    }
+    // The holder may have put a new file in the table's place meanwhile (a
+    // pack): the lock taken is then the old file's, which no one else reads
+    // any more, and what was written to it would be lost. Open the new one.
+    if (platform::FileStillNamed(wa.file) || attempt == 100) break;
     platform::FileClose(wa.file);
-    errors::RaiseError(5, "Failure to open " + name + " (in use by another Tavo) [OpenDbf]");
-    return;
   }
   // A record rewrite that a kill cut off between two pages is finished first.
   if (!wa.readOnly) {

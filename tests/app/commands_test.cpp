@@ -13,6 +13,7 @@
 #include "errors/errors.h"
 #include "log/open.h"
 #include "platform/backend.h"
+#include "platform/files.h"
 #include "table/table.h"
 #include "temp_log.h"
 
@@ -161,11 +162,27 @@ TEST_F(CommandsTest, PrintListsEveryContactInNumberOrderUnderTheCallsign) {
       Contains(lines, "100    K2ABC      12/20/26 09:0528.310 CW   Ann        Albany          N"));
 }
 
+// The table's file events of a command, in order: 'w' a write, 's' a sync.
+std::string tableEvents;
+int RecordTableEvents(const platform::FileEventInfo& e) {
+  if (e.path.size() >= 8 && e.path.compare(e.path.size() - 8, 8, "TAVO.DBF") == 0) {
+    if (e.kind == platform::FileEvent::Write) tableEvents += 'w';
+    if (e.kind == platform::FileEvent::Sync) tableEvents += 's';
+  }
+  return 0;
+}
+
 TEST_F(CommandsTest, SubmitListsAndMarksOnlyTheNewContacts) {
   Enter(kW1AW);
   Enter(kK2ABC);
   platform::ScriptKeys("Q0XY\rY");
+  tableEvents.clear();
+  platform::FileSeam = RecordTableEvents;
   app::SubmitList();
+  platform::FileSeam = nullptr;
+  // the marks are written, then synced before the command returns
+  ASSERT_NE(tableEvents.find('w'), std::string::npos);
+  EXPECT_EQ(tableEvents.back(), 's') << tableEvents;
   auto lines = PrintedLines();
   EXPECT_TRUE(Contains(lines, "100    K2ABC"));
   EXPECT_TRUE(Contains(lines, "200    W1AW"));

@@ -208,7 +208,33 @@ until t capture-pane -p -t e2e | sed -n 25p | grep -q "└"; do
   sleep 0.1
 done
 wait_for "│row 36 |"
+# Too small: the request to enlarge; a key typed meanwhile was typed blind
+# and is not inserted. Back at 80 x 25 typing goes on.
+t resize-window -t e2e -x 60 -y 20
+wait_for "Please enlarge the terminal"
+t send-keys -t e2e Z
+t resize-window -t e2e -x 80 -y 25
+wait_for "│row 36 |"
+t send-keys -t e2e Q
+wait_for "│Qrow 36 |"
+t capture-pane -p -t e2e | grep -q "Z" && fail "a key typed while the terminal was too small was inserted"
+# grown, the window reaches the new bottom row
+t resize-window -t e2e -x 80 -y 45
+i=0
+until t capture-pane -p -t e2e | sed -n 45p | grep -q "└"; do
+  i=$((i + 1))
+  [ $i -lt 100 ] || fail "the frame does not end on row 45"
+  sleep 0.1
+done
+wait_for "│Qrow 36 |"
+# a character the editor cannot hold is refused with a word, not dropped
+t send-keys -t e2e "€"
+wait_for "U+20AC cannot be typed"
+t send-keys -t e2e " "
+wait_gone "U+20AC cannot be typed"
 t send-keys -t e2e C-k q
+wait_for "Abandon changes"
+t send-keys -t e2e y
 wait_status
 
 # A disk too full for the new backup: the old one stays, and the save asks

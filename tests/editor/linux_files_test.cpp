@@ -395,5 +395,47 @@ TEST_F(EditorTest, AFileThatIsNotUtf8IsEditedInTheChosenCharset) {
   ::unsetenv("TAVO_EDIT_CHARSET");
 }
 
+// A typed character that code page 437 lacks reaches the editor as a refusal,
+// not as nothing: tavo-edit says why, in the file's terms, and the key that
+// closes the message is not typed. Memos ignore it, as the log's forms do.
+TEST_F(EditorTest, ACharacterThatCannotBeTypedIsToldNotDropped) {
+  const std::string euro = "\xe2\x82\xac";
+  const struct {
+    const char* what;
+    const char* charset; // TAVO_EDIT_CHARSET; nullptr: unset
+    std::string bytes;
+    const char* told;
+  } cases[] = {
+      {"code page 437 file", nullptr, "caf\x82\n",
+       "U+20AC cannot be written in this file's encoding (cp437)."},
+      {"latin1 file", "latin1", "caf\xE9\n",
+       "U+20AC cannot be written in this file's encoding (latin1)."},
+      // cp1252 and UTF-8 could hold the euro sign; the editor's text cannot
+      {"cp1252 file", "cp1252", "caf\xE9\n", "U+20AC cannot be typed: the editor holds only"},
+      {"UTF-8 file", nullptr, "caf\xC3\xA9\n", "U+20AC cannot be typed: the editor holds only"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.charset)
+      ::setenv("TAVO_EDIT_CHARSET", c.charset, 1);
+    else
+      ::unsetenv("TAVO_EDIT_CHARSET");
+    WriteFile("t.txt", c.bytes);
+    platform::ScriptTyped(euro);
+    EditUntilIdle("t.txt NOBACKUP");
+    EXPECT_TRUE(ScreenHas(c.told));
+    platform::ClearKeyBuffer();
+    // the message is closed by a key of its own; then typing goes on
+    platform::ScriptTyped(euro);
+    Keys({'*', 'x', Ctrl('K'), 'D'});
+    Edit("t.txt NOBACKUP");
+    EXPECT_EQ(ReadFile("t.txt"), "x" + c.bytes);
+  }
+  ::unsetenv("TAVO_EDIT_CHARSET");
+  platform::ScriptTyped(euro);
+  Keys({'x', Ctrl('K'), 'D'});
+  EXPECT_EQ(EditMemo({"m"}), "xm\n");
+}
+
 } // namespace
 } // namespace edtest

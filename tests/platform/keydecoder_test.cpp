@@ -183,6 +183,40 @@ TEST(KeyDecoder, RefusedAndBrokenInputIsDropped) {
   }
 }
 
+// A typed character that CP437 lacks gives no key, but the decoder keeps it
+// (the last one) so that a program can say why; its bytes still count as
+// dropped, for a pass-through. Broken input and C1 controls are not typed
+// characters and leave nothing.
+TEST(KeyDecoder, ARefusedCharacterIsKept) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    char32_t refused;
+  } cases[] = {
+      {"euro sign", "a\xe2\x82\xac", 0x20AC},
+      {"control picture", "\xe2\x98\xba", 0x263A},
+      {"the last of two", "\xe2\x82\xac\xc5\x93z", 0x0153},
+      {"inside a bracketed paste", "\x1b[200~5\xe2\x82\xac\x1b[201~", 0x20AC},
+      {"C1 control", "\xc2\x85", 0},
+      {"cut-off character", "\xe2\x82z", 0},
+      {"a character CP437 has", "\xc3\xa9", 0},
+  };
+  auto emit = [](const KeyEvent&, void*) {};
+  for (const auto& c : cases)
+    for (bool split : {false, true}) {
+      KeyDecoder d;
+      if (split)
+        for (char b : c.bytes) DecodeFeed(d, &b, 1, 1000, emit, nullptr);
+      else
+        DecodeFeed(d, c.bytes.data(), c.bytes.size(), 1000, emit, nullptr);
+      EXPECT_EQ(uint32_t(d.refused), uint32_t(c.refused))
+          << c.what << (split ? " (byte by byte)" : "");
+      if (c.refused == 0x20AC) {
+        EXPECT_NE(d.droppedBytes.find("\xe2\x82\xac"), std::string::npos) << c.what;
+      }
+    }
+}
+
 // The delay itself is 25 ms: long enough for a sequence's bytes, short
 // enough that Esc answers at once. The times here are the decoder's clock.
 TEST(KeyDecoder, TheEscDelayIs25Ms) {

@@ -169,6 +169,32 @@ TEST(Terminal, TooSmallWaitsForEnlarging) {
   EXPECT_LT(ask, drawn);
 }
 
+// Keys typed while the request to enlarge is shown were typed blind: they
+// are dropped (a refused character too), and the first key after is the
+// first one the program gets.
+TEST(Terminal, KeysTypedWhileTooSmallAreDropped) {
+  PtyRun r = RunInPty(70, 20, {},
+                      [] {
+                        if (!StartTerminal()) _exit(98);
+                        ConsoleWrite("drawn");
+                        FlushScreen();
+                        KeyEvent ev = ReadKeyEvent();
+                        if (RefusedCharWaiting()) _exit(97);
+                        Halt(ev.ch);
+                      },
+                      {{"Please enlarge the terminal to 80 x 24 (now 70 x 20)",
+                        [](int m, pid_t) {
+                          Send(m, "z\xe2\x82\xac\x1b[A");
+                          struct winsize ws {};
+                          ws.ws_col = 80;
+                          ws.ws_row = 25;
+                          ioctl(m, TIOCSWINSZ, &ws);
+                        }},
+                       {"drawn", [](int m, pid_t) { Send(m, "k"); }}});
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+  EXPECT_EQ(WEXITSTATUS(r.status), 'k');
+}
+
 // A terminal of 24 rows shows 24 of the 25 rows of display memory: the top
 // ones while the cursor is above the last row, the bottom ones while it is on
 // it.

@@ -474,7 +474,9 @@ journey() {
   run "clear; $TAVO; echo status=\$?"
   expect_screen "Tavo is already resident in this terminal (hot key Alt+Tab)."
   expect_screen "status=1"
-  run "clear; TAVO_HOTKEY=Alt+T $TAVO"
+  # The status is echoed by the same command line: keys typed while the
+  # inner tavo ends would go to its shell's pseudo-terminal, gone with it.
+  run "clear; TAVO_HOTKEY=Alt+T $TAVO; echo inner=\$?"
   expect_screen " press ALT-T to activate"
   wait_prompt
   popup M-t
@@ -482,7 +484,6 @@ journey() {
   popup
   leave_popup
   run "exit 4"
-  run "echo inner=\$?"
   expect_screen "inner=4"
 
   for term in tmux-256color xterm-256color; do

@@ -134,6 +134,49 @@ TEST_F(KernelTest, KeysAfterTheHotKeyWaitWithTheRequest) {
   EXPECT_EQ(RouteKeys(r, "y", 20), "y");
 }
 
+// The loop's clock: keys, hot keys among them, arriving faster than the
+// tick neither hold the countdown back nor restart it; a request recorded
+// after a pop-up gets a clock of its own.
+TEST_F(KernelTest, KeysComingFasterThanTheTickDoNotRestartTheCountdown) {
+  ASSERT_TRUE(DefineHotKey(kAltTab, Proc, nullptr));
+  EnablePopups();
+  Kernel.busy = kBusyVideo;
+  KeyRoute r;
+  const uint64_t start = 100000;
+  EXPECT_EQ(KernelWaitMs(start), -1);
+  ASSERT_EQ(RouteKeys(r, "\x1b\t", start), "");
+  ASSERT_EQ(KernelAdvance(start), 0);
+  EXPECT_EQ(KernelWaitMs(start), int(kTickMs));
+  const uint64_t dropAt = start + uint64_t(kPendingTimeout) * kTickMs;
+  uint64_t t = start;
+  for (; t < dropAt + 5 * kTickMs && Kernel.pending != 0; t += 20) {
+    RouteKeys(r, (t / 20) % 2 ? "\x1b\t" : "x", t);
+    EXPECT_EQ(KernelAdvance(t), 0);
+    if (Kernel.pending != 0) {
+      EXPECT_LE(KernelWaitMs(t), int(kTickMs));
+    }
+  }
+  EXPECT_EQ(Kernel.pending, 0) << "still pending at " << (t - start) << " ms";
+  EXPECT_GE(t, dropAt);
+  EXPECT_LT(t, dropAt + kTickMs);
+  EXPECT_FALSE(Kernel.slots[0].active);
+  EXPECT_EQ(KernelWaitMs(t), -1);
+
+  // a pop-up, then a new request long after: it starts its own clock
+  Kernel.busy = 0;
+  ASSERT_TRUE(KernelKey(15, 0x08));
+  ASSERT_EQ(KernelAdvance(t), 1);
+  KernelPopupBegin(1);
+  KernelPopupEnd(1);
+  Kernel.busy = kBusyVideo;
+  const uint64_t later = t + 60000;
+  ASSERT_TRUE(KernelKey(15, 0x08));
+  EXPECT_EQ(KernelAdvance(later), 0);
+  EXPECT_EQ(Kernel.pending, kPendingTimeout) << "the stale clock ran the new request down";
+  EXPECT_EQ(KernelAdvance(later + kTickMs), 0);
+  EXPECT_EQ(Kernel.pending, kPendingTimeout - 1);
+}
+
 TEST_F(KernelTest, AfterUnloadTheHotKeyIsAnOrdinaryKey) {
   ASSERT_TRUE(DefineHotKey(kAltTab, Proc, nullptr));
   EnablePopups();

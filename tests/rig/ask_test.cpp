@@ -10,13 +10,17 @@
 namespace {
 
 struct RigAsk : ::testing::Test {
+  // A scripted server is a thread of this process: on a slow, busy machine
+  // it may take longer than the shipped 60 ms to answer, so the tests wait
+  // the longest the setting allows, except where the budget is the point.
   void SetUp() override {
     rig::ResetRig();
-    unsetenv(rig::kWaitSetting);
+    setenv(rig::kWaitSetting, "5000", 1);
   }
   void TearDown() override {
     rig::ResetRig();
     unsetenv(rig::kSetting);
+    unsetenv(rig::kWaitSetting);
   }
   static void Point(int port) {
     setenv(rig::kSetting, ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
@@ -127,9 +131,11 @@ TEST_F(RigAsk, Failures) {
 
   rigtest::SilentServer silent;
   Point(silent.port);
+  unsetenv(rig::kWaitSetting); // as shipped
   EXPECT_EQ(Ask(), rig::AskResult::Failed);
   EXPECT_EQ(reason, "Rig: no answer within 60 ms from 127.0.0.1:" + std::to_string(silent.port));
   EXPECT_FALSE(rig::RigConnected());
+  setenv(rig::kWaitSetting, "5000", 1);
 
   struct Case {
     const char* what;

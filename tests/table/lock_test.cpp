@@ -44,6 +44,45 @@ TEST_F(TableTest, SecondWriterIsRefusedOrWaits) {
   platform::FileClose(third);
 }
 
+// Another program packs the log while this one waits for it: the lock this
+// one then takes is the replaced file's, and what it wrote there no one
+// would ever read. It opens the table that is in its place.
+TEST_F(TableTest, AWaiterOpensTheTablePackedWhileItWaited) {
+  LogBuffer rec{};
+  OpenLog(rec);
+  for (int i = 1; i <= 5; ++i) AppendLog(rec, "C" + std::to_string(i), std::to_string(i));
+  table::Go(2);
+  table::DeleteRec();
+  table::CloseDatabases();
+  const std::string dbf = Path("TAVO.DBF"), packed = Path("PACKED.DBF");
+  std::filesystem::copy_file(dbf, Path("OLD.DBF"));
+  table::Use(dbf, &rec, sizeof rec);
+  table::Pack();
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  table::CloseDatabases();
+  std::filesystem::rename(dbf, packed);
+  std::filesystem::rename(Path("OLD.DBF"), dbf);
+
+  static platform::File other;
+  static std::string from, to;
+  from = packed, to = dbf;
+  ASSERT_EQ(platform::FileOpen(dbf, other), 0);
+  ASSERT_EQ(platform::FileLock(other, true), 0);
+  table::Settings.WaitForLock = [](platform::File& f) {
+    // the other program's pack ends: the new file in place, then its lock let go
+    std::filesystem::rename(from, to);
+    platform::FileClose(other);
+    return platform::FileLock(f, true) == 0;
+  };
+  errors::ErrorCode = 0;
+  table::Use(dbf, &rec, sizeof rec);
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  EXPECT_EQ(table::RecCount(), 4);
+  table::Go(2);
+  EXPECT_EQ(rec.call.str(), "C3         ");
+  table::Settings.WaitForLock = nullptr;
+}
+
 // Pack puts a new file in the table's place: the lock goes with it, so that
 // another program still cannot open the packed table for writing.
 TEST_F(TableTest, ThePackedTableStaysLocked) {

@@ -241,6 +241,32 @@ TEST_F(RecordTest, TextsThatAreNotDatesAreRefusedAndNothingIsWritten) {
   errors::FourDigitYears = false;
 }
 
+// A record whose date another program stored badly (or in another century)
+// is rewritten with its date bytes as they were while the date's text is
+// left as it was read: an edit of another field is stored, not refused.
+TEST_F(RecordTest, ARewriteKeepsAnUntouchedDateAsStored) {
+  for (const char* stored : {"20260230", "    HELO", "18991231", "2026070 "}) {
+    SCOPED_TRACE(stored);
+    OpenWith(std::string(" ") + "X         " + stored + "F" + " 1.00" + "   1" + "         1");
+    table::Go(1);
+    rec.name.set("CHANGED");
+    table::Replace();
+    EXPECT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+    EXPECT_EQ(Raw().substr(11, 8), stored);
+    EXPECT_EQ(Raw().substr(1, 10), "CHANGED   ");
+    // a date typed over it is checked as ever
+    rec.date.set("02/31/26");
+    table::Replace();
+    EXPECT_EQ(errors::ErrorCode, 106);
+    EXPECT_EQ(Raw().substr(11, 8), stored);
+    rec.date.set("07/05/91");
+    table::Replace();
+    EXPECT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+    EXPECT_EQ(Raw().substr(11, 8), "19910705");
+    table::CloseDatabases();
+  }
+}
+
 TEST(StoredDate, OnlyEightDigitsOfARealDateOrEightBlanks) {
   struct Case {
     const char* stored;
