@@ -262,7 +262,7 @@ struct Importer {
     if (!StoreMemo(c, block)) return false;
     rec.info.set(block);
     if (bulk) {
-      if (!table::StoreRecord(*wa, "Append")) return false;
+      if (!table::StoreRecord(*wa, false, "Append")) return false;
       pending.append(reinterpret_cast<const char*>(wa->fileRecord), wa->recordLength);
       pendingCuts.push_back(uint8_t(std::min(shortened, 255)));
       held = true; // from here on a failure is counted by Flush
