@@ -1,7 +1,9 @@
 // Figures of the resident run, each measured side by side in one run, with
 // this program as the terminal: the time from the hot key's bytes to the
 // drawn menu and back to the repainted shell; 20 MB of shell output through
-// Tavo against the same through tmux alone; the delay of a typed key on its
+// Tavo against the same through tmux alone; 50 MB of coloured and of plain
+// output in a tmux pane running Tavo against a plain pane, Tavo's CPU time
+// for it, and the pop-up after it; the delay of a typed key on its
 // way to the shell and back (against a bare pseudo-terminal); the resident
 // set size while idle after a pop-up against a tmux server holding the same
 // shell; the CPU time of idle seconds.
@@ -34,6 +36,7 @@ namespace {
 struct Sizes {
   std::string tavo;
   int idleSeconds, popups, megabytes, keys;
+  int paneMegabytes, paneRounds;
 };
 
 Sizes Options(int argc, char** argv, const std::string& dir) {
@@ -45,6 +48,8 @@ Sizes Options(int argc, char** argv, const std::string& dir) {
   z.popups = benchopt::Size(10, 3);
   z.megabytes = benchopt::Size(20, 2);
   z.keys = benchopt::Size(200, 50);
+  z.paneMegabytes = benchopt::Size(50, 2);
+  z.paneRounds = benchopt::Size(3, 1);
   if (::access(z.tavo.c_str(), X_OK) != 0) benchopt::Fail("no program to run at " + z.tavo);
   if (z.idleSeconds <= 0) benchopt::Fail("idle seconds must be a positive number");
   return z;
@@ -67,7 +72,9 @@ std::string WorkDir;
 void CleanUp() {
   for (pid_t p : Started) ::kill(p, SIGKILL);
   if (!WorkDir.empty()) {
-    (void)::system(("TMUX_TMPDIR=" + WorkDir + " tmux -L bench kill-server 2>/dev/null").c_str());
+    for (const char* server : {"bench", "benchpane"})
+      (void)::system(
+          ("TMUX_TMPDIR=" + WorkDir + " tmux -L " + server + " kill-server 2>/dev/null").c_str());
     (void)::system(("rm -rf '" + WorkDir + "'").c_str());
   }
 }
@@ -331,6 +338,155 @@ void PopupBesideItsPeers(const Sizes& z, const std::string& tavoLog, const std::
               "item to repainted pane %.2f ms (median of %d)\n",
               tmIn, tmOut, z.popups);
 }
+
+// A tmux server of its own, run as a command: its output ("" on failure).
+std::string TmuxOut(const std::string& work, const std::string& args) {
+  FILE* p =
+      ::popen(("TMUX_TMPDIR=" + work + " tmux -L benchpane " + args + " 2>/dev/null").c_str(), "r");
+  if (!p) return "";
+  std::string out;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+std::string Capture(const std::string& work, const std::string& pane, bool escapes) {
+  return TmuxOut(work, std::string("capture-pane -p ") + (escapes ? "-e " : "") + "-t " + pane);
+}
+
+// Until the pane shows a line that is `line` alone (a time-out fails).
+void AwaitLine(const std::string& work, const std::string& pane, const std::string& line,
+               int timeoutMs) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const std::string screen = "\n" + Capture(work, pane, false);
+    if (screen.find("\n" + line + "\n") != std::string::npos) return;
+    if (Clock::now() > end)
+      benchopt::Fail("time-out waiting for pane " + pane + " to show " + line +
+                     "; it shows:" + screen);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// 50 MB of lines: coloured (SGR of 8, 256 and 24-bit colours, bold,
+// underline) or plain digits.
+void WriteOutputFile(const std::string& path, size_t bytes, bool coloured) {
+  std::string all;
+  all.reserve(bytes + 256);
+  char line[256];
+  for (unsigned i = 0; all.size() < bytes; ++i) {
+    int n;
+    if (coloured)
+      n = std::snprintf(line, sizeof line,
+                        "\x1b[1;3%um%08u\x1b[0m \x1b[38;5;%umthe quick brown fox\x1b[0m jumps "
+                        "\x1b[4;48;5;%umover\x1b[0m the \x1b[38;2;%u;%u;%umlazy dog\x1b[0m\n",
+                        i % 8, i, i % 256, (i * 7) % 256, i % 256, (i / 3) % 256, (i * 5) % 256);
+    else
+      n = std::snprintf(line, sizeof line, "%08u %s\n", i,
+                        "0123456789012345678901234567890123456789012345678901234567890123456789");
+    all.append(line, size_t(n));
+  }
+  all.resize(bytes);
+  all += "\x1b[0m\n";
+  std::ofstream(path, std::ios::binary).write(all.data(), std::streamsize(all.size()));
+}
+
+// The output through a real tmux pane, side by side in one run: a pane
+// running the shell and a pane running Tavo over the same shell, each
+// catting the same file in turn (the time from the command to its DONE on
+// the pane's screen, medians), Tavo's CPU time for it; then, after all that
+// output, the pop-up in Tavo's pane, timed through a control-mode client
+// that sees every byte the pane gets, and the screen after Exit compared
+// with the screen before.
+void ThroughATmuxPane(const Sizes& z, const std::string& shell, const std::string& work,
+                      const std::vector<std::string>& env) {
+  const size_t bytes = size_t(z.paneMegabytes) * 1000000;
+  const std::string files[2] = {work + "/coloured.txt", work + "/plain.txt"};
+  WriteOutputFile(files[0], bytes, true);
+  WriteOutputFile(files[1], bytes, false);
+  std::string envs;
+  for (const std::string& e : env)
+    if (e.rfind("TMUX_TMPDIR=", 0) != 0) envs += "'" + e + "' ";
+  const std::string size = " -x 80 -y 25 ";
+  TmuxOut(work, "-f /dev/null new-session -d -s plain" + size + "'exec env " + envs + shell +
+                    "' \\; new-session -d -s tavo" + size + "'exec env " + envs + z.tavo + "'");
+  if (TmuxOut(work, "list-sessions -F '#{session_name}'") != "plain\ntavo\n")
+    benchopt::Fail("tmux did not start the two panes");
+  AwaitLine(work, "plain", "$", 20000);
+  AwaitLine(work, "tavo", "$", 20000);
+  const pid_t tavoPid = pid_t(std::atol(TmuxOut(work, "display -p -t tavo '#{pane_pid}'").c_str()));
+  if (tavoPid <= 0) benchopt::Fail("no pid for Tavo's pane");
+  const char* kinds[2] = {"coloured lines", "plain digits"};
+  for (int k = 0; k < 2; ++k) {
+    std::vector<double> plainS, tavoS, cpu;
+    for (int round = 0; round < z.paneRounds; ++round) {
+      for (const char* pane : {"plain", "tavo"}) {
+        TmuxOut(work, std::string("send-keys -t ") + pane + " clear Enter");
+        AwaitLine(work, pane, "$", 20000);
+        const double c0 = CpuSeconds(tavoPid);
+        const auto t0 = Clock::now();
+        TmuxOut(work, std::string("send-keys -t ") + pane + " -l 'cat " + files[k] +
+                          "; echo DO\"\"NE' \\; send-keys -t " + pane + " Enter");
+        AwaitLine(work, pane, "DONE", 300000);
+        const double s = Ms(Clock::now() - t0) / 1000;
+        (std::string(pane) == "plain" ? plainS : tavoS).push_back(s);
+        if (std::string(pane) == "tavo") cpu.push_back(CpuSeconds(tavoPid) - c0);
+      }
+      // the same bytes leave the same screen, colours included
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const std::string plainScreen = Capture(work, "plain", true);
+      const std::string tavoScreen = Capture(work, "tavo", true);
+      const bool same =
+          plainScreen.find("DONE\n") != std::string::npos && plainScreen == tavoScreen;
+      if (!same)
+        std::fprintf(stderr, "the plain pane:\n%s\nTavo's pane:\n%s\n", plainScreen.c_str(),
+                     tavoScreen.c_str());
+      benchopt::Check(same,
+                      std::string("Tavo's pane shows what the plain pane shows after ") + kinds[k]);
+    }
+    const double p = Median(plainS), t = Median(tavoS);
+    std::printf("%d MB of %s through a tmux pane: plain pane %.2f s (%.1f MB/s), Tavo's pane "
+                "%.2f s (%.1f MB/s), %.2fx the plain pane's throughput; Tavo's CPU %.2f s "
+                "(medians of %d)\n",
+                z.paneMegabytes, kinds[k], p, z.paneMegabytes / p, t, z.paneMegabytes / t, p / t,
+                Median(cpu), z.paneRounds);
+  }
+
+  // The pop-up after that output.
+  Term cc = Spawn({"tmux", "-L", "benchpane", "-C", "attach", "-t", "tavo"}, env);
+  Drain(cc, 500);
+  const std::string before = Capture(work, "tavo", true);
+  if (before.find("DONE\n") == std::string::npos)
+    benchopt::Fail("Tavo's pane does not show the end of the output: " + before);
+  std::vector<double> in, out;
+  for (int i = 0; i < z.popups; ++i) {
+    const auto t0 = Clock::now();
+    Send(cc, "send-keys -t tavo M-Tab\n");
+    WaitFor(cc, "Exit");
+    const auto t1 = Clock::now();
+    Drain(cc, 50);
+    if (i == 0) Send(cc, "send-keys -t tavo Up\n");
+    Drain(cc, 50);
+    const auto t2 = Clock::now();
+    Send(cc, "send-keys -t tavo Enter\n");
+    WaitFor(cc, "\\033[?25h");
+    const auto t3 = Clock::now();
+    in.push_back(Ms(t1 - t0));
+    out.push_back(Ms(t3 - t2));
+    Drain(cc, 100);
+    if (i == 0)
+      benchopt::Check(Capture(work, "tavo", true) == before,
+                      "the screen after Exit is the screen before the pop-up");
+  }
+  std::printf("pop-up after %d MB of output in a tmux pane: hot key to drawn menu %.2f ms, Exit "
+              "to repainted shell %.2f ms (median of %d, through a control-mode client)\n",
+              2 * z.paneRounds * z.paneMegabytes, Median(in), Median(out), z.popups);
+  Send(cc, "kill-server\n");
+  Stop(cc);
+  TmuxOut(work, "kill-server");
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -464,6 +620,7 @@ int main(int argc, char** argv) {
   std::printf("CPU time in %d idle seconds: %.3f s (%.3f %%)\n", idleSeconds, c1 - c0,
               100 * (c1 - c0) / idleSeconds);
   Stop(tv);
+  ThroughATmuxPane(z, shell, work, env);
   ::system(("rm -rf " + work).c_str());
   // Each figure came from a wait the screen answered (a time-out has failed
   // the program); what is left to check is that the figures are measures.

@@ -12,7 +12,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -34,8 +36,11 @@ namespace {
 
 // The shell's end must wake the loop even while a job it left behind keeps
 // the pseudo-terminal open.
+volatile sig_atomic_t childEnded = 0;
+
 void OnChild(int) {
   int saved = errno;
+  childEnded = 1;
   if (detail::wakeFd >= 0) {
     char b = 1;
     ssize_t r = ::write(detail::wakeFd, &b, 1);
@@ -121,6 +126,9 @@ bool ShellStart(Shell& sh, const std::string& program, int cols, int rows) {
     ::_exit(127);
   }
   ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  // A process of the session whose parent ends becomes our child instead of
+  // init's, so that the freeze finds it below us (and we reap it).
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   struct sigaction sa {};
   sa.sa_handler = OnChild;
   sigemptyset(&sa.sa_mask);
@@ -192,64 +200,118 @@ void ShellResize(Shell& sh, int cols, int rows) {
 namespace {
 
 struct Proc {
-  int pid, ppid;
+  int pid, depth;
   char state;
 };
 
-// The processes of session `sid`, from /proc.
-std::vector<Proc> SessionProcs(int sid) {
-  std::vector<Proc> out;
-  DIR* d = ::opendir("/proc");
-  if (!d) return out;
+// A file of /proc read whole into buf (up to its size - 1); the length or -1.
+ssize_t ReadSmall(const char* path, char* buf, size_t size) {
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  ssize_t n = ::read(fd, buf, size - 1);
+  ::close(fd);
+  if (n >= 0) buf[n] = 0;
+  return n;
+}
+
+// The state and session of a process from /proc/PID/stat, false when gone.
+bool StatOf(int pid, char& state, int& session) {
+  char path[64], buf[512];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+  if (ReadSmall(path, buf, sizeof buf) <= 0) return false;
+  // pid (comm) state ppid pgrp session ...; comm may hold anything
+  const char* p = std::strrchr(buf, ')');
+  int ppid = 0, pgrp = 0;
+  return p && std::sscanf(p + 1, " %c %d %d %d", &state, &ppid, &pgrp, &session) == 4;
+}
+
+// The children of every thread of `pid` appended to `out`.
+void ChildrenOf(int pid, std::vector<int>& out) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/task", pid);
+  DIR* d = ::opendir(path);
+  if (!d) return;
   while (struct dirent* e = ::readdir(d)) {
     char* end = nullptr;
-    const long pid = std::strtol(e->d_name, &end, 10);
-    if (pid <= 0 || *end != 0) continue;
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    char buf[512];
-    const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-    ::close(fd);
-    if (n <= 0) continue;
-    buf[n] = 0;
-    // pid (comm) state ppid pgrp session ...; comm may hold anything
-    const char* p = std::strrchr(buf, ')');
-    if (!p) continue;
-    char state = 0;
-    int ppid = 0, pgrp = 0, session = 0;
-    if (std::sscanf(p + 1, " %c %d %d %d", &state, &ppid, &pgrp, &session) != 4) continue;
-    if (session == sid) out.push_back(Proc{int(pid), ppid, state});
+    const long tid = std::strtol(e->d_name, &end, 10);
+    if (tid <= 0 || *end != 0) continue;
+    char file[96];
+    std::snprintf(file, sizeof file, "/proc/%d/task/%ld/children", pid, tid);
+    static char buf[65536];
+    if (ReadSmall(file, buf, sizeof buf) <= 0) continue;
+    for (char* p = buf; *p;) {
+      char* end = nullptr;
+      const long c = std::strtol(p, &end, 10);
+      if (end == p) break;
+      if (c > 0) out.push_back(int(c));
+      p = end;
+    }
   }
   ::closedir(d);
+}
+
+// The processes of session `sid`, each with its depth below this process,
+// found by walking down from here instead of reading every process on the
+// machine. This process is a child subreaper (ShellStart), so a process of
+// the session whose parent has gone is a child of ours and is found too;
+// one that left the session (setsid) is not followed further.
+std::vector<Proc> SessionProcs(int sid) {
+  std::vector<Proc> out;
+  std::vector<int> level, next;
+  ChildrenOf(int(::getpid()), level);
+  for (int depth = 0; !level.empty() && depth < 256; ++depth) {
+    next.clear();
+    for (int pid : level) {
+      char state = 0;
+      int session = 0;
+      if (!StatOf(pid, state, session) || session != sid) continue;
+      out.push_back(Proc{pid, depth, state});
+      ChildrenOf(pid, next);
+    }
+    level.swap(next);
+  }
   return out;
 }
 
 char ProcState(int pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  char buf[512];
-  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
-  ::close(fd);
-  if (n <= 0) return 0;
-  buf[n] = 0;
-  const char* p = std::strrchr(buf, ')');
-  return p && p[1] == ' ' ? p[2] : 0;
+  char state = 0;
+  int session = 0;
+  return StatOf(pid, state, session) ? state : 0;
 }
 
-// Until the process shows as stopped (or gone), at most about 200 ms.
+bool Stopped(char st) { return st == 0 || st == 'T' || st == 't' || st == 'Z' || st == 'X'; }
+
+// Until the process shows as stopped (or gone), at most about 200 ms. A
+// stop takes effect when the process next runs: yielding gives it the
+// processor, so that the usual wait is a few microseconds, not a sleep.
 void AwaitStop(int pid) {
+  for (int i = 0; i < 100; ++i) {
+    if (Stopped(ProcState(pid))) return;
+    ::sched_yield();
+  }
   for (int i = 0; i < 200; ++i) {
-    const char st = ProcState(pid);
-    if (st == 0 || st == 'T' || st == 't' || st == 'Z' || st == 'X') return;
+    if (Stopped(ProcState(pid))) return;
     ::usleep(1000);
   }
 }
 
 } // namespace
+
+void detail::ReapAdopted(const Shell& sh) {
+  if (!childEnded) return;
+  childEnded = 0;
+  // Our own children (the printer's command) are waited for where they
+  // were started; those we were given live in other sessions.
+  const pid_t own = ::getsid(0);
+  std::vector<int> children;
+  ChildrenOf(int(::getpid()), children);
+  for (int pid : children) {
+    char state = 0;
+    int session = 0;
+    if (pid == sh.pid || !StatOf(pid, state, session) || session == own || state != 'Z') continue;
+    ::waitpid(pid, nullptr, WNOHANG);
+  }
+}
 
 void ShellFreeze(Shell& sh) {
   sh.frozen.clear();
@@ -273,21 +335,11 @@ void ShellFreeze(Shell& sh) {
   // next round.
   for (int round = 0; round < 8; ++round) {
     std::vector<Proc> procs = SessionProcs(sh.pid);
-    auto depth = [&](int pid) {
-      int d = 0;
-      for (int guard = 0; guard < 64; ++guard, ++d) {
-        auto it =
-            std::find_if(procs.begin(), procs.end(), [&](const Proc& p) { return p.pid == pid; });
-        if (it == procs.end() || it->pid == sh.pid) break;
-        pid = it->ppid;
-      }
-      return d;
-    };
     std::vector<std::pair<int, int>> order; // (depth, pid)
     for (const Proc& p : procs) {
       if (std::find(sh.frozen.begin(), sh.frozen.end(), p.pid) != sh.frozen.end()) continue;
-      if (p.state == 'T' || p.state == 't' || p.state == 'Z' || p.state == 'X') continue;
-      order.emplace_back(depth(p.pid), p.pid);
+      if (Stopped(p.state)) continue;
+      order.emplace_back(p.depth, p.pid);
     }
     if (order.empty()) break;
     std::sort(order.begin(), order.end());

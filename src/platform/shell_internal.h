@@ -32,4 +32,10 @@ void NewModel(Shell& sh);
 // Output to the model; skip lets it skip lines that scroll away unseen.
 void FeedModel(Shell& sh, const char* p, size_t n, bool skip);
 
+namespace detail {
+// Reaps the processes of other sessions that became our children when
+// their parents ended (after a SIGCHLD; cheap otherwise).
+void ReapAdopted(const Shell& sh);
+} // namespace detail
+
 } // namespace platform

@@ -552,6 +552,7 @@ void ShellRepaintTerminal(const Shell& sh) {
 bool ShellEnded(Shell& sh) {
   if (sh.exited) return true;
   if (sh.pid <= 0) return false;
+  detail::ReapAdopted(sh);
   int st = 0;
   pid_t r = ::waitpid(sh.pid, &st, WNOHANG);
   if (r != sh.pid) return false;

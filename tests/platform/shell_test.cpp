@@ -1,6 +1,7 @@
 // The resident run's shell: screen model, display conversion, repaint and
 // process control on a real pseudo-terminal.
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/backend.h"
@@ -214,6 +216,8 @@ TEST(ShellProcess, NestedShellsNeverSeeTheirJobStop) {
       {"bash in bash",
        {"exec bash --norc --noprofile -i\n", "bash --norc --noprofile -i\n", "cat\n"}},
       {"sh -c chain", {"exec bash --norc --noprofile -i\n", "sh -c 'sh -c \"sh -c cat\"'\n"}},
+      // a process of the session whose parent has ended is held too
+      {"orphan", {"exec bash --norc --noprofile -i\n", "(sleep 77 &); cat\n"}},
   };
   StartHeadless();
   for (const auto& c : cases) {
@@ -253,6 +257,14 @@ TEST(ShellProcess, NestedShellsNeverSeeTheirJobStop) {
         << ": " << sh.held;
     EXPECT_EQ(sh.held.find("Stopped"), std::string::npos) << c.name << ": " << sh.held;
     EXPECT_EQ(sh.held.find("not found"), std::string::npos) << c.name << ": " << sh.held;
+    // an orphan that ends is reaped by the run it was handed to
+    for (const P& p : Session(sh.pid)) {
+      if (p.comm != "sleep") continue;
+      ::kill(p.pid, SIGKILL);
+      const std::string proc = "/proc/" + std::to_string(p.pid);
+      EXPECT_TRUE(WaitFor([&] { return !ShellEnded(sh) && ::access(proc.c_str(), F_OK) != 0; }))
+          << c.name << ": the ended orphan stays a zombie";
+    }
     ShellHangUp(sh);
     EXPECT_TRUE(WaitFor([&] { return ShellEnded(sh); })) << c.name;
     ShellClose(sh);
