@@ -2,6 +2,8 @@
 // the resume point that a pack emptying the table unwinds to.
 #include "browse/browse.h"
 
+#include <algorithm>
+
 #include "browse/internal.h"
 #include "forms/forms.h"
 #include "index/index.h"
@@ -16,6 +18,17 @@
 
 namespace browse {
 
+namespace {
+
+void ClearScreen() {
+  const uint8_t clear = screen::ClearBoxInterior;
+  screen::ClearBoxInterior = 1;
+  screen::DrawBox(0, 0, screen::ViewRows() - 1, 79, 0, "");
+  screen::ClearBoxInterior = clear;
+}
+
+} // namespace
+
 void SetUpView() {
   Options = BrowseOptions{};
   ResetGeometry();
@@ -27,10 +40,7 @@ void SetUpView() {
 
   ReadOptions();
   Grid.frameMarked = true;
-  const uint8_t clear = screen::ClearBoxInterior;
-  screen::ClearBoxInterior = 1;
-  screen::DrawBox(0, 0, screen::ViewRows() - 1, 79, 0, "");
-  screen::ClearBoxInterior = clear;
+  ClearScreen();
   if (Grid.columnCount == 0) Grid.columnCount = table::FieldCount();
   LayOutColumns();
   platform::ConsoleWindow(1, 1, platform::kColumns, screen::ViewRows());
@@ -45,9 +55,37 @@ void SetUpView() {
   EndEnterMoveOverride();
 }
 
+bool FollowResize() {
+  if (platform::ScreenResizeCount() == Grid.resizes) return false;
+  const int offset = RowOffset();
+  LayOutRows();
+  Grid.frameMarked = true;
+  ClearScreen();
+  platform::ConsoleWindow(1, 1, platform::kColumns, screen::ViewRows());
+  // The page starts `above` records before the current one.
+  const int keep = std::clamp(offset, 0, Geometry.dataRows - 1);
+  const int32_t current = table::RecNo();
+  int above = 0;
+  while (above < keep) {
+    table::Skip(-1);
+    if (table::dBOF()) break;
+    ++above;
+  }
+  const int32_t top = table::RecNo();
+  table::Go(current);
+  Grid.RowRecords.fill(0);
+  Grid.RowRecords[0] = top;
+  Grid.TopOrdinal = 0;
+  Grid.CurrentOrdinal = above;
+  RedrawKeepingPage();
+  Grid.frameMarked = false;
+  return true;
+}
+
 void Browse(const std::string& options) {
   if (table::CurrentDbfName().empty() || table::RecCount() == 0 || table::dEOF()) return;
   Grid.optionText = options.substr(0, 255);
+  const platform::FullScreenView view;
 
   screen::GetColors(Grid.fg, Grid.bg, Grid.enhFg, Grid.enhBg);
   const uint8_t rowColMode = screen::RowColMode;

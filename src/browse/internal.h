@@ -53,6 +53,8 @@ struct BrowseGrid {
   std::array<int32_t, kMaxDataRows> RowRecords{};
   bool hasIndex = false;
   bool frameMarked = false;
+  // The screen size the rows were laid out for (platform::ScreenResizeCount).
+  unsigned resizes = 0;
   uint8_t restoreAttr = 0x07;
   // The caller's colours, taken at the start of a browse.
   uint8_t fg = 7, bg = 0, enhFg = 0, enhBg = 7;
@@ -78,6 +80,7 @@ struct PackEmptied {};
 
 // options.cpp
 void ResetGeometry();
+void LayOutRows();
 void ChangeOptions();
 void ReadOptions();
 void FreeHeadings();
@@ -137,5 +140,9 @@ void SearchText();
 
 // browse.cpp
 void SetUpView();
+// After the screen's rows changed: the view laid out again for the new size,
+// the current record kept on the screen (on its row when that is still a
+// data row, else on the last one); false when nothing changed.
+bool FollowResize();
 
 } // namespace browse

@@ -4,6 +4,7 @@
 
 #include "browse/internal.h"
 #include "errors/errors.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "table/fields.h"
 #include "table/navigate.h"
@@ -141,7 +142,16 @@ bool TypingCandidate(uint8_t c) {
 
 KeyCommand ReadKeyCommand() {
   platform::KeyEvent head;
-  while (!platform::PeekKeyEvent(head)) platform::WaitForKeyEvent();
+  // A resize lays the view out again before the next key is looked at.
+  for (;;) {
+    const bool key = platform::PeekKeyEvent(head);
+    if (FollowResize()) {
+      ShowCursorCell();
+      continue;
+    }
+    if (key) break;
+    platform::WaitForKeyOrResize(Grid.resizes);
+  }
   if (head.ch != 0 && IsExitKey(head.ch)) {
     DiscardKeys();
     return {head.ch, 0};

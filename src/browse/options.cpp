@@ -6,6 +6,7 @@
 #include "browse/internal.h"
 #include "errors/errors.h"
 #include "forms/forms.h"
+#include "platform/display.h"
 #include "platform/heap.h"
 #include "screen/draw.h"
 #include "screen/numbers.h"
@@ -23,6 +24,27 @@ void ResetGeometry() {
   Geometry.statusRow = int16_t(Geometry.messageRow - 1);
   Geometry.lastDataRow = int16_t(Geometry.statusRow - 1);
   Geometry.dataRows = int16_t(Geometry.lastDataRow - Geometry.firstDataRow + 1);
+}
+
+// The rows from the screen's size and the option words, in the order the
+// words act: NOMENU, NOSTATUS, NOPROMPT.
+void LayOutRows() {
+  ResetGeometry();
+  if (Options.noMenu) {
+    Geometry.headingRow = Geometry.keyHelpRow;
+    Geometry.firstDataRow = int16_t(Geometry.headingRow + 1);
+  }
+  if (Options.noStatus) Geometry.lastDataRow = int16_t(Geometry.messageRow - 1);
+  if (Options.noPrompt) {
+    Geometry.lastDataRow = int16_t(Geometry.lastDataRow + 1);
+    Geometry.statusRow = int16_t(Geometry.lastDataRow + 1);
+  }
+  Geometry.dataRows = int16_t(Geometry.lastDataRow - Geometry.firstDataRow + 1);
+  if (Geometry.dataRows > kMaxDataRows) {
+    Geometry.dataRows = kMaxDataRows;
+    Geometry.lastDataRow = int16_t(Geometry.firstDataRow + kMaxDataRows - 1);
+  }
+  Grid.resizes = platform::ScreenResizeCount();
 }
 
 void FreeHeadings() {
@@ -180,12 +202,7 @@ void ReadOptions() {
   auto has = [&](const char* w) { return text.find(w) != std::string::npos; };
   Options.plain = has("PLAIN");
   Options.noMenu = has("NOMENU") || Options.plain;
-  if (Options.noMenu) {
-    Geometry.headingRow = Geometry.keyHelpRow;
-    Geometry.firstDataRow = int16_t(Geometry.headingRow + 1);
-  }
   Options.noStatus = has("NOSTATUS") || Options.plain;
-  if (Options.noStatus) Geometry.lastDataRow = int16_t(Geometry.messageRow - 1);
   size_t at = text.find("FREEZE ");
   if (at != std::string::npos) Options.freezeField = table::FieldNo(WordAfter(text, at + 7));
   Options.noModify = has("NOMODIFY") || Options.plain;
@@ -194,15 +211,7 @@ void ReadOptions() {
   Options.noDelete = has("NODELETE");
   Options.noFollow = has("NOFOLLOW");
   Options.noPrompt = has("NOPROMPT") || Options.plain;
-  if (Options.noPrompt) {
-    Geometry.lastDataRow = int16_t(Geometry.lastDataRow + 1);
-    Geometry.statusRow = int16_t(Geometry.lastDataRow + 1);
-  }
-  Geometry.dataRows = int16_t(Geometry.lastDataRow - Geometry.firstDataRow + 1);
-  if (Geometry.dataRows > kMaxDataRows) {
-    Geometry.dataRows = kMaxDataRows;
-    Geometry.lastDataRow = int16_t(Geometry.firstDataRow + kMaxDataRows - 1);
-  }
+  LayOutRows();
   Options.command = has("COMMAND");
 
   const int columns = Grid.columnCount ? Grid.columnCount : table::FieldCount();

@@ -174,6 +174,7 @@ bool FollowResize() {
     fit(R.win);
     if (!MemoMode) fit(FileWindow);
   }
+  if (!MemoMode) screen::PromptRow = uint8_t(rows / 2);
   R.layoutRows = rows;
   ComputeGeometry();
   DrawFrame();
@@ -569,6 +570,13 @@ void EditText(const std::string& options) {
   }
   screen::SetPromptBox(uint8_t(screen::ViewRows() / 2), 0x82, "");
   screen::SetPromptColors(R.colors[5].fg, R.colors[5].bg, R.colors[6].fg, R.colors[6].bg);
+  // tavo-edit's questions follow a resize with the window below them; a
+  // memo's caller owns the screen around the memo window
+  struct KeepRelayout {
+    std::function<void()> was = screen::PromptRelayout;
+    ~KeepRelayout() { screen::PromptRelayout = was; }
+  } keepRelayout;
+  if (!MemoMode) screen::PromptRelayout = [] { DrawAll(); };
   SetPickWindow(5, 5, 19, 20, 0x81, "");
   SetPickColors(R.colors[7].fg, R.colors[7].bg, R.colors[8].fg, R.colors[8].bg);
   ScreenSave();

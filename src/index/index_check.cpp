@@ -7,15 +7,21 @@
 // have. The build numbers nodes close to the walk's own pre-order, so the
 // chunks serve nearly every read.
 //
-// Memory: the table's keys as one block of count x k bytes, one bit per node
-// and per record, and k bytes twice per level of the stack. The node that
-// first held a record is not kept: a record held twice (a damaged file) is
-// named after a second walk that looks only for those records.
+// The table's keys come a window of records at a time: the first walk does
+// every check of the tree and compares the nodes of the first window's
+// records with their keys; each later window that the tree holds records of
+// is walked again for those alone. Memory: one bit per node, one per record
+// of a window, and k bytes twice per level of the stack, besides the
+// caller's window of keys. The node that first held a record is not kept: a
+// record held twice (a damaged file) is named after a walk that looks only
+// for those records. Problem lines are kept at most ProblemsPerKind of a
+// kind, so output and memory stay bounded however damaged the file is.
 #include "index/index_check.h"
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 
 #include "index/index_file.h"
@@ -28,22 +34,6 @@ namespace {
 // A walk without the table is bounded by the header's record count, which
 // nothing vouches for: past this many nodes it is not attempted.
 constexpr int64_t MaxWalkWithoutTable = int64_t(1) << 24;
-
-// "record 7 has no node", or "records 7 to 9 have no node" for a run.
-void ReportRuns(const std::vector<int64_t>& items, const std::string& one, const std::string& many,
-                const std::string& verbOne, const std::string& verbMany,
-                const std::function<void(const std::string&)>& problem) {
-  for (size_t i = 0; i < items.size();) {
-    size_t j = i;
-    while (j + 1 < items.size() && items[j + 1] == items[j] + 1) ++j;
-    if (i == j)
-      problem(one + " " + std::to_string(items[i]) + " " + verbOne);
-    else
-      problem(many + " " + std::to_string(items[i]) + " to " + std::to_string(items[j]) + " " +
-              verbMany);
-    i = j + 1;
-  }
-}
 
 // Reads nodes through direct-mapped chunks of the file; bytes past the end
 // of the file read as zeros.
@@ -81,104 +71,96 @@ struct NodeReader {
   }
 };
 
-// The keys the records must have: a block of count keys of k bytes, or
-// (the engine's tests) one string per record.
+// The keys of a window of records: a block of k-byte keys, or (the
+// engine's tests) one string per record; neither when they could not be read.
 struct Keys {
   const char* flat = nullptr;
   const std::vector<std::string>* strings = nullptr;
-  int64_t count = 0;
+  int64_t first = 1; // the record of flat[0] or (*strings)[first - 1]
+  bool Known() const { return flat || strings; }
   bool Has(int64_t r, const uint8_t* key, int k) const {
-    if (flat) return std::memcmp(flat + size_t(r - 1) * size_t(k), key, size_t(k)) == 0;
+    if (flat) return std::memcmp(flat + size_t(r - first) * size_t(k), key, size_t(k)) == 0;
     const std::string& s = (*strings)[size_t(r - 1)];
     return s.size() == size_t(k) && std::memcmp(s.data(), key, size_t(k)) == 0;
   }
 };
 
-std::vector<std::string> Check(const std::string& path, int keyLength, const Keys* keys) {
-  std::vector<std::string> out;
-  ProblemCounts counts;
-  struct Tail {
-    ProblemCounts& c;
-    std::vector<std::string>& out;
-    ~Tail() { AppendProblemCounts(c, out); }
-  } tail{counts, out};
-  std::function<void(const std::string&)> problem = [&](const std::string& s) {
-    std::string line = path + ": " + s;
-    if (KeepProblem(counts, line)) out.push_back(std::move(line));
-  };
-  if (IndexNeedsRebuild(path))
-    problem("an update was not finished (the file is marked as being changed)");
+// Records in a row reported as one line once the row ends.
+struct RunLines {
+  int64_t first = 0, last = -1;
+  std::string one, many, verbOne, verbMany;
+  void Flush(const std::function<void(const std::string&)>& problem) {
+    if (last < first) return;
+    if (first == last)
+      problem(one + " " + std::to_string(first) + " " + verbOne);
+    else
+      problem(many + " " + std::to_string(first) + " to " + std::to_string(last) + " " + verbMany);
+    last = first - 1;
+  }
+  void Add(int64_t x, const std::function<void(const std::string&)>& problem) {
+    if (last >= first && x == last + 1) {
+      last = x;
+      return;
+    }
+    Flush(problem);
+    first = last = x;
+  }
+};
+
+} // namespace
+
+// The state of one index's check. Lines are kept in groups, put together
+// at the end in the order the checks run on a log of one window.
+struct IndexCheckState {
+  std::string path;
+  int k = 0;
+  bool keyed = false; // checked against a table
   platform::File f;
-  if (uint16_t rc = platform::FileOpenRegular(path, f, true); rc != 0) {
-    problem("cannot be opened (DOS error " + std::to_string(rc) + ")");
-    return out;
-  }
-  struct Closer {
-    platform::File& f;
-    ~Closer() { platform::FileClose(f); }
-  } closer{f};
-  uint64_t size = 0;
-  platform::FileSize(f, size);
   uint8_t d[HeaderBytes] = {};
-  size_t moved = 0;
-  platform::FileReadAt(f, 0, d, sizeof d, &moved);
-  if (moved < size_t(HeaderBytes)) {
-    problem("shorter than a header");
-    return out;
-  }
-  if (GetWord(d + HVersion) != IndexVersion) {
-    problem("version word " + std::to_string(GetWord(d + HVersion)) + " is not 21553");
-    return out;
-  }
-  const int k = d[HKeyLen];
-  if (k != keyLength) {
-    problem("key length " + std::to_string(k) + " differs from the key maker's " +
-            std::to_string(keyLength));
-    return out;
-  }
-  const int64_t headerCount = GetLong(d + HCount);
-  int64_t recs = headerCount;
-  if (keys) {
-    recs = keys->count;
-    if (headerCount != recs)
-      problem("header record count " + std::to_string(headerCount) + " differs from the table's " +
-              std::to_string(recs));
-  } else if (headerCount < 0) {
-    problem("header record count " + std::to_string(headerCount) + " is negative");
-    return out;
-  }
-  const size_t nodeSize = size_t(k) + 21;
-  const int64_t nodes = int64_t(size / nodeSize);
-  if (size % nodeSize != 0) problem("size is not a whole number of nodes");
-  if (nodes < 2) {
-    problem("holds no node 1");
-    return out;
-  }
-  const int64_t needed = (recs > 0 ? recs : 1) + 1;
-  if (nodes != needed)
-    problem("holds " + std::to_string(nodes - 1) + " nodes where " +
-            (keys ? "the table's " : "its header's ") + std::to_string(recs) + " records need " +
-            std::to_string(needed - 1));
-  // Nodes 1 .. limit - 1 are those a sound tree of this size can use.
-  const int64_t limit = nodes < needed ? nodes : needed;
-  if (!keys && limit > MaxWalkWithoutTable) {
-    problem("too large to walk without its table");
-    return out;
-  }
+  int64_t recs = 0, nodes = 0, limit = 0;
+  bool walkable = false, walked = false;
+  int64_t nextFirst = 1; // the first record of the next window
+  std::unique_ptr<NodeReader> reader;
+  ProblemCounts counts;
+  std::vector<std::string> out, noNode, stray, tail;
+  RunLines noNodeRun{0, -1, "record", "records", "has no node", "have no node"};
+  std::vector<bool> seen;            // nodes met by the walk under way
+  std::vector<bool> held;            // records of the window with a node
+  std::vector<uint32_t> windowNodes; // nodes the tree holds per window
+  int32_t firstRec = 0, lastRec = 0;
 
-  NodeReader reader(f, nodeSize);
-  uint8_t buf[MaxNodeSize];
-  if (recs == 0) {
-    reader.Read(1, buf);
-    if (NodeRec(buf) != 0 || NodeSelf(buf) != 1 || NodeLeft(buf) > 0 || NodeRight(buf) > 0)
-      problem("empty table but node 1 is not the placeholder node");
-    if (GetLong(d + HFirst) != 0 || GetLong(d + HLast) != 0)
-      problem("empty table but header first/last record is not 0");
-    return out;
+  void Problem(std::vector<std::string>& into, const std::string& s) {
+    std::string line = path + ": " + s;
+    if (KeepProblem(counts, line)) into.push_back(std::move(line));
   }
+  ~IndexCheckState() {
+    if (platform::FileIsOpen(f)) platform::FileClose(f);
+  }
+};
 
-  std::vector<bool> seen;
-  std::vector<bool> held(keys ? size_t(recs) + 1 : 0, false); // records with a node
+IndexCheck::IndexCheck() = default;
+IndexCheck::~IndexCheck() = default;
+
+namespace {
+
+enum class Walk {
+  First,  // every check of the tree, and the window's records
+  Window, // only the window's records: their keys and their nodes
+  Holders // only the first holders of the records noted in `firstHolder`
+};
+
+// One walk of the tree in order from node 1; see the top of the file.
+void WalkTree(IndexCheckState& c, Walk mode, int64_t winFirst, int64_t winCount, const Keys& keys,
+              std::unordered_map<int32_t, int64_t>& firstHolder) {
+  const int k = c.k;
+  const int64_t recs = c.recs, nodes = c.nodes, limit = c.limit;
+  const bool first = mode == Walk::First;
+  auto problem = [&](const std::string& s) { c.Problem(c.out, s); };
+  auto report = [&](const std::string& s) {
+    if (first) problem(s);
+  };
+  auto inWindow = [&](int64_t r) { return r >= winFirst && r < winFirst + winCount; };
+  const int64_t window = IndexCheckWindow;
   // A record met again: its line, filled in once the first holder is known.
   struct Again {
     int32_t rec;
@@ -186,7 +168,6 @@ std::vector<std::string> Check(const std::string& path, int keyLength, const Key
     size_t line;
   };
   std::vector<Again> again;
-  std::unordered_map<int32_t, int64_t> firstHolder; // second walk: record -> node
 
   // A stack entry. Its node's key is keyPool[slot]; the bounds are keys of
   // other entries: `high` the key of an entry further down (the node whose
@@ -210,145 +191,307 @@ std::vector<std::string> Check(const std::string& path, int keyLength, const Key
       lowPool.resize(keyPool.size());
     }
   };
+  auto linkOk = [&](int64_t from, int32_t to) {
+    if (to >= nodes) {
+      report("node " + std::to_string(from) + " links outside the file");
+      return false;
+    }
+    if (to >= limit) {
+      report("node " + std::to_string(from) + " links to node " + std::to_string(to) +
+             ", past the nodes its records need");
+      return false;
+    }
+    return true;
+  };
 
-  int32_t firstRec = 0, lastRec = 0;
-  // The second walk follows the same path and only notes first holders.
-  auto walk = [&](bool second) {
-    auto report = [&](const std::string& s) {
-      if (!second) problem(s);
-    };
-    auto linkOk = [&](int64_t from, int32_t to) {
-      if (to >= nodes) {
-        report("node " + std::to_string(from) + " links outside the file");
-        return false;
+  uint8_t buf[MaxNodeSize];
+  c.seen.assign(size_t(limit), false);
+  push({1, 0});
+  bool haveFirst = false;
+  while (!stack.empty()) {
+    const int32_t slot = int32_t(stack.size() - 1);
+    Visit& v = stack.back();
+    if (v.stage == 0) {
+      if (c.seen[size_t(v.n)]) {
+        report("node " + std::to_string(v.n) + " is reachable twice");
+        stack.pop_back();
+        continue;
       }
-      if (to >= limit) {
-        report("node " + std::to_string(from) + " links to node " + std::to_string(to) +
-               ", past the nodes its records need");
-        return false;
+      c.seen[size_t(v.n)] = true;
+      c.reader->Read(v.n, buf);
+      const uint8_t* p = buf;
+      const uint8_t* key = p + NKey;
+      v.rec = NodeRec(p);
+      v.right = NodeRight(p);
+      const int32_t r = v.rec;
+      if (first) {
+        if (NodeSelf(p) != v.n)
+          problem("node " + std::to_string(v.n) + " names itself " + std::to_string(NodeSelf(p)));
+        if (NodeParent(p) != v.parent)
+          problem("node " + std::to_string(v.n) + " has parent " + std::to_string(NodeParent(p)) +
+                  " but hangs below " + std::to_string(v.parent));
+        if (p[NKeyLen] != k)
+          problem("node " + std::to_string(v.n) + " has a key length byte " +
+                  std::to_string(p[NKeyLen]));
+        if ((v.low >= 0 && std::memcmp(key, lowAt(v.low), size_t(k)) < 0) ||
+            (v.high >= 0 && std::memcmp(key, keyAt(v.high), size_t(k)) >= 0))
+          problem("node " + std::to_string(v.n) + " is out of key order");
+        if (r < 1 || r > recs)
+          problem("node " + std::to_string(v.n) + " holds record " + std::to_string(r) +
+                  " outside the table");
+        else if (c.keyed)
+          ++c.windowNodes[size_t((r - 1) / window)];
       }
-      return true;
-    };
-    seen.assign(size_t(limit), false);
-    stack.clear();
-    push({1, 0});
-    bool haveFirst = false;
-    while (!stack.empty()) {
-      const int32_t slot = int32_t(stack.size() - 1);
-      Visit& v = stack.back();
-      if (v.stage == 0) {
-        if (seen[size_t(v.n)]) {
-          report("node " + std::to_string(v.n) + " is reachable twice");
-          stack.pop_back();
-          continue;
+      if (mode == Walk::Holders) {
+        if (inWindow(r)) {
+          auto it = firstHolder.find(r);
+          if (it != firstHolder.end() && it->second == 0) it->second = v.n;
         }
-        seen[size_t(v.n)] = true;
-        reader.Read(v.n, buf);
-        const uint8_t* p = buf;
-        const uint8_t* key = p + NKey;
-        v.rec = NodeRec(p);
-        v.right = NodeRight(p);
-        const int32_t r = v.rec;
-        if (second) {
-          if (r >= 1 && r <= recs) {
-            auto it = firstHolder.find(r);
-            if (it != firstHolder.end() && it->second == 0) it->second = v.n;
+      } else if (c.keyed && r >= 1 && r <= recs && inWindow(r)) {
+        const size_t h = size_t(r - winFirst);
+        if (c.held[h]) {
+          if (KeepProblem(c.counts, c.path + ": record 0 has nodes 0 and 0")) {
+            again.push_back({r, v.n, c.out.size()});
+            firstHolder[r] = 0;
+            c.out.emplace_back();
           }
         } else {
-          if (NodeSelf(p) != v.n)
-            problem("node " + std::to_string(v.n) + " names itself " + std::to_string(NodeSelf(p)));
-          if (NodeParent(p) != v.parent)
-            problem("node " + std::to_string(v.n) + " has parent " + std::to_string(NodeParent(p)) +
-                    " but hangs below " + std::to_string(v.parent));
-          if (p[NKeyLen] != k)
-            problem("node " + std::to_string(v.n) + " has a key length byte " +
-                    std::to_string(p[NKeyLen]));
-          if ((v.low >= 0 && std::memcmp(key, lowAt(v.low), size_t(k)) < 0) ||
-              (v.high >= 0 && std::memcmp(key, keyAt(v.high), size_t(k)) >= 0))
-            problem("node " + std::to_string(v.n) + " is out of key order");
-          if (r < 1 || r > recs) {
-            problem("node " + std::to_string(v.n) + " holds record " + std::to_string(r) +
-                    " outside the table");
-          } else if (keys) {
-            if (held[size_t(r)]) {
-              if (KeepProblem(counts, path + ": record 0 has nodes 0 and 0")) {
-                again.push_back({r, v.n, out.size()});
-                firstHolder[r] = 0;
-                out.emplace_back();
-              }
-            } else {
-              held[size_t(r)] = true;
-            }
-            if (!keys->Has(r, key, k))
-              problem("node " + std::to_string(v.n) + " holds a key that record " +
-                      std::to_string(r) + " does not have");
-          }
+          c.held[h] = true;
         }
-        std::memcpy(keyAt(slot), key, size_t(k));
-        v.stage = 1;
-        int32_t left = NodeLeft(p);
-        if (left > 0 && linkOk(v.n, left)) {
-          Visit child{left, v.n, v.low, slot};
-          push(child);
-          continue;
-        }
+        if (keys.Known() && !keys.Has(r, key, k))
+          problem("node " + std::to_string(v.n) + " holds a key that record " + std::to_string(r) +
+                  " does not have");
       }
-      // In order: this node comes after its left subtree. Its right child
-      // takes its place on the stack, bounded below by its key.
-      Visit cur = stack.back();
-      stack.pop_back();
-      if (!haveFirst) {
-        firstRec = cur.rec;
-        haveFirst = true;
-      }
-      lastRec = cur.rec;
-      if (cur.right > 0 && linkOk(cur.n, cur.right)) {
-        std::memcpy(lowAt(slot), keyAt(slot), size_t(k));
-        push({cur.right, cur.n, slot, cur.high});
+      std::memcpy(keyAt(slot), key, size_t(k));
+      v.stage = 1;
+      int32_t left = NodeLeft(p);
+      if (left > 0 && linkOk(v.n, left)) {
+        Visit child{left, v.n, v.low, slot};
+        push(child);
+        continue;
       }
     }
-  };
-  walk(false);
-  if (!again.empty()) {
-    walk(true);
-    for (const Again& a : again)
-      out[a.line] = path + ": record " + std::to_string(a.rec) + " has nodes " +
-                    std::to_string(firstHolder[a.rec]) + " and " + std::to_string(a.node);
+    // In order: this node comes after its left subtree. Its right child
+    // takes its place on the stack, bounded below by its key.
+    Visit cur = stack.back();
+    stack.pop_back();
+    if (first) {
+      if (!haveFirst) {
+        c.firstRec = cur.rec;
+        haveFirst = true;
+      }
+      c.lastRec = cur.rec;
+    }
+    if (cur.right > 0 && linkOk(cur.n, cur.right)) {
+      std::memcpy(lowAt(slot), keyAt(slot), size_t(k));
+      push({cur.right, cur.n, slot, cur.high});
+    }
   }
+  if (first) {
+    RunLines strayRun{0, -1, "node", "nodes", "is not in the tree", "are not in the tree"};
+    auto strayLine = [&](const std::string& s) { c.Problem(c.stray, s); };
+    for (int64_t n = 1; n < limit; ++n)
+      if (!c.seen[size_t(n)]) strayRun.Add(n, strayLine);
+    strayRun.Flush(strayLine);
+  }
+  if (!again.empty()) {
+    WalkTree(c, Walk::Holders, winFirst, winCount, keys, firstHolder);
+    for (const Again& a : again)
+      c.out[a.line] = c.path + ": record " + std::to_string(a.rec) + " has nodes " +
+                      std::to_string(firstHolder[a.rec]) + " and " + std::to_string(a.node);
+  }
+}
 
-  std::vector<int64_t> runs;
-  for (int64_t r = 1; keys && r <= recs; ++r)
-    if (!held[size_t(r)]) runs.push_back(r);
-  ReportRuns(runs, "record", "records", "has no node", "have no node", problem);
-  runs.clear();
-  for (int64_t n = 1; n < limit; ++n)
-    if (!seen[size_t(n)]) runs.push_back(n);
-  ReportRuns(runs, "node", "nodes", "is not in the tree", "are not in the tree", problem);
-  if (GetLong(d + HFirst) != firstRec)
-    problem("header first record " + std::to_string(GetLong(d + HFirst)) +
-            " is not the first in key order (" + std::to_string(firstRec) + ")");
-  if (GetLong(d + HLast) != lastRec)
-    problem("header last record " + std::to_string(GetLong(d + HLast)) +
-            " is not the last in key order (" + std::to_string(lastRec) + ")");
-  return out;
+// The records of one window: walked, or known to have no node when the
+// tree holds none of them.
+void CheckWindow(IndexCheckState& c, int64_t winFirst, int64_t winCount, const Keys& keys) {
+  std::unordered_map<int32_t, int64_t> firstHolder; // record -> node
+  const size_t w = size_t((winFirst - 1) / IndexCheckWindow);
+  c.held.assign(size_t(winCount), false);
+  if (!c.walked) {
+    c.walked = true;
+    WalkTree(c, Walk::First, winFirst, winCount, keys, firstHolder);
+  } else if (c.windowNodes[w] > 0) {
+    WalkTree(c, Walk::Window, winFirst, winCount, keys, firstHolder);
+  }
+  auto line = [&](const std::string& s) { c.Problem(c.noNode, s); };
+  for (int64_t i = 0; i < winCount; ++i)
+    if (!c.held[size_t(i)]) c.noNodeRun.Add(winFirst + i, line);
 }
 
 } // namespace
 
-static std::string KindOf(const std::string& line) {
-  std::string k;
-  for (char c : line)
-    if (c < '0' || c > '9')
-      k += c;
-    else if (k.empty() || k.back() != '#')
+void IndexCheckBegin(IndexCheck& ic, const std::string& path, int keyLength, int64_t records) {
+  ic.s = std::make_unique<IndexCheckState>();
+  IndexCheckState& c = *ic.s;
+  c.path = path;
+  c.k = keyLength;
+  c.keyed = records >= 0;
+  auto problem = [&](const std::string& s) { c.Problem(c.out, s); };
+  if (IndexNeedsRebuild(path))
+    problem("an update was not finished (the file is marked as being changed)");
+  if (uint16_t rc = platform::FileOpenRegular(path, c.f, true); rc != 0) {
+    problem("cannot be opened (DOS error " + std::to_string(rc) + ")");
+    return;
+  }
+  uint64_t size = 0;
+  platform::FileSize(c.f, size);
+  uint8_t* d = c.d;
+  size_t moved = 0;
+  platform::FileReadAt(c.f, 0, d, HeaderBytes, &moved);
+  if (moved < size_t(HeaderBytes)) {
+    problem("shorter than a header");
+    return;
+  }
+  if (GetWord(d + HVersion) != IndexVersion) {
+    problem("version word " + std::to_string(GetWord(d + HVersion)) + " is not 21553");
+    return;
+  }
+  const int k = d[HKeyLen];
+  if (k != keyLength) {
+    problem("key length " + std::to_string(k) + " differs from the key maker's " +
+            std::to_string(keyLength));
+    return;
+  }
+  const int64_t headerCount = GetLong(d + HCount);
+  int64_t recs = headerCount;
+  if (c.keyed) {
+    recs = records;
+    if (headerCount != recs)
+      problem("header record count " + std::to_string(headerCount) + " differs from the table's " +
+              std::to_string(recs));
+  } else if (headerCount < 0) {
+    problem("header record count " + std::to_string(headerCount) + " is negative");
+    return;
+  }
+  const size_t nodeSize = size_t(k) + 21;
+  const int64_t nodes = int64_t(size / nodeSize);
+  if (size % nodeSize != 0) problem("size is not a whole number of nodes");
+  if (nodes < 2) {
+    problem("holds no node 1");
+    return;
+  }
+  const int64_t needed = (recs > 0 ? recs : 1) + 1;
+  if (nodes != needed)
+    problem("holds " + std::to_string(nodes - 1) + " nodes where " +
+            (c.keyed ? "the table's " : "its header's ") + std::to_string(recs) + " records need " +
+            std::to_string(needed - 1));
+  // Nodes 1 .. limit - 1 are those a sound tree of this size can use.
+  const int64_t limit = nodes < needed ? nodes : needed;
+  if (!c.keyed && limit > MaxWalkWithoutTable) {
+    problem("too large to walk without its table");
+    return;
+  }
+  c.recs = recs;
+  c.nodes = nodes;
+  c.limit = limit;
+  c.reader = std::make_unique<NodeReader>(c.f, nodeSize);
+  if (recs == 0) {
+    uint8_t buf[MaxNodeSize];
+    c.reader->Read(1, buf);
+    if (NodeRec(buf) != 0 || NodeSelf(buf) != 1 || NodeLeft(buf) > 0 || NodeRight(buf) > 0)
+      problem("empty table but node 1 is not the placeholder node");
+    if (GetLong(d + HFirst) != 0 || GetLong(d + HLast) != 0)
+      problem("empty table but header first/last record is not 0");
+    return;
+  }
+  c.walkable = true;
+  if (c.keyed) c.windowNodes.assign(size_t((recs - 1) / IndexCheckWindow + 1), 0);
+}
+
+namespace {
+
+void Records(IndexCheckState& c, int64_t first, int64_t count, const Keys& keys) {
+  if (!c.walkable || !c.keyed || first != c.nextFirst || count <= 0) return;
+  count = std::min(count, c.recs - first + 1);
+  for (int64_t done = 0; done < count;) {
+    const int64_t at = first + done, n = std::min(count - done, IndexCheckWindow);
+    Keys window = keys;
+    if (window.flat) window.flat += size_t(done) * size_t(c.k);
+    window.first = at;
+    CheckWindow(c, at, n, window);
+    done += n;
+  }
+  c.nextFirst = first + count;
+}
+
+} // namespace
+
+void IndexCheckRecords(IndexCheck& ic, int64_t first, int64_t count, const char* keys) {
+  Keys source;
+  source.flat = keys;
+  source.first = first;
+  Records(*ic.s, first, count, source);
+}
+
+std::vector<std::string> IndexCheckEnd(IndexCheck& ic) {
+  IndexCheckState& c = *ic.s;
+  if (c.walkable) {
+    // Records the caller never gave are checked without their keys.
+    if (c.keyed && c.nextFirst <= c.recs) Records(c, c.nextFirst, c.recs - c.nextFirst + 1, {});
+    if (!c.walked) {
+      std::unordered_map<int32_t, int64_t> none;
+      c.walked = true;
+      WalkTree(c, Walk::First, 0, 0, {}, none);
+    }
+    auto line = [&](const std::string& s) { c.Problem(c.noNode, s); };
+    c.noNodeRun.Flush(line);
+    if (GetLong(c.d + HFirst) != c.firstRec)
+      c.Problem(c.tail, "header first record " + std::to_string(GetLong(c.d + HFirst)) +
+                            " is not the first in key order (" + std::to_string(c.firstRec) + ")");
+    if (GetLong(c.d + HLast) != c.lastRec)
+      c.Problem(c.tail, "header last record " + std::to_string(GetLong(c.d + HLast)) +
+                            " is not the last in key order (" + std::to_string(c.lastRec) + ")");
+  }
+  std::vector<std::string> out = std::move(c.out);
+  for (auto* group : {&c.noNode, &c.stray, &c.tail})
+    for (std::string& l : *group) out.push_back(std::move(l));
+  AppendProblemCounts(c.counts, out);
+  ic.s.reset();
+  return out;
+}
+
+namespace {
+
+// Every record's key at once.
+std::vector<std::string> CheckAll(const std::string& path, int keyLength, int64_t count,
+                                  const Keys& keys) {
+  IndexCheck ic;
+  IndexCheckBegin(ic, path, keyLength, count);
+  if (count > 0) Records(*ic.s, 1, count, keys);
+  return IndexCheckEnd(ic);
+}
+
+} // namespace
+
+// A line's kind: its numbers, and any text it quotes from a file, left out.
+static void KindOf(const std::string& line, std::string& k) {
+  k.clear();
+  const char* p = line.data();
+  const char* end = p + line.size();
+  while (p < end) {
+    const char* run = p;
+    while (p < end && *p != '"' && (*p < '0' || *p > '9')) ++p;
+    k.append(run, size_t(p - run));
+    if (p == end) break;
+    if (*p == '"') {
+      k += "\"\"";
+      const void* close = std::memchr(p + 1, '"', size_t(end - p - 1));
+      p = close ? static_cast<const char*>(close) + 1 : end;
+    } else {
       k += '#';
-  return k;
+      while (p < end && *p >= '0' && *p <= '9') ++p;
+    }
+  }
 }
 
 bool KeepProblem(ProblemCounts& c, const std::string& line) {
-  auto& [n, first] = c.kinds[KindOf(line)];
-  if (n == 0) first = line;
-  return ++n <= ProblemsPerKind;
+  // Damage can give millions of lines of a kind: the kind is made in a
+  // buffer that is kept, and stored only the first time.
+  KindOf(line, c.scratch);
+  auto it = c.kinds.find(c.scratch);
+  if (it == c.kinds.end()) it = c.kinds.emplace(c.scratch, std::pair{size_t(0), line}).first;
+  return ++it->second.first <= ProblemsPerKind;
 }
 
 void AppendProblemCounts(const ProblemCounts& c, std::vector<std::string>& out) {
@@ -362,20 +505,20 @@ std::vector<std::string> CheckIndexFile(const std::string& path, int keyLength,
                                         const std::vector<std::string>& keys) {
   Keys source;
   source.strings = &keys;
-  source.count = int64_t(keys.size());
-  return Check(path, keyLength, &source);
+  return CheckAll(path, keyLength, int64_t(keys.size()), source);
 }
 
 std::vector<std::string> CheckIndexKeys(const std::string& path, int keyLength, const char* keys,
                                         int64_t count) {
   Keys source;
   source.flat = keys;
-  source.count = count;
-  return Check(path, keyLength, &source);
+  return CheckAll(path, keyLength, count, source);
 }
 
 std::vector<std::string> CheckIndexShape(const std::string& path, int keyLength) {
-  return Check(path, keyLength, nullptr);
+  IndexCheck ic;
+  IndexCheckBegin(ic, path, keyLength, -1);
+  return IndexCheckEnd(ic);
 }
 
 } // namespace ndx

@@ -1,6 +1,7 @@
 // tavo-log check: verifies the table, its memo file and both index files
 // without changing anything; one line per problem on stdout, exit 0 when all
 // is sound.
+#include <algorithm>
 #include <cstdio>
 
 #include "errors/errors.h"
@@ -108,44 +109,44 @@ std::vector<std::string> LayoutProblems(const std::string& path) {
 }
 
 void CheckDates(const table::WorkArea& wa, int32_t r, const std::string& dbf,
-                std::vector<std::string>& problems) {
+                std::vector<std::string>& problems, ndx::ProblemCounts* counts) {
   for (int i = 0; i < wa.fieldCount; ++i) {
     const table::FieldDesc& f = wa.fields[i];
     if (f.type != 'D' || table::StoredDateValid(wa.fileRecord + f.offset, f.length)) continue;
-    problems.push_back(
+    std::string line =
         dbf + ": record " + std::to_string(r) + ": " + f.name + " holds \"" +
         std::string(reinterpret_cast<const char*>(wa.fileRecord + f.offset), f.length) +
-        "\", which is not a date");
+        "\", which is not a date";
+    if (!counts || ndx::KeepProblem(*counts, line)) problems.push_back(std::move(line));
   }
 }
 
 namespace {
 
-// Reads every record's key for one index into `keys` (count x length
-// bytes) and, when `memo` is given, checks its memo reference; false with
-// the table's error appended when a record cannot be read.
-bool ReadKeys(const Order& o, std::string& keys, MemoCheck* memo, const std::string& dbf,
-              std::vector<std::string>& problems) {
+// The records of one window of the table, read in turn: each one's memo
+// reference and dates are checked, and its key of each index is put into
+// that index's block; false with the table's error appended when a record
+// cannot be read.
+bool ReadWindow(int32_t first, int32_t count, std::string (&keys)[2], MemoCheck& memo,
+                const std::string& dbf, ndx::ProblemCounts& counts,
+                std::vector<std::string>& problems) {
   const table::WorkArea* wa = table::Current();
   const table::FieldDesc& info = wa->fields[InfoField()];
-  const int32_t n = table::RecCount();
-  keys.clear();
-  keys.reserve(size_t(n) * size_t(o.length));
-  for (int32_t r = 1; r <= n; ++r) {
+  for (int i = 0; i < 2; ++i) keys[i].clear();
+  for (int32_t r = first; r < first + count; ++r) {
     table::GotoRecord(r);
     if (errors::ErrorCode != 0) {
       problems.push_back(dbf + ": " + errors::ErrorMessage);
-      keys.clear();
       return false;
     }
-    const std::string key = o.key(); // the key makers keep their width
-    keys.append(key, 0, size_t(o.length));
-    keys.resize(size_t(r) * size_t(o.length), ' ');
-    if (memo) {
-      MemoCheckRef(*memo, r, reinterpret_cast<const char*>(wa->fileRecord + info.offset),
-                   info.length);
-      CheckDates(*wa, r, dbf, problems);
+    for (int i = 0; i < 2; ++i) {
+      const Order& o = Orders[i];
+      const std::string key = o.key(); // the key makers keep their width
+      keys[i].append(key, 0, size_t(o.length));
+      keys[i].resize(size_t(r - first + 1) * size_t(o.length), ' ');
     }
+    MemoCheckRef(memo, r, reinterpret_cast<const char*>(wa->fileRecord + info.offset), info.length);
+    CheckDates(*wa, r, dbf, problems, &counts);
   }
   return true;
 }
@@ -157,11 +158,17 @@ std::vector<std::string> CheckLog(const std::string& dir, uint16_t* inUse) {
   std::string dbf = TablePath(dir);
   MemoCheck memo;
   MemoCheckBegin(memo, platform::ResolvePath(MemoPath(dir)));
-  // The keys every record must have in one index at a time, so that only one
-  // block of keys is held; when the table cannot give them, the indexes are
-  // checked on their own.
-  std::string keys;
-  bool open = false, haveKeys = false;
+  // Both indexes are checked as the table is read once, a window of records
+  // at a time, so that only a window of keys is held; when the table cannot
+  // give them, the indexes are checked on their own.
+  ndx::IndexCheck index[2];
+  bool open = false, indexesBegun = false;
+  auto beginIndexes = [&](int64_t records) {
+    for (int i = 0; i < 2; ++i)
+      ndx::IndexCheckBegin(index[i], platform::ResolvePath(dir + "/" + Orders[i].file),
+                           Orders[i].length, records);
+    indexesBegun = true;
+  };
   // Nothing is changed here: the pack is finished by the next writer.
   if (table::CommitPending(platform::ResolvePath(dbf)))
     problems.push_back(dbf + ": a pack was cut off; the next start of Tavo or reindex finishes it");
@@ -185,19 +192,27 @@ std::vector<std::string> CheckLog(const std::string& dir, uint16_t* inUse) {
       if (!wa->hasMemo)
         problems.push_back(dbf + ": version byte " + std::to_string(wa->version) +
                            " is that of a table without a memo file");
-      haveKeys = ReadKeys(Orders[0], keys, &memo, dbf, problems);
+      const int32_t n = table::RecCount();
+      beginIndexes(n);
+      ndx::ProblemCounts dates;
+      std::string keys[2];
+      bool readable = true;
+      for (int32_t first = 1; first <= n && readable;) {
+        const int32_t count = int32_t(std::min<int64_t>(ndx::IndexCheckWindow, n - first + 1));
+        readable = ReadWindow(first, count, keys, memo, dbf, dates, problems);
+        // After a read error the rest of the records are checked without
+        // their keys (End does it).
+        if (!readable) break;
+        for (int i = 0; i < 2; ++i) ndx::IndexCheckRecords(index[i], first, count, keys[i].data());
+        first += count;
+      }
+      ndx::AppendProblemCounts(dates, problems);
     }
   }
   MemoCheckEnd(memo, problems);
-  for (int i = 0; i < 2; ++i) {
-    const Order& o = Orders[i];
-    if (i > 0 && haveKeys) haveKeys = ReadKeys(o, keys, nullptr, dbf, problems);
-    std::string path = platform::ResolvePath(dir + "/" + o.file);
-    for (std::string& p : haveKeys ? ndx::CheckIndexKeys(path, o.length, keys.data(),
-                                                         int64_t(keys.size() / size_t(o.length)))
-                                   : ndx::CheckIndexShape(path, o.length))
-      problems.push_back(p);
-  }
+  if (!indexesBegun) beginIndexes(-1);
+  for (int i = 0; i < 2; ++i)
+    for (std::string& p : ndx::IndexCheckEnd(index[i])) problems.push_back(std::move(p));
   if (open) table::CloseDatabases();
   return problems;
 }

@@ -24,9 +24,10 @@ bool CheckTableFile(const std::string& path, std::vector<std::string>& problems)
 
 // Other readers refuse the whole table for one D field that is neither
 // eight blanks nor eight digits of a real date: one line per such field of
-// record r, the record in wa's buffer.
+// record r, the record in wa's buffer. With `counts`, at most 100 lines of a
+// kind are appended (the rest counted there).
 void CheckDates(const table::WorkArea& wa, int32_t r, const std::string& dbf,
-                std::vector<std::string>& problems);
+                std::vector<std::string>& problems, ndx::ProblemCounts* counts = nullptr);
 
 // How the record layout of the table open in the current work area differs
 // from the log's (the fields of LogFields, a 76-byte record), one line each

@@ -1,6 +1,9 @@
+#include <optional>
+
 #include "editor/editor.h"
 #include "errors/errors.h"
 #include "memo/memo.h"
+#include "platform/display.h"
 #include "platform/heap.h"
 #include "table/workarea.h"
 
@@ -36,7 +39,12 @@ void EditMemo(int32_t& block, const std::string& options) {
   const bool partial = preview || MemoTruncated;
   std::string opts = MemoTruncated && !preview ? "NOEDIT " + options : options;
   editor::MemoMode = true;
-  editor::EditText(opts);
+  {
+    // a shown memo is part of its form; edited, it is a view of its own
+    std::optional<platform::FullScreenView> view;
+    if (!preview) view.emplace();
+    editor::EditText(opts);
+  }
   editor::MemoMode = false;
 
   switch (editor::EditorStatus) {

@@ -72,6 +72,11 @@ using namespace detail;
 
 unsigned ScreenResizeCount() { return resizeCount; }
 
+static int fullScreenViews = 0;
+FullScreenView::FullScreenView() { ++fullScreenViews; }
+FullScreenView::~FullScreenView() { --fullScreenViews; }
+bool InFullScreenView() { return fullScreenViews > 0; }
+
 static void Ensure() {
   if (videoRows == 0) ResizeVideo(25);
 }

@@ -29,6 +29,18 @@ unsigned ScreenResizeCount();
 uint8_t VideoMode();     // 3 on a colour display, 7 monochrome
 bool TerminalHasColor(); // the terminal has colours and NO_COLOR is unset
 
+// While one of these lives, a full-screen view (Browse, the editor) runs:
+// the terminal's columns right of display memory are shown blank, where a
+// wider terminal would show the shell's text beside the view. After the
+// view they stay blank until the shell's screen is painted again.
+struct FullScreenView {
+  FullScreenView();
+  ~FullScreenView();
+  FullScreenView(const FullScreenView&) = delete;
+  FullScreenView& operator=(const FullScreenView&) = delete;
+};
+bool InFullScreenView();
+
 // The hardware cursor, 0-based.
 void SetCursorPos(int col, int row);
 void GetCursorPos(int& col, int& row);

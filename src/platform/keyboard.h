@@ -55,7 +55,10 @@ bool KeyPressed();               // polls input; flushes the screen first
 bool PeekKeyEvent(KeyEvent& ev); // the head, without taking it
 KeyEvent ReadKeyEvent();         // waits, takes the head
 void WaitForKeyEvent();          // waits until a key is in the buffer; takes none
-uint16_t BiosReadKey();          // waits; (scan << 8) | char
+// As WaitForKeyEvent, and returns as well once ScreenResizeCount() differs
+// from `resizes`: a full-screen view lays itself out again at once.
+void WaitForKeyOrResize(unsigned resizes);
+uint16_t BiosReadKey(); // waits; (scan << 8) | char
 // Run-time style: returns the character; for an extended key 0, and the next
 // call returns its scan code.
 uint8_t ReadKey();

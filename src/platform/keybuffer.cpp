@@ -133,12 +133,13 @@ KeyEvent ReadKeyEvent() {
   }
 }
 
-void WaitForKeyEvent() {
+namespace {
+void WaitForKey(bool orResize, unsigned resizes) {
   FlushScreen();
   idleMs = 0;
   for (;;) {
     detail::CheckTerminationSignal();
-    if (!buffer.empty()) return;
+    if (!buffer.empty() || (orResize && ScreenResizeCount() != resizes)) return;
     if (detail::backend == detail::Backend::Terminal) {
       detail::TerminalPoll(-1);
     } else if (detail::DeliverScripted()) {
@@ -148,6 +149,10 @@ void WaitForKeyEvent() {
     }
   }
 }
+} // namespace
+
+void WaitForKeyEvent() { WaitForKey(false, 0); }
+void WaitForKeyOrResize(unsigned resizes) { WaitForKey(true, resizes); }
 
 uint16_t BiosReadKey() { return ReadKeyEvent().Pair(); }
 

@@ -214,6 +214,22 @@ void Render(Screen& s, const uint8_t* cells, int rows, int col, int row, uint16_
       s.attr = -1;
     }
     s.termCol = s.termRow = 0;
+    s.beyondBlank = true;
+  }
+  if (s.blankBeyond && !s.beyondBlank) {
+    if (s.termCols > kColumns) {
+      out += "\x1b[0m";
+      s.attr = -1;
+      for (int r = 0; r < rows; ++r) {
+        out += "\x1b[";
+        AppendNum(out, r + 1);
+        out += ';';
+        AppendNum(out, kColumns + 1);
+        out += "H\x1b[K";
+      }
+      s.termCol = s.termRow = -1;
+    }
+    s.beyondBlank = true;
   }
   int exposed = -1;
   if (!full && s.scrollRegion) exposed = ScrollIfItPays(s, cells, rows, out);

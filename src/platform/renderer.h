@@ -34,6 +34,12 @@ struct Screen {
   // False over a shell's screen: a region may not end at the last row, as
   // some terminals keep the lines scrolled out of such a region as history.
   bool scrollToLastRow = true;
+  // The terminal's columns: those right of display memory are not drawn,
+  // but blanked once while `blankBeyond` is asked for. `beyondBlank`: they
+  // are known to be blank (a full repaint clears them).
+  int termCols = 80;
+  bool blankBeyond = false;
+  bool beyondBlank = false;
 };
 
 void Invalidate(Screen& s);

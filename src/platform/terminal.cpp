@@ -381,6 +381,7 @@ void detail::AssumeShown() {
   screen.attr = -1;
   screen.cursorMode = -1;
   screen.cursorVisible = -1;
+  screen.beyondBlank = false; // the shell's text, on a wider terminal
   rendering = true;
   givenUp = false;
 }
@@ -472,6 +473,8 @@ void detail::TerminalFlush() {
   std::string out;
   // on a 24-row terminal the view follows the cursor
   const int top = ShownTop();
+  screen.termCols = termCols;
+  screen.blankBeyond = InFullScreenView();
   render::Render(screen, video.data() + size_t(top) * kColumns * 2, ShownRows(), cursorCol,
                  cursorRow - top, cursorShape, out);
   for (; bellsPending > 0; --bellsPending) out += '\a';

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -26,6 +27,7 @@ uint8_t PromptTop = 12;
 bool PromptOpen = false;
 bool PromptCursorShown = false;
 uint16_t PromptCursorShape = kColorNormal;
+std::function<void()> PromptRelayout;
 
 namespace {
 
@@ -100,42 +102,47 @@ uint8_t AskKey(const std::string& message, const std::string& keys) {
   int w = 0;
   for (const auto& l : lines) w = std::max(w, int(l.size()));
 
-  int rows = ViewRows();
-  int count = int(lines.size());
-  int c = 41 - (w + 1) / 2;
-  int top = PromptRow == 255 ? (21 - count) / 2 : PromptRow;
-  if (top + count + 1 > rows) top = rows - count - 1;
-  if (top < 1) {
-    // The box never starts above row 1; when more lines than the screen
-    // holds, those below its last text row are left out.
-    top = 1;
-    if (count > rows - 2) {
-      count = rows - 2;
-      lines.resize(size_t(count));
-    }
-  }
-  int bottom = top + count + 1;
-
-  PushColors();
-  SetColorsKeepEnhanced(PromptBoxFg, PromptBoxBg);
-  PushWindow(c - 2, top, c + w + 3, bottom + 1);
-  DrawBox(c - 2, top, c + w + 1, bottom, PromptStyle, PromptTitle);
-  PromptLeft = uint8_t(c - 2);
-  PromptTop = uint8_t(top);
-
   int wl, wt, wr, wb;
   platform::GetConsoleWindow(wl, wt, wr, wb);
   int cx = platform::WhereX(), cy = platform::WhereY();
   PromptCursorShape = RememberShape();
-  CursorOff();
-  SetColorsKeepEnhanced(PromptTextFg, PromptTextBg);
-  platform::ConsoleWindow(1, 1, 80, ScreenRows());
-  for (int i = 0; i < count; ++i) {
-    const std::string& l = lines[size_t(i)];
-    std::string pad = (centre || count == 1) ? Spaces((w - int(l.size())) / 2) : std::string();
-    WriteAt(c, top + 1 + i, pad + l);
-  }
-  platform::ConsoleWindow(wl, wt, wr, wb);
+  PushColors();
+  // The box at the screen's present size; drawn again after a resize.
+  auto draw = [&] {
+    int rows = ViewRows();
+    std::vector<std::string> shown = lines;
+    int count = int(shown.size());
+    int c = 41 - (w + 1) / 2;
+    int top = PromptRow == 255 ? (21 - count) / 2 : PromptRow;
+    if (top + count + 1 > rows) top = rows - count - 1;
+    if (top < 1) {
+      // The box never starts above row 1; when more lines than the screen
+      // holds, those below its last text row are left out.
+      top = 1;
+      if (count > rows - 2) {
+        count = rows - 2;
+        shown.resize(size_t(count));
+      }
+    }
+    int bottom = top + count + 1;
+
+    SetColorsKeepEnhanced(PromptBoxFg, PromptBoxBg);
+    PushWindow(c - 2, top, c + w + 3, bottom + 1);
+    DrawBox(c - 2, top, c + w + 1, bottom, PromptStyle, PromptTitle);
+    PromptLeft = uint8_t(c - 2);
+    PromptTop = uint8_t(top);
+
+    CursorOff();
+    SetColorsKeepEnhanced(PromptTextFg, PromptTextBg);
+    platform::ConsoleWindow(1, 1, 80, ScreenRows());
+    for (int i = 0; i < count; ++i) {
+      const std::string& l = shown[size_t(i)];
+      std::string pad = (centre || count == 1) ? Spaces((w - int(l.size())) / 2) : std::string();
+      WriteAt(c, top + 1 + i, pad + l);
+    }
+    platform::ConsoleWindow(wl, wt, wr, wb);
+  };
+  draw();
 
   // The leave-open lists are the control characters 0 and 1 only; the
   // digits "0" and "1" are ordinary lists, so a box can wait for the key 1.
@@ -154,9 +161,31 @@ uint8_t AskKey(const std::string& message, const std::string& keys) {
   std::string accepted = UpperSameLength(keys);
   detail::TickWatch deadline = detail::StartWatch();
   uint8_t key = 0;
+  unsigned sizes = platform::ScreenResizeCount();
   for (;;) {
     key = 0;
-    bool got = detail::WaitForKey(timed ? &deadline : nullptr, limit, nullptr);
+    bool got;
+    if (PromptRelayout) {
+      // polled, so that a resize is seen while the box waits
+      got = true;
+      while (!platform::KeyPressed() && platform::ScreenResizeCount() == sizes) {
+        if (timed && detail::Elapsed(deadline) >= limit) {
+          got = false;
+          break;
+        }
+        platform::Delay(10);
+      }
+      if (got && platform::ScreenResizeCount() != sizes) {
+        sizes = platform::ScreenResizeCount();
+        PopWindow();
+        PromptRelayout();
+        sizes = platform::ScreenResizeCount();
+        draw();
+        continue;
+      }
+    } else {
+      got = detail::WaitForKey(timed ? &deadline : nullptr, limit, nullptr);
+    }
     if (got) {
       bool extended = false;
       uint8_t k = detail::ReadWholeKey(extended);

@@ -1,6 +1,7 @@
 // The prompt box and the one-line error box.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace screen {
@@ -28,6 +29,10 @@ extern uint16_t PromptCursorShape; // remembered cursor shape
 inline const std::string kLeaveOpen{'\0'};
 inline const std::string kLeaveOpenHidden{'\1'};
 uint8_t AskKey(const std::string& message, const std::string& keys);
+// When set: a box waiting for its key follows a resize of the screen; the
+// box is taken away, this lays out the picture below it at the new size, and
+// the box is drawn again. Unset: the box stays as drawn.
+extern std::function<void()> PromptRelayout;
 void ClosePrompt();
 void SetPromptBox(uint8_t row, uint8_t style, const std::string& title);
 void SetPromptColors(uint8_t boxFg, uint8_t boxBg, uint8_t textFg, uint8_t textBg);

@@ -110,6 +110,36 @@ send BSpace 1 7 Enter
 expect_row 3 "Q0A17"
 expect_row 24 "17/30"
 
+# The grid follows the terminal: grown to 40 rows it fills them, the status
+# and message rows at the bottom
+T resize-window -t e2e -x 80 -y 40
+expect_row 39 "17/30"
+expect_row 39 "BROWSE"
+expect_row 3 "Q0A17"
+send Home
+expect_row 39 "Rec:1/30"
+for i in $(seq 1 25); do send Down; done
+expect_row 39 "26/30"
+expect_row 28 "Q0A26"
+# shrunk to 25: the current record stays on the screen, on the last data row
+T resize-window -t e2e -x 80 -y 25
+expect_row 23 "Q0A26"
+expect_row 24 "26/30"
+expect_row 24 "BROWSE"
+[ -z "$(row 25 | tr -d ' ')" ] || fail "row 25 holds '$(row 25)' after the resize"
+send Down
+expect_row 24 "27/30"
+expect_row 23 "Q0A27"
+expect_row 3 "Q0A07"
+# the prompt on the message row, the data above it untouched
+send F5
+expect_row 25 "Go to record"
+row 23 | grep -qF "Q0A27" || fail "the prompt overwrote the last data row: '$(row 23)'"
+row 24 | grep -qF "27/30" || fail "the status row is gone: '$(row 24)'"
+send BSpace BSpace 1 7 Enter
+expect_row 3 "Q0A17"
+expect_row 24 "17/30"
+
 # Esc: back to the menu with the screen as it was
 send Escape
 expect_row 11 " Browse "

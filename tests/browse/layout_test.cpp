@@ -243,5 +243,82 @@ TEST_F(BrowseTest, NothingIsDrawnWithoutRecords) {
   EXPECT_EQ(Text(0, 0, 4), "keep");
 }
 
+// Runs a browse with `keys` and no Esc: it ends where the script runs out,
+// so that the screen shows what the operator sees at that point.
+void RunUntilIdle(const std::string& keys) {
+  Script(keys + "{Pause}");
+  EXPECT_THROW(browse::Browse(" "), platform::ScriptExhausted);
+  EXPECT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+}
+
+std::string Downs(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "{Down}";
+  return s;
+}
+
+TEST_F(BrowseTest, TheGridIsLaidOutAgainOnEveryResize) {
+  // 40 rows: data on rows 2 to 37; record 30 on row 31, then the terminal
+  // shrinks to 25 rows: record 30 is kept on the screen, on the last data
+  // row, with the status and message rows below it again
+  Start(40);
+  MakeThree(60);
+  Script(Downs(29) + "{Pause}");
+  platform::ScriptResize(80, 25);
+  Script("{Pause}");
+  RunUntilIdle("");
+  ASSERT_EQ(platform::VideoRows(), 25);
+  EXPECT_EQ(Text(22, 0, 4), Call(30));
+  EXPECT_EQ(Text(2, 0, 4), Call(10));
+  EXPECT_EQ(RowRecord(0), 10);
+  EXPECT_EQ(RowRecord(20), 30);
+  EXPECT_EQ(Attr(22, 0), 0x70) << "the cursor cell";
+  EXPECT_EQ(Text(22, 8, 1), kV);
+  EXPECT_EQ(Text(23, 0, 7), "BROWSE ");
+  EXPECT_EQ(Text(23, 60, 5), "30/60");
+  EXPECT_EQ(screen::TrimRight(Row(24)), "");
+  EXPECT_EQ(Text(0, 0, 9), "^U=Delete");
+  EXPECT_EQ(Text(1, 0, 4), "CALL");
+
+  // then Down scrolls by one line and F5 asks on the message row, over no data
+  Start(40);
+  MakeThree(60);
+  Script(Downs(29) + "{Pause}");
+  platform::ScriptResize(80, 25);
+  RunUntilIdle("{Pause}{Down}{F5}");
+  EXPECT_EQ(Text(22, 0, 4), Call(31));
+  EXPECT_EQ(Text(2, 0, 4), Call(11));
+  EXPECT_EQ(Text(23, 60, 5), "31/60");
+  EXPECT_EQ(Text(24, 0, 12), "Go to record");
+  for (int r = 2; r <= 22; ++r) EXPECT_EQ(Text(r, 0, 4), Call(r + 9)) << r;
+
+  // grown: the current record stays on its row and the page fills the rows
+  Start(25);
+  MakeThree(60);
+  Script(Downs(5) + "{Pause}");
+  platform::ScriptResize(80, 40);
+  RunUntilIdle("{Pause}");
+  ASSERT_EQ(platform::VideoRows(), 40);
+  EXPECT_EQ(Text(7, 0, 4), Call(6));
+  EXPECT_EQ(Attr(7, 0), 0x70);
+  EXPECT_EQ(Text(2, 0, 4), Call(1));
+  EXPECT_EQ(Text(37, 0, 4), Call(36));
+  EXPECT_EQ(Text(38, 0, 7), "BROWSE ");
+  EXPECT_EQ(Text(38, 60, 4), "6/60");
+  EXPECT_EQ(screen::TrimRight(Row(39)), "");
+  EXPECT_EQ(screen::TrimRight(Row(23)).substr(0, 4), Call(22)) << "no status left mid-grid";
+
+  // the option words keep their rows: PLAIN has data from row 1 to the end
+  Start(25);
+  MakeThree(60);
+  Script("{Down}{Pause}");
+  platform::ScriptResize(80, 30);
+  Script("{Pause}");
+  EXPECT_THROW(browse::Browse("PLAIN"), platform::ScriptExhausted);
+  EXPECT_EQ(Text(0, 0, 4), "CALL");
+  EXPECT_EQ(Text(1, 0, 4), Call(1));
+  EXPECT_EQ(Text(29, 0, 4), Call(29));
+}
+
 } // namespace
 } // namespace browsetest

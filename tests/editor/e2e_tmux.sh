@@ -232,7 +232,16 @@ t send-keys -t e2e "€"
 wait_for "U+20AC cannot be typed"
 t send-keys -t e2e " "
 wait_gone "U+20AC cannot be typed"
+# a question asked at 45 rows is still in view after a shrink to 25
 t send-keys -t e2e C-k q
+wait_for "Abandon changes"
+t resize-window -t e2e -x 80 -y 25
+i=0
+until t capture-pane -p -t e2e | sed -n 25p | grep -q "└"; do
+  i=$((i + 1))
+  [ $i -lt 100 ] || fail "the frame does not end on row 25 under the question"
+  sleep 0.1
+done
 wait_for "Abandon changes"
 t send-keys -t e2e y
 wait_status

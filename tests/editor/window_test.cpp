@@ -140,5 +140,43 @@ TEST_F(EditorTest, TheFileWindowFollowsTheTerminalsSize) {
   EXPECT_EQ(Row(25).substr(0, 1), "\xC0");
 }
 
+// A question waiting for its answer follows a resize too: the window is laid
+// out again below it and the box is drawn anew in view, centred on the new
+// size; the answer then acts as before.
+TEST_F(EditorTest, AQuestionFollowsTheTerminalsSize) {
+  WriteFile("t.txt", "one\n");
+  platform::ScriptResize(80, 60);
+  Keys({'x', Ctrl('K'), 'Q'});
+  EditUntilIdle("t.txt");
+  ASSERT_EQ(platform::VideoRows(), 60);
+  EXPECT_GE(RowShowing("Abandon changes"), 30);
+  platform::ClearKeyBuffer();
+  Keys({'x', Ctrl('K'), 'Q'});
+  platform::ScriptResize(80, 25);
+  EditUntilIdle("t.txt");
+  ASSERT_EQ(platform::VideoRows(), 25);
+  int row = RowShowing("Abandon changes");
+  EXPECT_GE(row, 11);
+  EXPECT_LE(row, 15);
+  EXPECT_EQ(Row(25).substr(0, 1), "\xC0"); // the window's frame ends on the last row
+  EXPECT_EQ(RowShowing("xone"), 3);
+  // grown while asking: the window reaches the new bottom
+  platform::ClearKeyBuffer();
+  Keys({'x', Ctrl('K'), 'Q'});
+  platform::ScriptResize(80, 40);
+  EditUntilIdle("t.txt");
+  row = RowShowing("Abandon changes");
+  EXPECT_GE(row, 19);
+  EXPECT_LE(row, 23);
+  EXPECT_EQ(Row(40).substr(0, 1), "\xC0");
+  // the answer after a resize acts as before: N keeps the text open
+  platform::ClearKeyBuffer();
+  Keys({'x', Ctrl('K'), 'Q'});
+  platform::ScriptResize(80, 25);
+  Keys({'N', Ctrl('K'), 'D'});
+  Edit("t.txt NOBACKUP");
+  EXPECT_EQ(ReadFile("t.txt"), "xone\n");
+}
+
 } // namespace
 } // namespace edtest

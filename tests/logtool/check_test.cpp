@@ -6,6 +6,7 @@
 #include "logtool/check.h"
 #include "memo/memo.h"
 
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,36 @@ std::string EmptyMemoFile() {
   m[512] = 26;
   return m;
 }
+
+// The growth of this process's peak resident size while `run` runs, in KiB;
+// -1 where the system cannot reset the peak first.
+long PeakGrowthKiB(const std::function<void()>& run) {
+  auto statusKiB = [](const std::string& field) {
+    std::ifstream f("/proc/self/status");
+    for (std::string line; std::getline(f, line);)
+      if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    return -1L;
+  };
+  // 5: the peak starts again from the present resident size.
+  if (!(std::ofstream("/proc/self/clear_refs") << "5")) return -1;
+  const long before = statusKiB("VmHWM");
+  if (before < 0 || before > statusKiB("VmRSS") + 1024) return -1;
+  run();
+  return statusKiB("VmHWM") - before;
+}
+
+// The address sanitizer keeps freed memory aside: its peak is not the tool's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+#else
+constexpr bool Sanitized = false;
+#endif
 
 class LogToolTest : public IndexTest {
 protected:
@@ -396,7 +427,8 @@ TEST_F(LogToolTest, TheMemoFileAndEveryMemoReferenceAreChecked) {
 TEST_F(LogToolTest, EveryProblemIsReportedInBoundedMemory) {
   // A stale table header, a wrong parent link in tavo.ind (k = 6, node size
   // 27) and a tavc.ind made a 64 GiB sparse file past its sound nodes.
-  std::string t = ReadFile(Path("TAVO.DBF"));
+  const std::string sound = ReadFile(Path("TAVO.DBF"));
+  std::string t = sound;
   t[4] = 99;
   WriteFile(Path("TAVO.DBF"), t);
   std::string f = ReadFile(Path("tavo.ind"));
@@ -419,6 +451,101 @@ TEST_F(LogToolTest, EveryProblemIsReportedInBoundedMemory) {
       (std::vector<std::string>{
           Path("TAVO.DBF") + ": cannot be opened (DOS error 2)", parent,
           Path("tavc.ind") + ": holds 2147483647 nodes where its header's 3 records need 3"}));
+
+  // The table grown into a sparse file of 64 MiB: 883,003 records past the
+  // three, all zeros, every one of them wrong in its date, its memo field and
+  // both indexes. The memory check needs beside the log stays that of a
+  // window of keys, however many records there are.
+  WriteFile(Path("TAVO.DBF"), sound);
+  std::filesystem::resize_file(Path("TAVO.DBF"), uint64_t(64) << 20, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  const uint64_t head = sound.size() - 3 * 76 - 1;
+  const std::string n = std::to_string(((uint64_t(64) << 20) - head) / 76);
+  std::vector<std::string> problems;
+  const long growth = PeakGrowthKiB([&] { problems = logtool::CheckLog(dir.string()); });
+  for (const std::string& line :
+       {Path("TAVO.DBF") + ": header record count 3 differs from the " + n + " records in the file",
+        Path("tavo.ind") + ": records 4 to " + n + " have no node",
+        Path("tavc.ind") + ": records 4 to " + n + " have no node",
+        Path("tavc.ind") + ": holds 2147483647 nodes where the table's " + n + " records need " +
+            n})
+    EXPECT_NE(std::find(problems.begin(), problems.end(), line), problems.end())
+        << line << "\n"
+        << testing::PrintToString(problems);
+  size_t counted = 0;
+  for (const std::string& p : problems)
+    if (p.find(" more problems like: ") != std::string::npos) ++counted;
+  EXPECT_EQ(counted, 2u) << testing::PrintToString(problems); // dates, memo fields
+  EXPECT_LT(problems.size(), 220u);
+  if (Sanitized || growth < 0) GTEST_SKIP() << "the peak resident size is not measured here";
+  RecordProperty("peak_growth_kib", std::to_string(growth));
+  EXPECT_LT(growth, 16 * 1024) << "KiB";
+}
+
+// The table is read a window of records at a time: nodes of records past
+// the first window are compared with their keys too, a record held twice is
+// found in either window, and a run of records without a node goes on
+// across the windows' boundary.
+TEST_F(LogToolTest, EveryWindowOfRecordsIsCheckedAgainstTheIndexes) {
+  const int64_t w = ndx::IndexCheckWindow, count = w + 100;
+  std::string image = ReadFile(Path("TAVO.DBF"));
+  const size_t head = image.size() - 3 * 76 - 1;
+  const std::string first = image.substr(head, 76);
+  image.resize(head);
+  for (int i = 0; i < 4; ++i) image[size_t(4 + i)] = char(uint32_t(count) >> (8 * i));
+  image.reserve(head + size_t(count) * 76 + 1);
+  for (int64_t r = 1; r <= count; ++r) {
+    std::string rec = first;
+    // CALL at 14 (11 bytes) and NUMBER at 34 (6): distinct, in no order.
+    const std::string number = std::to_string((r * 7919) % 900000 + 100000);
+    rec.replace(14, 11, ("K" + number + "    ").substr(0, 11));
+    rec.replace(34, 6, number);
+    image += rec;
+  }
+  image += char(26);
+  WriteFile(Path("TAVO.DBF"), image);
+  OpenLog();
+  ndx::MakeIndex(logbook::NumberKey, Path("tavo.ind"));
+  ndx::MakeIndex(logbook::CallKey, Path("tavc.ind"));
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  table::CloseDatabases();
+  EXPECT_EQ(logtool::CheckLog(dir.string()), std::vector<std::string>{});
+
+  // Node size 27: the node of record w now claims record 5, that of record
+  // w + 1 record w + 3.
+  std::string f = ReadFile(Path("tavo.ind"));
+  auto* nodes = reinterpret_cast<uint8_t*>(f.data());
+  auto nodeOf = [&](int64_t r) {
+    for (int64_t node = 1; node <= count; ++node)
+      if (ndx::GetLong(nodes + node * 27 + ndx::NRec) == r) return node;
+    return int64_t(0);
+  };
+  const int64_t n5 = nodeOf(5), nw = nodeOf(w), nw1 = nodeOf(w + 1), nw3 = nodeOf(w + 3);
+  ndx::SetLong(nodes + nw * 27 + ndx::NRec, 5);
+  ndx::SetLong(nodes + nw1 * 27 + ndx::NRec, int32_t(w + 3));
+  WriteFile(Path("tavo.ind"), f);
+  const std::string ind = Path("tavo.ind") + ": ";
+  auto twice = [&](int64_t r, int64_t a, int64_t b) {
+    return std::vector<std::string>{ind + "record " + std::to_string(r) + " has nodes " +
+                                        std::to_string(a) + " and " + std::to_string(b),
+                                    ind + "record " + std::to_string(r) + " has nodes " +
+                                        std::to_string(b) + " and " + std::to_string(a)};
+  };
+  std::vector<std::string> problems = logtool::CheckLog(dir.string());
+  ASSERT_EQ(problems.size(), 5u) << testing::PrintToString(problems);
+  auto has = [&](const std::vector<std::string>& either) {
+    for (const std::string& p : problems)
+      if (std::find(either.begin(), either.end(), p) != either.end()) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(twice(5, n5, nw))) << testing::PrintToString(problems);
+  EXPECT_TRUE(has(twice(w + 3, nw3, nw1))) << testing::PrintToString(problems);
+  EXPECT_TRUE(
+      has({ind + "node " + std::to_string(nw) + " holds a key that record 5 does not have"}));
+  EXPECT_TRUE(has({ind + "node " + std::to_string(nw1) + " holds a key that record " +
+                   std::to_string(w + 3) + " does not have"}));
+  EXPECT_EQ(problems.back(), ind + "records " + std::to_string(w) + " to " + std::to_string(w + 1) +
+                                 " have no node");
 }
 
 TEST_F(LogToolTest, RunsOfMissingRecordsAndStrayNodesAreOneLineEach) {

@@ -188,3 +188,36 @@ TEST(Renderer, LinuxConsoleCursorSizes) {
   EXPECT_EQ(out.find(" q"), std::string::npos); // neither shape sequence
   EXPECT_EQ(out.find("?4c"), std::string::npos);
 }
+
+TEST(Renderer, ColumnsRightOfDisplayMemoryAreBlankedOnceWhenAsked) {
+  Screen s;
+  auto cells = Blank(25);
+  std::string out;
+  Render(s, cells.data(), 25, 0, 0, kHidden, out);
+  // over a shell's screen: the terminal shows the shell's text beside it
+  struct Case {
+    int termCols;
+    bool asked;
+    int erased; // rows erased right of column 80
+  } cases[] = {{120, true, 25}, {81, true, 25}, {80, true, 0}, {120, false, 0}};
+  for (const Case& c : cases) {
+    s.beyondBlank = false;
+    s.termCols = c.termCols;
+    s.blankBeyond = c.asked;
+    out.clear();
+    Render(s, cells.data(), 25, 0, 0, kHidden, out);
+    int erased = 0;
+    for (size_t at = out.find("81H\x1b[K"); at != std::string::npos;
+         at = out.find("81H\x1b[K", at + 1))
+      ++erased;
+    EXPECT_EQ(erased, c.erased) << c.termCols;
+    if (c.erased > 0) {
+      EXPECT_EQ(out.rfind("\x1b[0m\x1b[1;81H\x1b[K\x1b[2;81H", 0), 0u) << out;
+      EXPECT_NE(out.find("\x1b[25;81H\x1b[K"), std::string::npos);
+    }
+    EXPECT_EQ(out.find("80H"), std::string::npos) << "column 80 is display memory's";
+    out.clear();
+    Render(s, cells.data(), 25, 0, 0, kHidden, out);
+    EXPECT_EQ(out, "") << "once: " << c.termCols;
+  }
+}

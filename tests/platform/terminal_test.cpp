@@ -469,6 +469,93 @@ TEST(Terminal, PassThroughWithAPopUp) {
   EXPECT_EQ(after.find("POPUP"), std::string::npos);
 }
 
+// On a terminal wider than display memory the pop-up draws its 80 columns
+// over the shell's screen; while a full-screen view runs, the columns right
+// of it are blank, and the repaint after the pop-up brings the shell's text
+// there back.
+TEST(Terminal, AFullScreenViewBlanksTheColumnsBesideIt) {
+  const std::string wide = std::string(106, '0') + "WIDE";
+  PtyRun r = RunInPty(120, 25, {"PS1=sh> "},
+                      [] {
+                        if (!StartPassThrough()) _exit(98);
+                        int cols, rows;
+                        TerminalSize(cols, rows);
+                        Shell sh;
+                        if (!ShellStart(sh, "/bin/sh", cols, rows)) _exit(97);
+                        while (!ShellEnded(sh)) {
+                          int what = WaitTerminalOrShell(sh, 55);
+                          if (what & kShellOutput) ShellPassOutput(sh);
+                          if (!(what & kTerminalInput)) continue;
+                          std::string bytes = ReadTerminalBytes();
+                          if (bytes != "\x1bt") {
+                            ShellWrite(sh, bytes);
+                            continue;
+                          }
+                          ShellFreeze(sh);
+                          ShellToDisplay(sh);
+                          ConsoleWrite("MENU");
+                          ReadKeyEvent();
+                          {
+                            const FullScreenView view;
+                            SetCursorPos(0, 5);
+                            ConsoleWrite("VIEW");
+                            ReadKeyEvent();
+                          }
+                          ConsoleWrite("BACK");
+                          ReadKeyEvent();
+                          ShellRepaintTerminal(sh);
+                          ShellResume(sh);
+                        }
+                        ShellPassOutput(sh);
+                        int status = sh.exitStatus;
+                        ShellClose(sh);
+                        StopTerminal();
+                        _exit(status);
+                      },
+                      {{"sh> ", [](int m, pid_t) { Send(m, "printf '%0106dWI''DE\\n' 0\r"); }},
+                       {"0WIDE", [](int m, pid_t) { Send(m, "\x1bt"); }},
+                       {"MENU", [](int m, pid_t) { Send(m, "x"); }},
+                       {"VIEW", [](int m, pid_t) { Send(m, "y"); }},
+                       {"BACK", [](int m, pid_t) { Send(m, "z"); }},
+                       {"\x1b[1;1H\x1b[0m\x1b[2K", [](int m, pid_t) { Send(m, "exit 5\r"); }}});
+  ASSERT_TRUE(WIFEXITED(r.status)) << r.out;
+  EXPECT_EQ(WEXITSTATUS(r.status), 5) << r.out;
+  // rows 0 to 2 as the terminal shows them after the first `upTo` bytes
+  auto shown = [&](size_t upTo) {
+    VTerm* vt = vterm_new(25, 120);
+    vterm_set_utf8(vt, 1);
+    VTermScreen* scr = vterm_obtain_screen(vt);
+    vterm_screen_reset(scr, 1);
+    vterm_input_write(vt, r.out.data(), upTo);
+    std::vector<std::string> rows;
+    for (int row = 0; row < 25; ++row) {
+      std::string text;
+      for (int c = 0; c < 120; ++c) {
+        VTermScreenCell cell;
+        vterm_screen_get_cell(scr, VTermPos{row, c}, &cell);
+        text += cell.chars[0] > 0 && cell.chars[0] < 0x80 ? char(cell.chars[0]) : ' ';
+      }
+      rows.push_back(text);
+    }
+    vterm_free(vt);
+    return rows;
+  };
+  const size_t menu = r.out.find("MENU"), view = r.out.find("VIEW");
+  ASSERT_NE(menu, std::string::npos);
+  ASSERT_NE(view, std::string::npos);
+  // over the menu the shell's text stays beside display memory
+  EXPECT_EQ(shown(menu + 4)[1].substr(80), wide.substr(80) + std::string(10, ' '));
+  // in the view every row is blank right of column 80
+  const std::vector<std::string> inView = shown(view + 4);
+  EXPECT_EQ(inView[5].substr(0, 4), "VIEW");
+  for (int row = 0; row < 25; ++row)
+    EXPECT_EQ(inView[size_t(row)].substr(80), std::string(40, ' ')) << "row " << row;
+  // after the pop-up the shell's screen is whole again
+  const std::vector<std::string> after = shown(r.out.size());
+  EXPECT_EQ(after[1].substr(0, 110), wide);
+  EXPECT_EQ(r.out.find("\x1b[2J"), std::string::npos) << "the view clears no screen";
+}
+
 TEST(Terminal, AnUncaughtExceptionRestoresTheTerminal) {
   PtyRun r = RunInPty(80, 25, {},
                       [] {

@@ -338,6 +338,11 @@ time.sleep(60)' "$WORK/data/TAVO.DBF" "$WORK/locked" &
 }
 
 row() { capture | sed -n "$1p"; }
+# How many rows show text right of column 80.
+rows_right_of_80() {
+  capture | /usr/bin/python3 -c 'import sys
+print(sum(1 for l in sys.stdin if l.rstrip("\n")[80:].strip()))'
+}
 # Until the shell sees the size ROWS COLS (tmux passes a resize on in its
 # own time).
 shell_size_is() {
@@ -348,6 +353,66 @@ shell_size_is() {
     capture | grep -qx "$1 $2" && return 0
   done
   fail "the shell's size is $(capture | grep -x '[0-9]* [0-9]*'), want $1 $2"
+}
+
+# Browse in a pop-up on a wide terminal that then shrinks: the columns
+# beside the grid blank, the grid laid out again for the new size.
+wide_browse() {
+  CASE="Browse at 120 columns"
+  rm -rf "$WORK/data"
+  mkdir -p "$WORK/data"
+  "$TAVO_LOG" --dir "$WORK/data" create >/dev/null || fail "tavo-log create"
+  # 40 contacts, numbers rising with the record number
+  /usr/bin/python3 - "$WORK/data/TAVO.DBF" <<'PYEOF' || fail "writing records"
+import datetime, sys, dbf
+t = dbf.Table(sys.argv[1], codepage='cp437')
+t.open(dbf.READ_WRITE)
+for i in range(1, 41):
+    t.append((datetime.date(2026, 12, 1), '1200', 'Q0A%02d' % i, '28.400', 'SSB',
+              '%06d' % i, '', False, 'Op%d' % i, 'Town'))
+t.close()
+PYEOF
+  "$TAVO_LOG" --dir "$WORK/data" reindex >/dev/null || fail "tavo-log reindex"
+  start tmux-256color 120 40 "$TAVO" || return
+  long=$(printf '%0110dEND' 0)
+  run "clear; printf '%0110dEND\\n' 0"
+  expect_screen "$long"
+  popup || return
+  [ "$(rows_right_of_80)" -ge 1 ] || fail "the shell's text beside the menu is gone"
+  T send-keys -t e2e B
+  expect_screen "F5=GoTo"
+  wait_until '[ "$(rows_right_of_80)" = 0 ]' ||
+    { fail "text right of column 80 beside Browse"; capture | sed 's/^/  | /'; }
+  [ "$(row 39 | grep -c 'Rec:1/40')" = 1 ] || fail "row 39 is '$(row 39)'"
+
+  CASE="Browse follows the terminal in a pop-up"
+  for i in $(seq 1 29); do T send-keys -t e2e Down; done
+  wait_until 'row 39 | grep -qF "30/40"' || fail "row 39 is '$(row 39)'"
+  T resize-window -t e2e -x 120 -y 25
+  # the current record stays on the screen, on the last data row
+  wait_until 'row 24 | grep -qF "30/40"' || { fail "no status on row 24"; capture | sed 's/^/  | /'; }
+  row 23 | grep -qF "Q0A30" || fail "row 23 is '$(row 23)'"
+  [ -z "$(row 25 | tr -d ' ')" ] || fail "row 25 holds '$(row 25)'"
+  T send-keys -t e2e Down
+  wait_until 'row 24 | grep -qF "31/40"' || fail "Down: row 24 is '$(row 24)'"
+  row 23 | grep -qF "Q0A31" || fail "Down: row 23 is '$(row 23)'"
+  row 3 | grep -qF "Q0A11" || fail "Down: row 3 is '$(row 3)'"
+  T send-keys -t e2e F5
+  wait_until 'row 25 | grep -qF "Go to record"' || fail "no prompt on row 25"
+  row 23 | grep -qF "Q0A31" || fail "the prompt overwrote row 23: '$(row 23)'"
+  T send-keys -t e2e BSpace BSpace 5 Enter
+  wait_until 'row 3 | grep -qF "Q0A05"' || fail "F5 5: row 3 is '$(row 3)'"
+  [ "$(rows_right_of_80)" = 0 ] || fail "text right of column 80 after the resize"
+  T send-keys -t e2e Escape
+  wait_gone "F5=GoTo" || fail "Browse did not end"
+  # from " Browse " down to " Exit "
+  wait_until '[ "$(bar_on_row 11)" -ge 1 ]' || fail "the bar is not on Browse"
+  T send-keys -t e2e Down
+  leave_popup
+  # the shell's screen comes back whole, beyond column 80 too
+  expect_screen "$long"
+  capture | grep -qF "Q0A" && fail "Browse's rows stayed on the shell's screen"
+  shell_size_is 25 120
 }
 
 journey() {
@@ -485,6 +550,8 @@ journey() {
   leave_popup
   run "exit 4"
   expect_screen "inner=4"
+
+  wide_browse
 
   for term in tmux-256color xterm-256color; do
     CASE="80 x 24 $term"

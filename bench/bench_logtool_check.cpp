@@ -1,0 +1,186 @@
+// `tavo-log check` run as the program on a log of 1,000,000 records, sound
+// and damaged: wall time and peak resident size of each child (ru_maxrss
+// from wait4). The cases:
+//   - the sound log (both indexes built by reindex): nothing found;
+//   - every fifth record zeroed (200,000 records of NUL bytes);
+//   - the indexes of the log kept over the table after a third of its
+//     records were packed away, as a kill in Pack's index phase leaves it;
+//   - the table grown into a 4 GiB sparse file (its tail records all
+//     zeros, the header's count stale).
+// Checked outside the figures: the sound log gives status 0 and no output;
+// each damaged one gives status 1, the problems it must name, at most 100
+// lines of a kind with a count of the rest, and a peak of at most 32 MB.
+//
+//   bench_logtool_check [--quick]    --quick: 100,000 records, a 256 MiB table
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include "bench_index_common.h"
+#include "bench_options.h"
+
+using namespace benchindex;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Run {
+  int status = -1;
+  double seconds = 0;
+  long peakKiB = 0;
+};
+
+// Runs argv in a child with stdout to `out` and waits for it.
+Run Spawn(const std::vector<std::string>& argv, const fs::path& out) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) dup2(fd, 1);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  Run r;
+  int status = 0;
+  rusage ru{};
+  if (pid > 0 && wait4(pid, &status, 0, &ru) == pid) {
+    r.seconds = Seconds(t0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.peakKiB = ru.ru_maxrss;
+  }
+  return r;
+}
+
+std::vector<std::string> Lines(const fs::path& p) {
+  std::ifstream f(p);
+  std::vector<std::string> out;
+  for (std::string line; std::getline(f, line);) out.push_back(line);
+  return out;
+}
+
+constexpr size_t RecordLength = 76;
+size_t HeaderLength(const fs::path& dbf) {
+  std::ifstream f(dbf, std::ios::binary);
+  unsigned char h[12] = {};
+  f.read(reinterpret_cast<char*>(h), sizeof h);
+  return size_t(h[8] | h[9] << 8);
+}
+
+// The check of one case: its figures, then its status, the lines it must
+// print and the bounds of output and memory.
+struct Case {
+  const char* name;
+  int status;
+  std::vector<std::string> needed; // parts of lines that must be printed
+};
+
+void Measure(size_t n, const fs::path& dir, const Case& c) {
+  const fs::path out = dir / "check.out";
+  std::vector<double> secs;
+  std::vector<long> peaks;
+  Run last;
+  for (int i = 0; i < 3; ++i) {
+    last = Spawn({TAVO_LOG, "--dir", dir.string(), "check"}, out);
+    secs.push_back(last.seconds);
+    peaks.push_back(last.peakKiB);
+  }
+  std::sort(secs.begin(), secs.end());
+  std::sort(peaks.begin(), peaks.end());
+  const std::vector<std::string> lines = Lines(out);
+  std::printf("%-10zu %-34s %10.3f %12.1f %8zu\n", n, c.name, secs[1], double(peaks[1]) / 1024.0,
+              lines.size());
+  std::fflush(stdout);
+  const std::string what = std::string("check of ") + c.name;
+  benchopt::Check(last.status == c.status, what + " ends with " + std::to_string(c.status) + " (" +
+                                               std::to_string(last.status) + ")");
+  if (c.status == 0) benchopt::Check(lines.empty(), what + " prints nothing");
+  for (const std::string& part : c.needed) {
+    bool found = false;
+    for (const std::string& l : lines) found = found || l.find(part) != std::string::npos;
+    benchopt::Check(found, what + " names \"" + part + "\"");
+  }
+  // At most 100 lines of a kind plus one count line per kind; a few dozen
+  // kinds at most.
+  benchopt::Check(lines.size() <= 5000, what + " prints at most 5,000 lines");
+  benchopt::Check(peaks.back() <= 32 * 1024, what + " peaks at 32 MB at most");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  benchopt::Parse(argc, argv, "[--quick]");
+  const size_t n = benchopt::Size<size_t>(1000000, 100000);
+  const uint64_t sparseBytes = benchopt::Size<uint64_t>(uint64_t(4) << 30, uint64_t(256) << 20);
+  fs::path dir = TempDir();
+  const fs::path dbf = dir / "TAVO.DBF";
+  WriteTable(dbf.string(), Numbers(n, 10, 42), true);
+  {
+    std::string memo(513, '\0');
+    memo[0] = 1;
+    memo[512] = 26;
+    std::ofstream(dir / "TAVO.DBT", std::ios::binary | std::ios::trunc) << memo;
+  }
+  if (Spawn({TAVO_LOG, "--dir", dir.string(), "reindex"}, dir / "reindex.out").status != 0)
+    benchopt::Fail("tavo-log reindex of the sound log");
+  // The damage is made file to file, a record at a time: a child's peak
+  // also covers the parent's resident size at the fork, which stays small.
+  const fs::path sound = dir / "sound.dbf";
+  fs::copy_file(dbf, sound);
+  const size_t head = HeaderLength(dbf);
+
+  std::printf("%-10s %-34s %10s %12s %8s\n", "records", "tavo-log check of", "median s",
+              "peak RSS MB", "lines");
+  Measure(n, dir, {"the sound log", 0, {}});
+
+  {
+    std::fstream f(dbf, std::ios::binary | std::ios::in | std::ios::out);
+    const std::string zeros(RecordLength, '\0');
+    for (size_t r = 0; r < n; r += 5) {
+      f.seekp(std::streamoff(head + r * RecordLength));
+      f.write(zeros.data(), std::streamsize(zeros.size()));
+    }
+  }
+  Measure(n, dir,
+          {"every fifth record zeroed",
+           1,
+           {"which is not a date", "holds a key that record", "more problems like:"}});
+
+  // Pack moved the kept records together and cut the table; the indexes are
+  // still those of the whole log.
+  {
+    std::ifstream in(sound, std::ios::binary);
+    std::ofstream out(dbf, std::ios::binary | std::ios::trunc);
+    std::string buf(head, '\0');
+    in.read(buf.data(), std::streamsize(head));
+    const uint32_t kept = uint32_t(n - n / 3);
+    for (int i = 0; i < 4; ++i) buf[size_t(4 + i)] = char(kept >> (8 * i));
+    out.write(buf.data(), std::streamsize(head));
+    buf.resize(RecordLength);
+    for (size_t r = 0; r < n; ++r) {
+      in.read(buf.data(), std::streamsize(RecordLength));
+      if (r % 3 != 2) out.write(buf.data(), std::streamsize(RecordLength));
+    }
+    out.put(char(26));
+  }
+  Measure(n, dir,
+          {"a third packed away, old indexes",
+           1,
+           {"outside the table", "holds a key that record", "more problems like:"}});
+
+  fs::copy_file(sound, dbf, fs::copy_options::overwrite_existing);
+  fs::resize_file(dbf, sparseBytes);
+  const std::string grown =
+      "the table grown to " + std::to_string(sparseBytes >> 20) + " MiB sparse";
+  Measure(n, dir,
+          {grown.c_str(),
+           1,
+           {"differs from the " + std::to_string((sparseBytes - head) / RecordLength) +
+                " records in the file",
+            "which is not a date", "have no node"}});
+  fs::remove_all(dir);
+}
