@@ -298,7 +298,8 @@ void FeedModel(Shell& sh, const char* p, size_t n, bool skip) {
     }
     // plain text with colours: the colours of skipped lines still go in
     size_t j = i, lines = 0;
-    std::vector<std::pair<size_t, size_t>> sgrs;
+    static std::vector<std::pair<size_t, size_t>> sgrs;
+    sgrs.clear();
     while (j < n) {
       if (PlainAt(p, j, n)) {
         if (p[j] == '\n') ++lines;
@@ -310,7 +311,13 @@ void FeedModel(Shell& sh, const char* p, size_t n, bool skip) {
       sgrs.emplace_back(j, k);
       j = k;
     }
-    ScanBytes(s, p, i, j);
+    size_t at = i;
+    for (const auto& [from, to] : sgrs) {
+      ScanPlain(s, p, at, from);
+      ScanSgr(s, p, from, to);
+      at = to;
+    }
+    ScanPlain(s, p, at, j);
     if (skip && lines > keep && s.scrollTop == 0 && s.scrollBottom == 0) {
       size_t left = lines - keep, k = i, cut = 0;
       for (; left > 0; ++k)

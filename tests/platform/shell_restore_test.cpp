@@ -4,9 +4,11 @@
 // shell's output.
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <vterm.h>
 
 #include "platform/shell.h"
+#include "platform/shell_internal.h"
 
 using namespace platform;
 
@@ -234,6 +236,11 @@ std::string RandomOutput(unsigned seed, size_t pieces) {
         if (colours) out += "\x1b[3" + std::to_string(next(8)) + (next(2) ? ";1m" : "m");
         out += std::to_string(k) + std::string(next(100), 'a' + char(next(26)));
         if (colours && next(2)) out += "\x1b[4:3;48;5;" + std::to_string(next(256)) + "mx\x1b[0m";
+        // the pen's parts the model does not keep, in both forms of colour
+        // (chosen by the line's number: the draws above stay as they were)
+        if (colours && k % 5 == 2)
+          out += std::string(k % 2 ? "\x1b[2;8;53;58;2;1;2;3m" : "\x1b[58:5:9;4:2m") + "\xc3\xa9" +
+                 (k % 3 ? "\x1b[22;28;55;59;24m" : "");
         out += bare ? "\n" : "\r\n";
       }
     }
@@ -260,6 +267,24 @@ TEST(ShellRestore, TheFastModelIsTheModelOfEveryByte) {
     }
     ShellModelFeed(slow, out);
     EXPECT_EQ(ShellRepaint(fast), ShellRepaint(slow)) << seed;
+    // and the scanner's state is that of every byte through it in turn
+    OutputScan each;
+    ScanBytes(each, out.data(), 0, out.size());
+    for (const OutputScan* m : {&fast.scan, &slow.scan}) {
+      EXPECT_EQ(m->state, each.state) << seed;
+      EXPECT_EQ(m->utf8Left, each.utf8Left) << seed;
+      EXPECT_EQ(m->glyphLast, each.glyphLast) << seed;
+      EXPECT_EQ(std::make_tuple(m->scrollTop, m->scrollBottom, m->originMode, m->insertMode,
+                                m->autowrap, m->g0, m->g1, m->shiftOut),
+                std::make_tuple(each.scrollTop, each.scrollBottom, each.originMode, each.insertMode,
+                                each.autowrap, each.g0, each.g1, each.shiftOut))
+          << seed;
+      EXPECT_EQ(
+          std::make_tuple(m->dim, m->conceal, m->overline, m->underlineStyle, m->underlineColor),
+          std::make_tuple(each.dim, each.conceal, each.overline, each.underlineStyle,
+                          each.underlineColor))
+          << seed;
+    }
     ShellClose(fast);
     ShellClose(slow);
   }
