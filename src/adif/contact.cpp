@@ -96,7 +96,7 @@ Imported ReadContact(const Record& r) {
   const std::string* found[kCount] = {};
   for (const Field& f : r.fields)
     for (size_t k = 0; k < kCount; ++k)
-      if (f.name.size() == kNames[k].size() && f.name == kNames[k]) {
+      if (f.name.size() == kNames[k].size() && f.name[0] == kNames[k][0] && f.name == kNames[k]) {
         found[k] = &f.value;
         break;
       }
