@@ -61,53 +61,56 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The fields read, found in one pass over the record: the last of each
+// name counts.
+constexpr std::string_view kNames[] = {"CALL",
+                                       "QSO_DATE",
+                                       "TIME_ON",
+                                       "FREQ",
+                                       "BAND",
+                                       "MODE",
+                                       "SUBMODE",
+                                       "APP_TAVO_MODE",
+                                       "TEN_TEN",
+                                       "APP_TAVO_NUMBER",
+                                       "NAME",
+                                       "QTH",
+                                       "APP_TAVO_SUBMITTED",
+                                       "NOTES",
+                                       "COMMENT"};
+constexpr size_t kCount = sizeof kNames / sizeof kNames[0];
+
+// The position of a name in kNames, at compile time.
+consteval size_t Slot(std::string_view name) {
+  size_t k = 0;
+  while (kNames[k] != name) ++k;
+  return k;
+}
+
 } // namespace
 
 Imported ReadContact(const Record& r) {
   Imported out;
   Contact& c = out.contact;
   static const std::string none;
-  // One pass over the fields: the last of each name counts.
-  static constexpr std::string_view kNames[] = {"CALL",
-                                                "QSO_DATE",
-                                                "TIME_ON",
-                                                "FREQ",
-                                                "BAND",
-                                                "MODE",
-                                                "SUBMODE",
-                                                "APP_TAVO_MODE",
-                                                "TEN_TEN",
-                                                "APP_TAVO_NUMBER",
-                                                "NAME",
-                                                "QTH",
-                                                "APP_TAVO_SUBMITTED",
-                                                "NOTES",
-                                                "COMMENT"};
-  constexpr size_t kCount = sizeof kNames / sizeof kNames[0];
   const std::string* found[kCount] = {};
   for (const Field& f : r.fields)
     for (size_t k = 0; k < kCount; ++k)
-      if (f.name.size() == kNames[k].size() && f.name == kNames[k]) {
+      if (f.name.size() == kNames[k].size() && f.name[0] == kNames[k][0] && f.name == kNames[k]) {
         found[k] = &f.value;
         break;
       }
-  auto get = [&](std::string_view name) -> const std::string& {
-    for (size_t k = 0; k < kCount; ++k)
-      if (kNames[k] == name) return found[k] ? *found[k] : none;
-    return none;
-  };
-  auto ascii = [&](std::string_view name) {
-    return Trim(AsciiUpper(Utf8ToCp437(get(name), false)));
-  };
-  c.call = Fit(ascii("CALL"), kCall, out.shortened);
-  c.date = ValidDate(get("QSO_DATE"));
-  if (c.date.empty() && !Trim(get("QSO_DATE")).empty()) ++out.shortened;
-  c.time = TimeFromAdif(get("TIME_ON"));
-  if (c.time.empty() && !Trim(get("TIME_ON")).empty()) ++out.shortened;
+  auto get = [&](size_t k) -> const std::string& { return found[k] ? *found[k] : none; };
+  auto ascii = [&](size_t k) { return Trim(AsciiUpper(Utf8ToCp437(get(k), false))); };
+  c.call = Fit(ascii(Slot("CALL")), kCall, out.shortened);
+  c.date = ValidDate(get(Slot("QSO_DATE")));
+  if (c.date.empty() && !Trim(get(Slot("QSO_DATE"))).empty()) ++out.shortened;
+  c.time = TimeFromAdif(get(Slot("TIME_ON")));
+  if (c.time.empty() && !Trim(get(Slot("TIME_ON"))).empty()) ++out.shortened;
 
   // FREQ where it can be stored, else the band's name (from BAND, else of
   // the frequency): "20m" fits the field.
-  std::string freq = Trim(get("FREQ")), bandText = Trim(get("BAND"));
+  std::string freq = Trim(get(Slot("FREQ"))), bandText = Trim(get(Slot("BAND")));
   std::string band = BandName(bandText);
   if (!freq.empty()) {
     bool lossy = false;
@@ -125,7 +128,7 @@ Imported ReadContact(const Record& r) {
 
   // The most specific name given (SUBMODE, else MODE) is kept when the
   // stored value writes back as it.
-  std::string mode = ascii("MODE"), sub = ascii("SUBMODE");
+  std::string mode = ascii(Slot("MODE")), sub = ascii(Slot("SUBMODE"));
   std::string_view stored = StoredModeFor(mode, sub);
   if (!stored.empty()) {
     c.mode = std::string(stored);
@@ -137,15 +140,15 @@ Imported ReadContact(const Record& r) {
     c.mode = Fit(mode.empty() ? sub : mode, kMode, out.shortened);
     if (!mode.empty() && !sub.empty()) ++out.shortened;
   } else {
-    c.mode = Fit(ascii("APP_TAVO_MODE"), kMode, out.shortened);
+    c.mode = Fit(ascii(Slot("APP_TAVO_MODE")), kMode, out.shortened);
   }
 
   // A number is never cut: one too long for the field is handed back whole.
   const char* numberField = "TEN_TEN";
-  std::string number = Trim(Utf8ToCp437(get(numberField), false));
+  std::string number = Trim(Utf8ToCp437(get(Slot("TEN_TEN")), false));
   if (number.empty()) {
     numberField = "APP_TAVO_NUMBER";
-    number = Trim(Utf8ToCp437(get(numberField), false));
+    number = Trim(Utf8ToCp437(get(Slot("APP_TAVO_NUMBER")), false));
   }
   if (number.size() > Width(kNumber)) {
     out.longNumber = std::string(numberField) + " " + number;
@@ -153,12 +156,12 @@ Imported ReadContact(const Record& r) {
   }
   out.hasNumber = !number.empty();
   c.number = number;
-  c.name = Fit(Utf8ToCp437(get("NAME"), false), kName, out.shortened);
-  c.qth = Fit(Utf8ToCp437(get("QTH"), false), kQth, out.shortened);
-  std::string sub_d = AsciiUpper(Trim(get("APP_TAVO_SUBMITTED")));
+  c.name = Fit(Utf8ToCp437(get(Slot("NAME")), false), kName, out.shortened);
+  c.qth = Fit(Utf8ToCp437(get(Slot("QTH")), false), kQth, out.shortened);
+  std::string sub_d = AsciiUpper(Trim(get(Slot("APP_TAVO_SUBMITTED"))));
   c.submitted = sub_d == "Y";
   // NOTES, else COMMENT; both when both are there.
-  const std::string &notes = get("NOTES"), &comment = get("COMMENT");
+  const std::string &notes = get(Slot("NOTES")), &comment = get(Slot("COMMENT"));
   std::string memo = Trim(notes).empty() ? "" : notes;
   if (!Trim(comment).empty()) {
     // The comment starts a line of its own after the notes.

@@ -39,6 +39,13 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(a, b - a));
 }
 
+// The number of an all-digit text (at most nine digits).
+int DigitsValue(std::string_view s) {
+  int v = 0;
+  for (char c : s) v = v * 10 + (c - '0');
+  return v;
+}
+
 bool AllDigits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)
@@ -98,6 +105,10 @@ std::string Cp437ToUtf8(std::string_view s, bool multiLine) {
 }
 
 std::string Utf8ToCp437(std::string_view s, bool multiLine) {
+  // Printable ASCII is itself in the code page: the usual value.
+  size_t plain = 0;
+  while (plain < s.size() && s[plain] >= 0x20 && s[plain] < 0x7F) ++plain;
+  if (plain == s.size()) return std::string(s);
   std::string out;
   out.reserve(s.size());
   size_t i = 0;
@@ -132,10 +143,11 @@ std::string Utf8ToCp437(std::string_view s, bool multiLine) {
 
 std::string BandName(std::string_view text) {
   std::string t = Trim(text);
+  if (t.empty() || t.size() > 6) return ""; // "1.25cm" is the longest name
   for (char& c : t)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   for (const Band& b : kBands)
-    if (t == b.name) return b.name;
+    if (t == std::string_view(b.name)) return b.name;
   return "";
 }
 
@@ -184,6 +196,31 @@ std::string FreqFromAdif(std::string_view value, bool& lossy) {
         t.append(want - decimals, '0');
         return t;
       }
+      // More decimals than fit: rounded in the text. With at most 15
+      // digits the double lies on the same side of every half-way point as
+      // the text, so this is what printf gives; a tie (the dropped digits
+      // a 5 and zeros) and a carry into a new digit are left to it.
+      if (want >= 1 && decimals > want && t.size() <= 16) {
+        std::string_view dropped = std::string_view(t).substr(point + 1 + want);
+        bool tie = dropped[0] == '5' && dropped.find_first_not_of('0', 1) == std::string::npos;
+        std::string kept = t.substr(0, point + 1 + want);
+        bool up = dropped[0] >= '5', carried = false;
+        for (size_t i = kept.size(); up && i-- > 0;) {
+          if (kept[i] == '.') continue;
+          if (kept[i] == '9') {
+            kept[i] = '0';
+            carried = i == 0;
+          } else {
+            ++kept[i];
+            up = false;
+          }
+        }
+        double v = std::strtod(t.c_str(), nullptr);
+        if (!tie && !carried && v > 0) {
+          lossy = std::fabs(std::strtod(kept.c_str(), nullptr) - v) > 1e-9 * (v > 1 ? v : 1);
+          return kept;
+        }
+      }
     }
   }
   double v = MhzOf(value);
@@ -220,23 +257,27 @@ std::string TimeToAdif(std::string_view stored) {
   }
   if (hh.size() == 1) hh = "0" + hh;
   if (hh.size() != 2 || mm.size() != 2 || !AllDigits(hh) || !AllDigits(mm)) return "";
-  if (std::atoi(hh.c_str()) > 23 || std::atoi(mm.c_str()) > 59) return "";
+  if (DigitsValue(hh) > 23 || DigitsValue(mm) > 59) return "";
   return hh + mm;
 }
 
 std::string TimeFromAdif(std::string_view value) {
   std::string t = Trim(value);
   if ((t.size() != 4 && t.size() != 6) || !AllDigits(t)) return "";
-  int h = std::atoi(t.substr(0, 2).c_str()), m = std::atoi(t.substr(2, 2).c_str());
-  if (h > 23 || m > 59 || (t.size() == 6 && std::atoi(t.substr(4).c_str()) > 59)) return "";
-  return t.substr(0, 2) + ":" + t.substr(2, 2);
+  std::string_view v = t;
+  int h = DigitsValue(v.substr(0, 2)), m = DigitsValue(v.substr(2, 2));
+  if (h > 23 || m > 59 || (t.size() == 6 && DigitsValue(v.substr(4)) > 59)) return "";
+  t.resize(4);
+  t.insert(2, 1, ':');
+  return t;
 }
 
 std::string ValidDate(std::string_view d) {
   std::string t = Trim(d);
   if (t.size() != 8 || !AllDigits(t)) return "";
-  int y = std::atoi(t.substr(0, 4).c_str()), m = std::atoi(t.substr(4, 2).c_str()),
-      day = std::atoi(t.substr(6).c_str());
+  std::string_view v = t;
+  int y = DigitsValue(v.substr(0, 4)), m = DigitsValue(v.substr(4, 2)),
+      day = DigitsValue(v.substr(6));
   static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (y < 1930 || m < 1 || m > 12 || day < 1) return "";
   bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;

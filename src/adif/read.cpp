@@ -140,6 +140,15 @@ struct Reader {
     return line;
   }
 
+  // The field tag LooksLikeTag found last: its name ends at known.nameEnd,
+  // its value starts at known.value. The reader takes it from here when it
+  // comes to that tag, instead of reading it a second time.
+  struct KnownTag {
+    size_t at = npos, nameEnd = 0, value = 0;
+    uint64_t length = 0;
+    bool huge = false;
+  } known;
+
   // Whether a tag starts at q: "<NAME:digits[:type]>" or "<EOR>" / "<EOH>".
   bool LooksLikeTag(size_t q) {
     if (q >= in.size || in.At(q) != '<') return false;
@@ -151,15 +160,26 @@ struct Reader {
       return EqualsNoCase(name, "EOR") || EqualsNoCase(name, "EOH");
     }
     if (in.At(i) != ':') return false;
+    const size_t nameEnd = i;
     size_t d = ++i;
     stop = d + MaxTagPart;
-    while (i < in.size && i < stop && in.At(i) >= '0' && in.At(i) <= '9') ++i;
+    uint64_t length = 0;
+    bool huge = false;
+    // The length as the reader takes it (digits past 2^40 make it huge).
+    for (char c; i < in.size && i < stop && (c = in.At(i)) >= '0' && c <= '9'; ++i) {
+      if (length > (uint64_t(1) << 40))
+        huge = true;
+      else
+        length = length * 10 + uint64_t(c - '0');
+    }
     if (i == d || i >= in.size || i >= stop) return false;
     if (in.At(i) == ':') {
       stop = ++i + MaxTagPart;
       while (i < in.size && i < stop && IsNameChar(static_cast<unsigned char>(in.At(i)))) ++i;
     }
-    return i < in.size && in.At(i) == '>';
+    if (i >= in.size || in.At(i) != '>') return false;
+    known = KnownTag{q, nameEnd, i + 1, length, huge};
+    return true;
   }
 
   // The first tag at or after p, or the end of the input.
@@ -238,6 +258,14 @@ const std::string* Record::Find(std::string_view name) const {
 bool IsUtf8(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
+    // ASCII eight bytes at a time: the usual file is nothing else.
+    while (s.size() - i >= 8) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      if (w & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i >= s.size()) break;
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       ++i;
@@ -274,6 +302,15 @@ std::string Latin1ToUtf8(std::string_view s) {
 }
 
 namespace {
+
+// Adds the field of that name whose value is [p, end); returns end.
+size_t AddField(Reader& r, Record& rec, std::string& name, size_t p, size_t end) {
+  std::string_view value = r.in.View(p, end);
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  rec.fields.push_back(Field{std::move(name), r.utf8 ? std::string(value) : Latin1ToUtf8(value)});
+  return end;
+}
 
 // The reader proper: records and problems go to the handlers in file order.
 void Parse(Reader& r, const ReadHandlers& h, ReadOutcome& out) {
@@ -321,6 +358,17 @@ void Parse(Reader& r, const ReadHandlers& h, ReadOutcome& out) {
       started = true;
     }
     size_t i = lt + 1;
+    if (r.known.at == lt) {
+      // A field tag seen whole while the value before it was measured.
+      const Reader::KnownTag k = r.known;
+      std::string name(in.View(lt + 1, k.nameEnd));
+      size_t end = k.huge ? npos : r.ValueEnd(k.value, k.length);
+      if (end != npos) {
+        pos = AddField(r, rec, name, k.value, end);
+        continue;
+      }
+      // Not a value that reads: the long way below tells why.
+    }
     while (i < in.size && i - lt <= MaxTagPart && IsNameChar(static_cast<unsigned char>(in.At(i))))
       ++i;
     std::string name(in.View(lt + 1, i));
@@ -386,11 +434,7 @@ void Parse(Reader& r, const ReadHandlers& h, ReadOutcome& out) {
                          (past ? " runs past the end of the file" : " runs into the next tag"));
       continue;
     }
-    std::string_view value = in.View(p, end);
-    for (char& c : name)
-      if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    rec.fields.push_back(Field{std::move(name), r.utf8 ? std::string(value) : Latin1ToUtf8(value)});
-    pos = end;
+    pos = AddField(r, rec, name, p, end);
   }
   if (in.failed) {
     out.readFailed = true;

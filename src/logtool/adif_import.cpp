@@ -9,7 +9,9 @@
 // kill in between leaves them marked: the next open rebuilds them). Files
 // are often sorted, and sorted keys inserted one by one leave a tree that
 // stays a chain; a build is balanced.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "errors/dates.h"
 #include "errors/errors.h"
@@ -171,6 +173,12 @@ struct Importer {
   table::WorkArea* wa = nullptr;
   bool indexTouched = false; // a failure came after the record was in the table
   bool bulk = false;         // the indexes are closed, marked, to be rebuilt
+  // In bulk the records and their memos are held and written many at a
+  // time, memos first: a record never names a memo that is not written.
+  std::string pending;              // file records not yet written
+  std::vector<uint8_t> pendingCuts; // fields shortened in each of them
+  memo::MemoBatch memos;
+  bool held = false; // the last contact stored went into pending
   int32_t startCount = 0;
   long seenRecords = 0;
   uint64_t bytesBefore = 0; // of the files already read
@@ -187,8 +195,57 @@ struct Importer {
     return true;
   }
 
-  // Appends one contact; false with the engine error set when it fails.
-  bool Store(const adif::Contact& c) {
+  // The records held in bulk, 256 (19 KB) at a time: large enough that the
+  // writes cost little, small enough that a cut loses few.
+  static constexpr size_t BatchRecords = 256;
+  int32_t HeldRecords() const { return int32_t(pending.size() / wa->recordLength); }
+
+  // Writes the held memos, then the held records; false with the engine
+  // error set when it fails, and the contacts that are not in the table no
+  // longer counted.
+  bool Flush() {
+    if (pending.empty()) return true;
+    const int32_t held = HeldRecords(), before = wa->recordCount;
+    if (uint16_t rc = memo::FlushMemos(memo::CurrentMemo()->file, memos); rc != 0) {
+      errors::RaiseError(rc, memo::MemoFileName());
+    } else {
+      table::AppendFileRecords(*wa, pending);
+    }
+    const int32_t landed = wa->recordCount - before;
+    for (int32_t i = landed; i < held; ++i) {
+      --counts.imported;
+      counts.shortened -= pendingCuts[size_t(i)];
+    }
+    pending.clear();
+    pendingCuts.clear();
+    return errors::ErrorCode == 0;
+  }
+
+  // The memo block of c's Info lines (0 for none); false with the engine
+  // error set when it fails.
+  bool StoreMemo(const adif::Contact& c, int32_t& block) {
+    block = 0;
+    if (c.info.empty()) return true;
+    memo::MemoSlot* slot = memo::CurrentMemo();
+    if (!slot) {
+      errors::RaiseError(1019, table::CurrentDbfName() + " No Memo Field [adif-import]");
+      return false;
+    }
+    memo::WriteOutcome w = bulk
+                               ? memo::AddMemo(slot->file, memos, c.info)
+                               : memo::AppendMemo(slot->file, c.info, int(c.info.size()), false, 0);
+    if (w.code != 0) {
+      errors::RaiseError(w.code, memo::MemoFileName());
+      return false;
+    }
+    block = w.block;
+    return true;
+  }
+
+  // Appends one contact (in bulk: holds it); false with the engine error
+  // set when it fails.
+  bool Store(const adif::Contact& c, int shortened) {
+    held = false;
     if (!bulk && counts.imported >= BulkAfter && counts.imported > startCount / 100 && !StartBulk())
       return false;
     table::ClearRecord();
@@ -202,20 +259,15 @@ struct Importer {
     rec.name.set(c.name);
     rec.qth.set(c.qth);
     int32_t block = 0;
-    if (!c.info.empty()) {
-      memo::MemoSlot* slot = memo::CurrentMemo();
-      if (!slot) {
-        errors::RaiseError(1019, table::CurrentDbfName() + " No Memo Field [adif-import]");
-        return false;
-      }
-      memo::WriteOutcome w = memo::AppendMemo(slot->file, c.info, int(c.info.size()), false, 0);
-      if (w.code != 0) {
-        errors::RaiseError(w.code, memo::MemoFileName());
-        return false;
-      }
-      block = w.block;
-    }
+    if (!StoreMemo(c, block)) return false;
     rec.info.set(block);
+    if (bulk) {
+      if (!table::StoreRecord(*wa, false, "Append")) return false;
+      pending.append(reinterpret_cast<const char*>(wa->fileRecord), wa->recordLength);
+      pendingCuts.push_back(uint8_t(std::min(shortened, 255)));
+      held = true; // from here on a failure is counted by Flush
+      return pending.size() < BatchRecords * wa->recordLength || Flush();
+    }
     int32_t before = wa->recordCount;
     table::Append();
     if (wa->recordCount != before) indexTouched = errors::ErrorCode != 0;
@@ -227,10 +279,16 @@ struct Importer {
   // Whether the log (or this run) holds a contact with that key.
   bool IsDuplicate(const std::string& key, uint64_t h) {
     return seen.Holds(h, [&](int32_t r) {
-      table::GetDbfRecord(r, *wa);
-      if (errors::ErrorCode != 0) {
-        errors::ErrorCode = 0;
-        return false;
+      if (r > wa->recordCount) { // held, not yet written
+        size_t at = size_t(r - wa->recordCount - 1) * wa->recordLength;
+        if (at + wa->recordLength > pending.size()) return false;
+        std::memcpy(wa->fileRecord, pending.data() + at, wa->recordLength);
+      } else {
+        table::GetDbfRecord(r, *wa);
+        if (errors::ErrorCode != 0) {
+          errors::ErrorCode = 0;
+          return false;
+        }
       }
       adif::Contact stored;
       StoredContact(*wa, false, stored);
@@ -260,13 +318,17 @@ struct Importer {
       ++counts.duplicates;
       return;
     }
-    if (!dryRun && !Store(im.contact)) {
+    ++counts.imported;
+    counts.shortened += im.shortened;
+    if (!dryRun && !Store(im.contact, im.shortened)) {
+      if (!held) {
+        --counts.imported;
+        counts.shortened -= im.shortened;
+      }
       failed = true;
       return;
     }
-    seen.Put(h, dryRun ? 0 : wa->recordCount);
-    ++counts.imported;
-    counts.shortened += im.shortened;
+    seen.Put(h, dryRun ? 0 : wa->recordCount + HeldRecords());
   }
 
   // false when the log could not be written (the error is reported).
@@ -295,6 +357,7 @@ struct Importer {
     };
     adif::ReadOutcome out = adif::ReadAdiFrom(bytes, h);
     bytesBefore += src.size;
+    if (!failed && !Flush()) failed = true;
     if (failed) return false;
     if (out.readFailed) {
       Complain("cannot read " + src.name + " to its end");

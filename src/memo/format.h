@@ -62,6 +62,21 @@ struct WriteOutcome {
 WriteOutcome AppendMemo(platform::File& f, const std::vector<std::string>& lines, int count,
                         bool wordWrap, int32_t abandoned);
 
+// Memos appended many at a time, each as AppendMemo would have stored it:
+// AddMemo gives the block the memo gets and holds its bytes (the zeros up to
+// its first block included); FlushMemos writes what is held in one write,
+// then the header's next free block; when that fails the file is cut back
+// to what it was before. The file must not change in between.
+struct MemoBatch {
+  bool started = false; // from and end are known
+  uint64_t start = 0;   // the file's size before them
+  uint64_t from = 0;    // where the held bytes go
+  uint64_t end = 0;     // the file's size once they are written
+  std::string image;
+};
+WriteOutcome AddMemo(platform::File& f, MemoBatch& b, const std::vector<std::string>& lines);
+uint16_t FlushMemos(platform::File& f, MemoBatch& b);
+
 // Little-endian header words.
 uint16_t ReadHeaderWord(platform::File& f, uint64_t offset, uint32_t& value);
 uint16_t WriteHeaderWord(platform::File& f, uint64_t offset, uint32_t value);

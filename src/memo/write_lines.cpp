@@ -28,12 +28,48 @@ uint16_t WriteHeaderWord(platform::File& f, uint64_t offset, uint32_t value) {
   return platform::FileWriteAt(f, offset, b, 4);
 }
 
+namespace {
+
+uint64_t TextSize(const std::vector<std::string>& lines, int count) {
+  uint64_t need = 2; // the two end bytes
+  for (int i = 0; i < count; ++i) need += lines[i].size() + 2;
+  return need;
+}
+
+// Where a memo goes in a file of `size` bytes: over the empty-file marker,
+// else at the next block boundary, never inside the header.
+uint64_t MemoStart(uint64_t size) {
+  if (size == kEmptyFileSize) return kBlockSize;
+  return size < kBlockSize ? kBlockSize : (size + kBlockSize - 1) / kBlockSize * kBlockSize;
+}
+
+// The memo's text as it is stored: lines, then the two end bytes.
+void AppendText(std::string& image, const std::vector<std::string>& lines, int count,
+                bool wordWrap) {
+  for (int i = 0; i < count; ++i) {
+    const std::string& line = lines[i];
+    size_t mark = wordWrap ? line.find(char(0xAE)) : std::string::npos;
+    if (mark != std::string::npos) {
+      image.append(line, 0, mark);
+      image.append(line, mark + 1, std::string::npos);
+      image += char(kSoftReturn);
+    } else {
+      image += line;
+      image += '\r';
+    }
+    image += '\n';
+  }
+  image += char(kEndOfMemo);
+  image += char(kEndOfMemo);
+}
+
+} // namespace
+
 WriteOutcome AppendMemo(platform::File& f, const std::vector<std::string>& lines, int count,
                         bool wordWrap, int32_t abandoned) {
   WriteOutcome out;
   if (count > int(lines.size())) count = int(lines.size());
-  uint64_t need = 2; // the two end bytes
-  for (int i = 0; i < count; ++i) need += lines[i].size() + 2;
+  uint64_t need = TextSize(lines, count);
   if (need < 5) { // no lines, or one empty line
     out.empty = true;
     return out;
@@ -51,13 +87,7 @@ WriteOutcome AppendMemo(platform::File& f, const std::vector<std::string>& lines
   uint64_t size = 0;
   out.code = platform::FileSize(f, size);
   if (out.code != 0) return out;
-  uint64_t pos;
-  if (size == kEmptyFileSize) {
-    pos = kBlockSize; // over the empty-file marker
-  } else {
-    // Never inside the header, even when the file is cut short.
-    pos = size < kBlockSize ? kBlockSize : (size + kBlockSize - 1) / kBlockSize * kBlockSize;
-  }
+  uint64_t pos = MemoStart(size);
   if (pos / kBlockSize > uint64_t(INT32_MAX)) {
     out.code = 1004;
     return out;
@@ -67,21 +97,7 @@ WriteOutcome AppendMemo(platform::File& f, const std::vector<std::string>& lines
   const uint64_t from = pos > size ? size : pos;
   std::string image(size_t(pos - from), '\0');
   image.reserve(image.size() + size_t(need) + 2 * size_t(count));
-  for (int i = 0; i < count; ++i) {
-    const std::string& line = lines[i];
-    size_t mark = wordWrap ? line.find(char(0xAE)) : std::string::npos;
-    if (mark != std::string::npos) {
-      image.append(line, 0, mark);
-      image.append(line, mark + 1, std::string::npos);
-      image += char(kSoftReturn);
-    } else {
-      image += line;
-      image += '\r';
-    }
-    image += '\n';
-  }
-  image += char(kEndOfMemo);
-  image += char(kEndOfMemo);
+  AppendText(image, lines, count, wordWrap);
   out.code = platform::FileWriteAt(f, from, image.data(), image.size());
   if (out.code != 0) return out;
 
@@ -95,6 +111,63 @@ WriteOutcome AppendMemo(platform::File& f, const std::vector<std::string>& lines
   if (out.code != 0) return out;
   out.block = int32_t(pos / kBlockSize);
   return out;
+}
+
+WriteOutcome AddMemo(platform::File& f, MemoBatch& b, const std::vector<std::string>& lines) {
+  WriteOutcome out;
+  const int count = int(lines.size());
+  if (TextSize(lines, count) < 5) {
+    out.empty = true;
+    return out;
+  }
+  if (!b.started) {
+    out.code = platform::FileSize(f, b.end);
+    if (out.code != 0) return out;
+    b.started = true;
+    b.from = b.end;
+  }
+  uint64_t pos = MemoStart(b.end);
+  if (pos / kBlockSize > uint64_t(INT32_MAX)) {
+    out.code = 1004;
+    return out;
+  }
+  if (b.image.empty()) {
+    b.start = b.end;
+    b.from = pos > b.end ? b.end : pos;
+  }
+  b.image.append(size_t(pos - (b.from + b.image.size())), '\0');
+  AppendText(b.image, lines, count, false);
+  b.end = b.from + b.image.size();
+  out.block = int32_t(pos / kBlockSize);
+  return out;
+}
+
+uint16_t FlushMemos(platform::File& f, MemoBatch& b) {
+  if (b.image.empty()) return 0;
+  uint64_t avail = 0;
+  uint16_t rc = platform::FreeSpaceOf(f, avail);
+  if (rc == 0 && avail <= b.image.size()) rc = 1004;
+  // The bytes the batch writes over (the empty-file marker), to put back
+  // when it fails.
+  std::string over(size_t(b.start > b.from ? b.start - b.from : 0), '\0');
+  if (rc == 0 && !over.empty()) rc = platform::FileReadAt(f, b.from, over.data(), over.size());
+  bool wrote = false;
+  if (rc == 0) {
+    wrote = true;
+    rc = platform::FileWriteAt(f, b.from, b.image.data(), b.image.size());
+  }
+  if (rc == 0) rc = WriteHeaderWord(f, 0, NextFreeBlock(b.end));
+  b.image.clear();
+  if (rc != 0) {
+    // A batch cut off by a full disk is taken back whole: the file is as
+    // it was before it, header and size agreeing. What reached the file
+    // is asked again next time.
+    if (wrote && platform::FileSeek(f, b.start) == 0 && platform::FileTruncate(f) == 0 &&
+        !over.empty())
+      platform::FileWriteAt(f, b.from, over.data(), over.size());
+    b.started = false;
+  }
+  return rc;
 }
 
 } // namespace memo

@@ -1,4 +1,5 @@
 // Field access and the reading and writing of one file record.
+#include <algorithm>
 #include <cstdio>
 
 #include "errors/dates.h"
@@ -246,6 +247,30 @@ void PutDbfRecord(int32_t n, WorkArea& wa) {
   } else if (wa.state != Appended) {
     wa.state = Rewritten;
   }
+}
+
+void AppendFileRecords(WorkArea& wa, std::string& records) {
+  const int32_t n = int32_t(records.size() / wa.recordLength);
+  if (n == 0) return;
+  const uint64_t pos = uint64_t(wa.headerLength) + uint64_t(wa.recordCount) * wa.recordLength;
+  records.resize(size_t(n) * wa.recordLength);
+  records += char(26);
+  size_t moved = 0;
+  uint16_t rc = platform::FileWriteAt(wa.file, pos, records.data(), records.size(), &moved);
+  records.pop_back();
+  // A short write leaves whole records and part of one: the whole ones are in.
+  const int32_t landed = rc == 0 ? n : int32_t(std::min(moved, records.size()) / wa.recordLength);
+  NoteRecordBytes(wa, pos, records.data(), size_t(landed) * wa.recordLength);
+  if (rc != 0) DropReadAhead(wa);
+  auto message = [&] { return "File:  " + wa.fileName + " [Append]"; };
+  if (landed > 0) {
+    wa.recordCount += landed;
+    wa.recNo = wa.recordCount;
+    wa.eof = wa.bof = false;
+    wa.state = Appended;
+    if (uint16_t hrc = StoreHeader(wa); hrc != 0 && rc == 0) rc = hrc;
+  }
+  if (rc != 0) errors::RaiseError(rc, message());
 }
 
 } // namespace table

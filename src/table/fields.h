@@ -25,6 +25,12 @@ std::string FieldText(uint8_t n);
 
 void GetDbfRecord(int32_t n, WorkArea& wa);
 void PutDbfRecord(int32_t n, WorkArea& wa);
+// Appends the whole file records in `records` (as StoreRecord makes them,
+// back to back) in one write with the end-of-file byte behind them, then the
+// header gets the new count: a load of many records with no index open.
+// On a failure the records that reached the file whole are counted and the
+// error is raised; `records` is as given.
+void AppendFileRecords(WorkArea& wa, std::string& records);
 // Keeps the read-ahead copy equal to the file after `n` bytes were written at
 // file position `pos`; DropReadAhead forgets it (the file was cut).
 void NoteRecordBytes(WorkArea& wa, uint64_t pos, const void* bytes, size_t n);

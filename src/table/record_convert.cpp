@@ -108,6 +108,7 @@ bool IsBlankDate(const std::string& t) {
   static const char* const forms[] = {"",           "        ",   "          ",
                                       "  /  /  ",   "  /  /    ", "  -  -  ",
                                       "  -  -    ", "  .  .  ",   "  .  .    "};
+  if (!t.empty() && t.size() != 8 && t.size() != 10) return false; // no form is
   for (const char* f : forms)
     if (t == f) return true;
   return false;
@@ -121,18 +122,37 @@ int CompleteYear(int twoDigitYear, int todayYear) {
   return limit - ((limit - twoDigitYear) % 100 + 100) % 100;
 }
 
-std::string DateToBuffer(const char d[8]) {
-  bool four = errors::FourDigitYears;
-  std::string y(four ? d : d + 2, four ? 4 : 2), m(d + 4, 2), dd(d + 6, 2);
-  char sep = DateSeparator();
+namespace {
+
+// The buffer form of a stored date into out (at most 10 characters); its length.
+unsigned DateToBufferText(const char d[8], char out[10]) {
+  const bool four = errors::FourDigitYears;
+  const char* y = four ? d : d + 2;
+  const unsigned yn = four ? 4 : 2;
+  const char sep = DateSeparator();
+  char* o = out;
+  auto put = [&](const char* p, unsigned n) {
+    for (unsigned i = 0; i < n; ++i) *o++ = p[i];
+  };
   switch (DateOrder()) {
   case 0:
-    return m + sep + dd + sep + y;
+    put(d + 4, 2), *o++ = sep, put(d + 6, 2), *o++ = sep, put(y, yn);
+    break;
   case 1:
-    return y + sep + m + sep + dd;
+    put(y, yn), *o++ = sep, put(d + 4, 2), *o++ = sep, put(d + 6, 2);
+    break;
   default:
-    return dd + sep + m + sep + y;
+    put(d + 6, 2), *o++ = sep, put(d + 4, 2), *o++ = sep, put(y, yn);
+    break;
   }
+  return unsigned(o - out);
+}
+
+} // namespace
+
+std::string DateToBuffer(const char d[8]) {
+  char out[10];
+  return std::string(out, DateToBufferText(d, out));
 }
 
 bool StoredDateValid(const uint8_t* p, unsigned length) {
@@ -171,13 +191,14 @@ bool DateToFile(const std::string& text, char out[8]) {
     break;
   }
   // Characters missing from a short text are taken as blanks.
-  auto pick = [&](unsigned pos, unsigned n) {
-    std::string s(n, ' ');
-    for (unsigned i = 0; i < n; ++i)
-      if (pos - 1 + i < t.size()) s[i] = t[pos - 1 + i];
-    return s;
+  auto pick = [&](unsigned pos, unsigned n, char* to) {
+    for (unsigned i = 0; i < n; ++i) to[i] = pos - 1 + i < t.size() ? t[pos - 1 + i] : ' ';
   };
-  std::string year = pick(yp, y), month = pick(mp, 2), day = pick(dp, 2);
+  char month[2], day[2];
+  pick(mp, 2, month);
+  pick(dp, 2, day);
+  std::string year(y, ' ');
+  pick(yp, y, year.data());
   if (y == 2) {
     // A two-digit year gets the century that puts the date at most a year
     // after today, so 12/31/99 stays in 1999 when stored back.
@@ -192,8 +213,8 @@ bool DateToFile(const std::string& text, char out[8]) {
     }
   }
   std::memcpy(out, year.data(), 4);
-  std::memcpy(out + 4, month.data(), 2);
-  std::memcpy(out + 6, day.data(), 2);
+  std::memcpy(out + 4, month, 2);
+  std::memcpy(out + 6, day, 2);
   // Other readers refuse a whole table for one field that is not a date.
   return StoredDateValid(reinterpret_cast<const uint8_t*>(out), 8);
 }
@@ -222,8 +243,8 @@ void LoadRecord(WorkArea& wa) {
       char d[8];
       std::memset(d, ' ', 8);
       std::memcpy(d, src, f.length < 8 ? f.length : 8);
-      std::string t = DateToBuffer(d);
-      PutCounted(e, f.length + 2u, t.data(), unsigned(t.size()));
+      char t[10];
+      PutCounted(e, f.length + 2u, t, DateToBufferText(d, t));
       break;
     }
     case 'L':

@@ -554,3 +554,56 @@ TEST_F(AdifTool, ABulkImportBuildsTheIndexesAndSurvivesACut) {
     ExpectSound(cut);
   }
 }
+
+// In bulk the memos of a batch are written before its records: cut off
+// while the memo file grows, the log holds every record before the cut with
+// its notes, no record names a memo that is not there, and the next import
+// puts the rest in.
+TEST_F(AdifTool, ABulkImportWithNotesCutOffKeepsEveryRecordWithItsMemo) {
+  std::string adi, expected;
+  const int n = 1500;
+  for (int i = 0; i < n; ++i) {
+    char hhmm[5], call[8];
+    std::snprintf(hhmm, sizeof hhmm, "%02d%02d", i / 60 % 24, i % 60);
+    std::snprintf(call, sizeof call, "K%05d", i);
+    std::string number = std::to_string(i + 1), note = "note " + std::to_string(i);
+    adi += std::string("<CALL:6>") + call + "<QSO_DATE:8>20240101<TIME_ON:4>" + hhmm +
+           "<TEN_TEN:" + std::to_string(number.size()) + ">" + number +
+           "<NOTES:" + std::to_string(note.size()) + ">" + note + "<EOR>\n";
+    expected += std::string("20240101|") + hhmm[0] + hhmm[1] + ":" + hhmm[2] + hhmm[3] + "|" +
+                call + "|||" + number + "|" + note + "\\r\\n|F||\n";
+  }
+  fs::path file = dir / "notes.adi";
+  testsupport::WriteFile(file, adi);
+  struct Case {
+    const char* what;
+    const char* xfsz; // "": killed by SIGXFSZ; ignoring it: writes fail
+    int status;
+  };
+  const Case cases[] = {{"disk full", "trap \"\" XFSZ; ", 101}, {"killed", "", 128 + SIGXFSZ}};
+  for (const Case& c : cases) {
+    fs::path cut = NewLog(std::string("notes-") + (c.xfsz[0] ? "full" : "killed"));
+    // A memo takes a block of 512 bytes: 640 KiB hold about 1280 of them.
+    Result r =
+        Shell("bash -c " + Quote(std::string(c.xfsz) + "ulimit -f 640; exec " + Tool + " --dir " +
+                                 cut.string() + " adif-import " + file.string()));
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.out << r.err;
+    std::string seen = Dbf(cut);
+    int count = std::atoi(seen.substr(6).c_str());
+    EXPECT_GT(count, 1000) << c.what;
+    EXPECT_LT(count, n) << c.what;
+    size_t end = 0;
+    for (int i = 0; i < count; ++i) end = expected.find('\n', end) + 1;
+    EXPECT_EQ(seen.substr(seen.find('\n') + 1), expected.substr(0, end)) << c.what;
+    if (c.xfsz[0]) {
+      // Told truly: the contacts counted are the ones in the log.
+      EXPECT_EQ(r.out.substr(0, r.out.find(' ')), std::to_string(count)) << r.out;
+      ExpectSound(cut);
+    }
+    r = Log(cut, "adif-import " + Quote(file.string()));
+    EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find(' ')), std::to_string(n - count)) << r.out;
+    EXPECT_EQ(Dbf(cut), "count 1500\n" + expected) << c.what;
+    ExpectSound(cut);
+  }
+}
