@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +36,75 @@ static std::vector<std::string> Split(const std::string& path) {
   return parts;
 }
 
+namespace {
+
+// Directory listings kept for the case-insensitive lookup of names that do
+// not exist as given (a log's side files, looked for at every open). A
+// listing is used again only while the directory's change times and
+// identity are those it was read with, and only when they were at least
+// two seconds old at the reading: a change after it then always gives a
+// newer time, however coarse the file system's clock.
+struct Listing {
+  std::string dir;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  struct timespec mtime {
+  }, ctime{};
+  std::vector<std::string> names;
+};
+constexpr size_t kListingsKept = 4;
+std::vector<Listing> listings;
+
+bool SameTimes(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The names in `dir` equal to `comp` ignoring case: how many, and the first.
+// `st` is the directory's lstat when known (nullptr: not known).
+int MatchesIn(const std::string& dir, const std::string& comp, const struct stat* st,
+              std::string& match) {
+  const Listing* kept = nullptr;
+  if (st)
+    for (const Listing& l : listings)
+      if (l.dir == dir && l.dev == st->st_dev && l.ino == st->st_ino &&
+          SameTimes(l.mtime, st->st_mtim) && SameTimes(l.ctime, st->st_ctim))
+        kept = &l;
+  int matches = 0;
+  auto look = [&](const std::string& name) {
+    if (EqualNoCase(name, comp) && ++matches == 1) match = name;
+  };
+  if (kept) {
+    for (const std::string& name : kept->names) look(name);
+    return matches;
+  }
+  Listing fresh;
+  const time_t now = ::time(nullptr);
+  const bool keep =
+      st && S_ISDIR(st->st_mode) && st->st_mtim.tv_sec + 2 <= now && st->st_ctim.tv_sec + 2 <= now;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      look(name);
+      if (keep) fresh.names.push_back(std::move(name));
+    }
+    ::closedir(d);
+    if (keep) {
+      fresh.dir = dir;
+      fresh.dev = st->st_dev;
+      fresh.ino = st->st_ino;
+      fresh.mtime = st->st_mtim;
+      fresh.ctime = st->st_ctim;
+      for (auto it = listings.begin(); it != listings.end();)
+        it = it->dir == dir ? listings.erase(it) : it + 1;
+      if (listings.size() >= kListingsKept) listings.erase(listings.begin());
+      listings.push_back(std::move(fresh));
+    }
+  }
+  return matches;
+}
+
+} // namespace
+
 std::string ResolvePath(const std::string& path, bool* ambiguous) {
   if (ambiguous) *ambiguous = false;
   if (path.empty()) return path;
@@ -43,25 +113,35 @@ std::string ResolvePath(const std::string& path, bool* ambiguous) {
   std::string out = absolute ? "/" : "";
   bool missing = false; // once a component is absent, the rest stay as given
   // A path that exists as given has every component as given: one lookup
-  // instead of one for each component.
+  // instead of one for each component; so has the directory of one whose
+  // last component alone is missing (the usual case: a file not made yet).
   struct stat whole;
   const bool exact = ::lstat(path.c_str(), &whole) == 0;
+  size_t given = exact ? parts.size() : 0; // components known to be as given
+  struct stat parent;
+  bool parentKnown = false;
+  if (!exact && parts.size() > 1) {
+    std::string dir = absolute ? "/" : "";
+    for (size_t i = 0; i + 1 < parts.size(); ++i)
+      dir += parts[i] + (i + 2 < parts.size() ? "/" : "");
+    if (::stat(dir.c_str(), &parent) == 0 && S_ISDIR(parent.st_mode)) {
+      given = parts.size() - 1;
+      parentKnown = true;
+    }
+  }
   for (size_t i = 0; i < parts.size(); ++i) {
     const std::string& comp = parts[i];
     std::string candidate = out + comp;
-    if (!exact && !missing && comp != "." && comp != "..") {
+    if (i >= given && !missing && comp != "." && comp != "..") {
+      // the last component of a path that does not exist as given, under a
+      // directory that does, is missing as given
+      const bool known = parentKnown && i + 1 == parts.size() && path.back() != '/';
       struct stat st;
-      if (::lstat(candidate.c_str(), &st) != 0) {
+      if (known || ::lstat(candidate.c_str(), &st) != 0) {
         std::string dir = out.empty() ? "." : out;
+        if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
         std::string match;
-        int matches = 0;
-        if (DIR* d = ::opendir(dir.c_str())) {
-          while (dirent* e = ::readdir(d)) {
-            std::string name = e->d_name;
-            if (EqualNoCase(name, comp) && ++matches == 1) match = name;
-          }
-          ::closedir(d);
-        }
+        const int matches = MatchesIn(dir, comp, known ? &parent : nullptr, match);
         // Two entries equal ignoring case ("Log" and "log" given as "LOG"):
         // neither is taken. The component stays as given, so it and every
         // later resolution of the result find no file.

@@ -126,6 +126,8 @@ bool ShellStart(Shell& sh, const std::string& program, int cols, int rows) {
     ::_exit(127);
   }
   ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  // read until it has no more, without asking first
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
   // A process of the session whose parent ends becomes our child instead of
   // init's, so that the freeze finds it below us (and we reap it).
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -150,13 +152,10 @@ bool ShellPassOutput(Shell& sh) {
   bool open = true;
   while (got < kPass) {
     if (sh.holding && sh.held.size() >= kHeldOutputLimit) break;
-    struct pollfd pf {
-      sh.master, POLLIN, 0
-    };
-    if (::poll(&pf, 1, 0) <= 0) break;
     ssize_t n = ::read(sh.master, buf + got, kPass - got);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) { // EIO: the shell's side is closed
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break; // nothing more now
+    if (n <= 0) {                        // EIO: the shell's side is closed
       open = false;
       break;
     }
@@ -178,6 +177,13 @@ void ShellWrite(Shell& sh, const std::string& bytes) {
   while (sh.master >= 0 && done < bytes.size()) {
     ssize_t w = ::write(sh.master, bytes.data() + done, bytes.size() - done);
     if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EAGAIN) { // the shell has not read its input yet
+      struct pollfd pf {
+        sh.master, POLLOUT, 0
+      };
+      ::poll(&pf, 1, -1);
+      continue;
+    }
     if (w <= 0) return;
     done += size_t(w);
   }

@@ -26,6 +26,10 @@ std::vector<Group> Groups(const std::string& params, size_t from);
 // One byte of output through the scanner; `at` is its offset in the piece.
 void Scan(OutputScan& s, unsigned char b, long at);
 void ScanBytes(OutputScan& s, const char* p, size_t from, size_t to);
+// The same for bytes known to be text only (no control but CR, LF and
+// tab), and for one whole SGR: in ground before and after, faster.
+void ScanPlain(OutputScan& s, const char* p, size_t from, size_t to);
+void ScanSgr(OutputScan& s, const char* p, size_t from, size_t to);
 
 // A new screen model of the shell's size.
 void NewModel(Shell& sh);

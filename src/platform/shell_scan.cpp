@@ -84,10 +84,49 @@ std::vector<Group> Groups(const std::string& params, size_t from) {
   return out;
 }
 
+namespace {
+
+// A group of an SGR's parameters as SgrExtras needs it, pointing into them.
+struct SgrGroup {
+  long n = -1;    // -1: empty
+  long sub0 = -1; // the first subparameter, when there is one
+  bool sub = false;
+  const char* text = nullptr; // the whole group, subparameters included
+  size_t len = 0;
+};
+
+// Groups(params, 0) without a copy of each group: reused storage.
+const std::vector<SgrGroup>& SgrGroups(const char* p, size_t n) {
+  static std::vector<SgrGroup> out;
+  out.assign(1, SgrGroup{-1, -1, false, p, 0});
+  int subs = 0; // subparameters of the group so far
+  for (size_t i = 0; i < n; ++i) {
+    const char c = p[i];
+    SgrGroup& g = out.back();
+    if (c == ';') {
+      out.push_back(SgrGroup{-1, -1, false, p + i + 1, 0});
+      subs = 0;
+      continue;
+    }
+    ++g.len;
+    if (c == ':') {
+      g.sub = true;
+      ++subs;
+    } else if (c >= '0' && c <= '9') {
+      long* v = subs == 0 ? &g.n : subs == 1 ? &g.sub0 : nullptr;
+      if (v) *v = std::min(100000L, (*v < 0 ? 0 : *v) * 10 + (c - '0'));
+    }
+  }
+  return out;
+}
+
+} // namespace
+
 // The pen attributes that the model drops, from the parameters of an SGR.
-void SgrExtras(OutputScan& s, const std::vector<Group>& gs) {
+void SgrExtras(OutputScan& s, const char* params, size_t size) {
+  const std::vector<SgrGroup>& gs = SgrGroups(params, size);
   for (size_t i = 0; i < gs.size(); ++i) {
-    const Group& g = gs[i];
+    const SgrGroup& g = gs[i];
     switch (g.n) {
     case -1:
     case 0:
@@ -102,7 +141,7 @@ void SgrExtras(OutputScan& s, const std::vector<Group>& gs) {
       s.dim = false;
       break;
     case 4:
-      s.underlineStyle = g.sub.empty() ? 1 : int(std::clamp(g.sub[0], 0L, 5L));
+      s.underlineStyle = !g.sub ? 1 : int(std::clamp(g.sub0, 0L, 5L));
       break;
     case 21:
       s.underlineStyle = 2;
@@ -129,12 +168,11 @@ void SgrExtras(OutputScan& s, const std::vector<Group>& gs) {
     case 48:
     case 58: {
       // a colour: its own subparameters, or the groups that follow
-      std::string text = g.text;
-      if (g.sub.empty() && i + 1 < gs.size()) {
+      if (!g.sub && i + 1 < gs.size()) {
         const size_t more = gs[i + 1].n == 5 ? 2 : gs[i + 1].n == 2 ? 4 : 0;
-        for (size_t k = 1; k <= more && i + 1 < gs.size(); ++k) text += ";" + gs[++i].text;
+        for (size_t k = 1; k <= more && i + 1 < gs.size(); ++k) ++i;
       }
-      if (g.n == 58) s.underlineColor = text;
+      if (g.n == 58) s.underlineColor.assign(g.text, size_t(gs[i].text + gs[i].len - g.text));
       break;
     }
     default:
@@ -189,7 +227,7 @@ void CsiDone(OutputScan& s, char final) {
     for (const Group& g : Groups(p, 0))
       if (g.n == 4) s.insertMode = final == 'h';
   } else if (final == 'm') {
-    SgrExtras(s, Groups(p, 0));
+    SgrExtras(s, p.data(), p.size());
   } else if (final == 'r') {
     std::vector<Group> gs = Groups(p, 0);
     const long top = gs[0].n > 0 ? gs[0].n : 1;
@@ -298,6 +336,27 @@ void Scan(OutputScan& s, unsigned char b, long at) {
 
 void ScanBytes(OutputScan& s, const char* p, size_t from, size_t to) {
   for (size_t i = from; i < to; ++i) Scan(s, static_cast<unsigned char>(p[i]), long(i));
+}
+
+// Text alone (printable, CR, LF, tab, UTF-8) leaves the scanner in ground
+// with what its last ASCII byte says, whatever came before it: only the
+// bytes after that one need the scanner.
+void ScanPlain(OutputScan& s, const char* p, size_t from, size_t to) {
+  size_t q = to;
+  while (q > from && static_cast<unsigned char>(p[q - 1]) >= 0x80) --q;
+  if (q > from) {
+    const unsigned char c = static_cast<unsigned char>(p[q - 1]);
+    s.utf8Left = 0;
+    s.glyphLast = c >= 0x20 && c != 0x7F;
+    if (s.glyphLast) s.glyphAt = long(q - 1);
+  }
+  ScanBytes(s, p, q, to);
+}
+
+// A whole SGR, ESC [ ... m, from `from` to `to` (the scanner in ground).
+void ScanSgr(OutputScan& s, const char* p, size_t from, size_t to) {
+  s.utf8Left = 0;
+  SgrExtras(s, p + from + 2, to - from - 3);
 }
 
 } // namespace platform

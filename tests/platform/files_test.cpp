@@ -1,7 +1,11 @@
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/files.h"
@@ -258,4 +262,53 @@ TEST(Paths, ExpandFoldsDotsAndTilde) {
     setenv("HOME", home.c_str(), 1);
   else
     unsetenv("HOME");
+}
+
+TEST(Paths, AQuietDirectoryListedBeforeStillShowsEveryChange) {
+  // A name missing as given is looked up in a listing of its directory,
+  // kept while the directory stays as it was (once it has been quiet for
+  // two seconds); each change in it is seen at once all the same.
+  TempDir t;
+  struct Case {
+    const char* change;
+    std::function<void(const std::string& dir)> make;
+    const char* expect; // the name found for SIDE.RP$
+    bool ambiguous;
+  };
+  const Case cases[] = {
+      {"a file made", [](const std::string& d) { TempDir::Touch(d + "/side.rp$"); }, "side.rp$",
+       false},
+      {"a second one equal ignoring case",
+       [](const std::string& d) { TempDir::Touch(d + "/Side.Rp$"); }, "SIDE.RP$", true},
+      {"the one there renamed away",
+       [](const std::string& d) { std::filesystem::rename(d + "/side.rp$", d + "/other"); },
+       "SIDE.RP$", false},
+      {"a file made, the times set back",
+       [](const std::string& d) {
+         struct stat before;
+         ASSERT_EQ(::stat(d.c_str(), &before), 0);
+         TempDir::Touch(d + "/side.rp$");
+         const struct timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, d.c_str(), times, 0), 0);
+       },
+       "side.rp$", false},
+  };
+  std::vector<std::string> dirs;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    dirs.push_back(t / ("Dir" + std::to_string(i)));
+    std::filesystem::create_directory(dirs.back());
+  }
+  const auto there = [](size_t i) { return i == 1 || i == 2; }; // side.rp$ there before
+  for (size_t i = 0; i < std::size(cases); ++i)
+    if (there(i)) TempDir::Touch(dirs[i] + "/side.rp$");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100)); // quiet
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].change);
+    const std::string upper = dirs[i] + "/SIDE.RP$";
+    bool ambiguous = false;
+    EXPECT_EQ(ResolvePath(upper), there(i) ? dirs[i] + "/side.rp$" : upper); // listed, kept
+    cases[i].make(dirs[i]);
+    EXPECT_EQ(ResolvePath(upper, &ambiguous), dirs[i] + "/" + cases[i].expect);
+    EXPECT_EQ(ambiguous, cases[i].ambiguous);
+  }
 }

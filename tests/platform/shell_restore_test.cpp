@@ -4,9 +4,11 @@
 // shell's output.
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <vterm.h>
 
 #include "platform/shell.h"
+#include "platform/shell_internal.h"
 
 using namespace platform;
 
@@ -145,6 +147,36 @@ TEST(ShellRestore, CurlyUnderlinedCellsComeBackCurly) {
   ShellClose(sh);
 }
 
+// A full-screen view on a wider terminal blanked the columns right of 80;
+// when it ends they come back from the model, and nothing left of them moves.
+TEST(ShellRestore, TheTextBesideDisplayMemoryComesBackAlone) {
+  Shell sh;
+  sh.cols = 120;
+  sh.rows = 25;
+  const std::string output = "\x1b[2;1H" + std::string(79, 'a') + "\xe4\xb8\x80" +
+                             "tail \x1b[31mred\x1b[0m\x1b[5;100Hfar\x1b[44m\x1b[7;90H  \x1b[0m" +
+                             "\x1b[3;1H";
+  ShellFeedOutput(sh, output);
+  Term ref(25, 120), term(25, 120);
+  ref.Feed(output);
+  term.Feed(output + ShellDrawModes(sh));
+  for (int r = 1; r <= 25; ++r) term.Feed("\x1b[" + std::to_string(r) + ";81H\x1b[K");
+  term.Feed("\x1b[1;1HVIEW\x1b[25;1Hbottom");
+  term.Feed(ShellRepaintBeside(sh, 80));
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(term.Row(r).substr(81), ref.Row(r).substr(81)) << r;
+  EXPECT_EQ(term.Row(1).substr(81, 8), "tail red");
+  // the right half of the glyph cut at the edge is a blank
+  EXPECT_EQ(term.Cell(1, 80).chars[0], uint32_t(' '));
+  VTermScreenCell red = term.Cell(1, 86), refRed = ref.Cell(1, 86);
+  EXPECT_TRUE(vterm_color_is_equal(&red.fg, &refRed.fg));
+  VTermScreenCell blue = term.Cell(6, 89), refBlue = ref.Cell(6, 89);
+  EXPECT_TRUE(vterm_color_is_equal(&blue.bg, &refBlue.bg));
+  EXPECT_EQ(term.Row(0).substr(0, 4), "VIEW");
+  EXPECT_EQ(term.Row(24).substr(0, 6), "bottom");
+  EXPECT_EQ(term.Row(1).substr(0, 79), std::string(79, 'a'));
+  ShellClose(sh);
+}
+
 TEST(ShellRestore, SoftResetEndsTheRegionInsertModeAndCharacterSets) {
   // as terminals of the xterm family do (the test emulator keeps them)
   Shell sh;
@@ -204,6 +236,11 @@ std::string RandomOutput(unsigned seed, size_t pieces) {
         if (colours) out += "\x1b[3" + std::to_string(next(8)) + (next(2) ? ";1m" : "m");
         out += std::to_string(k) + std::string(next(100), 'a' + char(next(26)));
         if (colours && next(2)) out += "\x1b[4:3;48;5;" + std::to_string(next(256)) + "mx\x1b[0m";
+        // the pen's parts the model does not keep, in both forms of colour
+        // (chosen by the line's number: the draws above stay as they were)
+        if (colours && k % 5 == 2)
+          out += std::string(k % 2 ? "\x1b[2;8;53;58;2;1;2;3m" : "\x1b[58:5:9;4:2m") + "\xc3\xa9" +
+                 (k % 3 ? "\x1b[22;28;55;59;24m" : "");
         out += bare ? "\n" : "\r\n";
       }
     }
@@ -230,6 +267,24 @@ TEST(ShellRestore, TheFastModelIsTheModelOfEveryByte) {
     }
     ShellModelFeed(slow, out);
     EXPECT_EQ(ShellRepaint(fast), ShellRepaint(slow)) << seed;
+    // and the scanner's state is that of every byte through it in turn
+    OutputScan each;
+    ScanBytes(each, out.data(), 0, out.size());
+    for (const OutputScan* m : {&fast.scan, &slow.scan}) {
+      EXPECT_EQ(m->state, each.state) << seed;
+      EXPECT_EQ(m->utf8Left, each.utf8Left) << seed;
+      EXPECT_EQ(m->glyphLast, each.glyphLast) << seed;
+      EXPECT_EQ(std::make_tuple(m->scrollTop, m->scrollBottom, m->originMode, m->insertMode,
+                                m->autowrap, m->g0, m->g1, m->shiftOut),
+                std::make_tuple(each.scrollTop, each.scrollBottom, each.originMode, each.insertMode,
+                                each.autowrap, each.g0, each.g1, each.shiftOut))
+          << seed;
+      EXPECT_EQ(
+          std::make_tuple(m->dim, m->conceal, m->overline, m->underlineStyle, m->underlineColor),
+          std::make_tuple(each.dim, each.conceal, each.overline, each.underlineStyle,
+                          each.underlineColor))
+          << seed;
+    }
     ShellClose(fast);
     ShellClose(slow);
   }
