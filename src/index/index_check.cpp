@@ -11,11 +11,11 @@
 // every check of the tree and compares the nodes of the first window's
 // records with their keys; each later window that the tree holds records of
 // is walked again for those alone. Memory: one bit per node, one per record
-// of a window, and k bytes twice per level of the stack, besides the
-// caller's window of keys. The node that first held a record is not kept: a
-// record held twice (a damaged file) is named after a walk that looks only
-// for those records. Problem lines are kept at most ProblemsPerKind of a
-// kind, so output and memory stay bounded however damaged the file is.
+// of a window, 12 bytes per level of the stack (and 2k + 8 for each of the
+// first 4,096 levels), besides the caller's window of keys. The node that first held a record is
+// not kept: a record held twice (a damaged file) is named after a walk that looks only for those
+// records. Problem lines are kept at most ProblemsPerKind of a kind, so output and memory stay
+// bounded however damaged the file is.
 #include "index/index_check.h"
 
 #include <algorithm>
