@@ -424,6 +424,8 @@ void RunCommand(int code) {
 }
 
 static void EditLoop(const std::string& name) {
+  platform::TakeRefusedChar(); // typed before this text was opened
+  ownKeysTaken = platform::KeysTaken();
   DrawFrame();
   if (!MemoMode && !OpenStartFile(name)) return;
   if (R.done) return;

@@ -159,6 +159,7 @@ void ReadDialogGets(const std::function<void()>& declare);
 // character code page 437 lacks was typed (RefusedChar); memos never see it.
 constexpr int kRefusedCharKey = 0x10000;
 extern char32_t RefusedChar;
+extern uint64_t ownKeysTaken; // KeysTaken after the key ReadEditorKey took last
 int ReadEditorKey();
 // Waits for a key (true) or a change of Scroll Lock away from lockState;
 // with stopOnResize also for a resize or a refused character (false).

@@ -56,11 +56,13 @@ bool NextKeyEvent(platform::KeyEvent& ev, bool lockState, bool stopOnResize) {
     if (ScrollLockOn() != lockState) return false;
     if (stopOnResize && ResizePending()) return false;
     bool key = platform::KeyPressed();
-    // a character refused before this key is told first
-    if (stopOnResize && platform::RefusedCharWaiting()) return false;
+    // a refused character is told once the keys typed before and with it
+    // are in (its message must not take a pasted key as its answer)
+    if (stopOnResize && !key && platform::RefusedCharWaiting()) return false;
     if (key) {
       if (ScrollLockOn() != lockState) return false;
       ev = platform::ReadKeyEvent();
+      if (stopOnResize) ownKeysTaken = platform::KeysTaken();
       return true;
     }
     platform::Delay(10);
@@ -70,11 +72,15 @@ bool NextKeyEvent(platform::KeyEvent& ev, bool lockState, bool stopOnResize) {
 bool KeyPasted = false;
 
 char32_t RefusedChar = 0;
+uint64_t ownKeysTaken = 0;
 
 int ReadEditorKey() {
   KeyPasted = false;
-  // refused while a dialog or a second key was read: not the text's
-  platform::TakeRefusedChar();
+  // refused among keys that a dialog or a second key took: not the text's
+  uint64_t taken = platform::KeysTaken();
+  if (taken != ownKeysTaken && platform::RefusedCharWaiting() &&
+      platform::RefusedCharPlace() < taken)
+    platform::TakeRefusedChar();
   for (;;) {
     bool lock = ScrollLockOn();
     if (lock && WindowModeAllowed()) {

@@ -34,6 +34,10 @@ void QueueTerminalOutput(std::string bytes);
 // readable; and the call made at once when the terminal's size changes.
 void SetSideInput(int fd, void (*ready)());
 void SetResizeHook(void (*hook)(int cols, int rows));
+// The bytes that bring the shell's text right of display memory back once a
+// full-screen view has ended (the shell's screen is held meanwhile);
+// nullptr: it stays blank until the shell's screen is painted again.
+void SetBesideRepaint(std::string (*repaint)());
 // While the terminal is too small during a pop-up: keys typed are dropped,
 // and Esc, or a hot key (`hotKeySeen` answers true), ends the wait by
 // throwing PopupAbandoned. nullptr: the wait keeps the keys.

@@ -31,8 +31,8 @@ bool TerminalHasColor(); // the terminal has colours and NO_COLOR is unset
 
 // While one of these lives, a full-screen view (Browse, the editor) runs:
 // the terminal's columns right of display memory are shown blank, where a
-// wider terminal would show the shell's text beside the view. After the
-// view they stay blank until the shell's screen is painted again.
+// wider terminal would show the shell's text beside the view. When the
+// view ends the pop-up paints that text again (SetBesideRepaint).
 struct FullScreenView {
   FullScreenView();
   ~FullScreenView();

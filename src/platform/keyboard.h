@@ -69,11 +69,15 @@ void PutKeyEvent(const KeyEvent& ev); // appends to the buffer
 void SetKeyFilter(bool (*filter)(const KeyEvent&));
 void ClearKeyBuffer(); // also forgets a refused character
 
-// A character typed that code page 437 lacks gives no key; the last one since
-// the last look is kept, so that a program can say why nothing happened.
-// Take returns it (0: none) and forgets it.
+// A character typed that code page 437 lacks gives no key; the last one is
+// kept, so that a program can say why nothing happened. Take returns it (0:
+// none) and forgets it. Its place is the KeysTaken count at which every key
+// typed before it has been taken: a reader that took keys past it (a dialog)
+// knows it was typed there.
 bool RefusedCharWaiting();
 char32_t TakeRefusedChar();
+uint64_t RefusedCharPlace();
+uint64_t KeysTaken(); // keys taken from the buffer so far
 
 // BIOS shift flags (offset 0x17): the mask of the last key event plus the
 // kept toggles (NumLock, and Scroll Lock toggled by F12).

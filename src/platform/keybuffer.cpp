@@ -80,11 +80,31 @@ void detail::ResetKeyBuffer() {
 
 namespace {
 bool (*keyFilter)(const KeyEvent&) = nullptr;
+uint64_t keysTaken = 0;
+// The last refused character and its place: the count of keys taken once
+// every key that came before it is taken.
+char32_t refusedChar = 0;
+uint64_t refusedPlace = 0;
+
+// Takes a refusal out of the decoder while the buffer still ends where the
+// character came: before any key decoded after it is queued.
+void PlaceRefused() {
+  if (detail::inputDecoder.refused == 0) return;
+  refusedChar = detail::inputDecoder.refused;
+  refusedPlace = keysTaken + buffer.size();
+  detail::inputDecoder.refused = 0;
 }
+
+void ForgetRefused() {
+  detail::inputDecoder.refused = 0;
+  refusedChar = 0;
+}
+} // namespace
 
 void SetKeyFilter(bool (*filter)(const KeyEvent&)) { keyFilter = filter; }
 
 void detail::AcceptKey(const KeyEvent& ev) {
+  PlaceRefused();
   if (keyFilter && keyFilter(ev)) return;
   if (ev.ch == 0 && ev.scan == 134 && (ev.shift & (kShift | kCtrl | kAlt)) == 0) {
     // Terminals send no Scroll Lock; F12 stands in for it and, like the
@@ -121,6 +141,7 @@ KeyEvent ReadKeyEvent() {
     if (!buffer.empty()) {
       KeyEvent ev = buffer.front();
       buffer.pop_front();
+      ++keysTaken;
       return ev;
     }
     if (detail::backend == detail::Backend::Terminal) {
@@ -183,22 +204,33 @@ size_t detail::KeyBufferCount() { return buffer.size(); }
 
 void detail::DropKeysAfter(size_t n) {
   if (buffer.size() > n) buffer.resize(n);
-  inputDecoder.refused = 0;
+  ForgetRefused();
 }
 
 void ClearKeyBuffer() {
   buffer.clear();
   scanPending = false;
-  detail::inputDecoder.refused = 0;
+  ForgetRefused();
 }
 
-bool RefusedCharWaiting() { return detail::inputDecoder.refused != 0; }
+bool RefusedCharWaiting() {
+  PlaceRefused();
+  return refusedChar != 0;
+}
+
+uint64_t RefusedCharPlace() {
+  PlaceRefused();
+  return refusedPlace;
+}
 
 char32_t TakeRefusedChar() {
-  char32_t u = detail::inputDecoder.refused;
-  detail::inputDecoder.refused = 0;
+  PlaceRefused();
+  char32_t u = refusedChar;
+  refusedChar = 0;
   return u;
 }
+
+uint64_t KeysTaken() { return keysTaken; }
 
 uint8_t ShiftFlags() { return uint8_t((lastMask & 0x0F) | toggles); }
 

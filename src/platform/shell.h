@@ -116,6 +116,9 @@ void ShellToDisplay(const Shell& sh);
 // model, cursor included.
 void ShellRepaintTerminal(const Shell& sh);
 std::string ShellRepaint(const Shell& sh); // the bytes of that repaint
+// The shell's text from column `fromCol` (0-based) to the right edge, on
+// every row, in the pop-up's modes; the cursor left hidden.
+std::string ShellRepaintBeside(const Shell& sh, int fromCol);
 // Output of the shell to the model, as the pass-through feeds it.
 void ShellFeedOutput(Shell& sh, const std::string& bytes);
 // Feeds bytes to the model only, each one (tests).

@@ -551,6 +551,37 @@ std::string ShellRepaint(const Shell& sh) {
   return out;
 }
 
+std::string ShellRepaintBeside(const Shell& sh, int fromCol) {
+  std::string out = "\x1b[?25l";
+  if (!sh.vt || fromCol >= sh.cols) return out;
+  VTermScreen* scr = vterm_obtain_screen(sh.vt);
+  std::string lastSgr;
+  for (int r = 0; r < sh.rows; ++r) {
+    out += "\x1b[";
+    AppendNum(out, r + 1);
+    out += ';';
+    AppendNum(out, fromCol + 1);
+    out += "H\x1b[0m\x1b[K";
+    lastSgr = "\x1b[0m";
+    int end = sh.cols;
+    for (VTermScreenCell cell; end > fromCol; --end)
+      if (!vterm_screen_get_cell(scr, VTermPos{r, end - 1}, &cell) || !Erased(cell)) break;
+    for (int c = fromCol; c < end; ++c) {
+      VTermScreenCell cell;
+      if (!vterm_screen_get_cell(scr, VTermPos{r, c}, &cell)) continue;
+      std::string sgr = CellSgr(scr, cell);
+      if (sgr != lastSgr) out += sgr, lastSgr = sgr;
+      // the right half of a glyph cut at the edge shows as a blank
+      if (cell.chars[0] == 0 || cell.chars[0] == 0xFFFFFFFFu) out += ' ';
+      for (int k = 0; k < VTERM_MAX_CHARS_PER_CELL && cell.chars[k] && cell.chars[0] != 0xFFFFFFFFu;
+           ++k)
+        AppendUtf8(out, cell.chars[k]);
+      if (cell.width == 2) ++c;
+    }
+  }
+  return out + "\x1b[0m";
+}
+
 void ShellRepaintTerminal(const Shell& sh) {
   detail::StopRendering();
   TerminalWrite(ShellRepaint(sh));

@@ -63,6 +63,8 @@ int termCols = 80, termRows = 25;
 int sideFd = -1;
 void (*sideReady)() = nullptr;
 void (*resizeHook)(int, int) = nullptr;
+std::string (*besideRepaint)() = nullptr;
+bool viewBlanked = false; // a full-screen view blanked the columns beside it
 bool (*sizeWaitEscape)() = nullptr;
 bool givenUp = false; // a pop-up given up at the request: nothing more is drawn
 
@@ -475,6 +477,19 @@ void detail::TerminalFlush() {
   const int top = ShownTop();
   screen.termCols = termCols;
   screen.blankBeyond = InFullScreenView();
+  if (screen.blankBeyond) {
+    viewBlanked = true;
+  } else if (viewBlanked && screen.valid) {
+    // the view has ended: the shell's text beside display memory again
+    viewBlanked = false;
+    if (besideRepaint && termCols > kColumns) {
+      out += besideRepaint();
+      screen.beyondBlank = false;
+      screen.attr = -1;
+      screen.termCol = screen.termRow = -1;
+      screen.cursorVisible = 0;
+    }
+  }
   render::Render(screen, video.data() + size_t(top) * kColumns * 2, ShownRows(), cursorCol,
                  cursorRow - top, cursorShape, out);
   for (; bellsPending > 0; --bellsPending) out += '\a';
@@ -513,6 +528,11 @@ void SetSideInput(int fd, void (*ready)()) {
 }
 
 void SetResizeHook(void (*hook)(int, int)) { resizeHook = hook; }
+
+void SetBesideRepaint(std::string (*repaint)()) {
+  besideRepaint = repaint;
+  viewBlanked = false;
+}
 
 void SetSizeWaitEscape(bool (*hotKeySeen)()) { sizeWaitEscape = hotKeySeen; }
 

@@ -53,6 +53,7 @@ void PopupShellOutput() {
   if (!platform::ShellPassOutput(shell)) platform::SetSideInput(-1, nullptr);
 }
 void PopupResize(int cols, int rows) { platform::ShellResize(shell, cols, rows); }
+std::string BesideRepaint() { return platform::ShellRepaintBeside(shell, platform::kColumns); }
 
 void EnterPopup() {
   poppedUp = true;
@@ -60,6 +61,7 @@ void EnterPopup() {
   platform::ShellHoldOutput(shell, true);
   platform::SetSideInput(shell.master, PopupShellOutput);
   platform::SetResizeHook(PopupResize);
+  platform::SetBesideRepaint(BesideRepaint);
   platform::SetKeyFilter(PopupKeyFilter);
   hotKeyInPopup = false;
   platform::SetSizeWaitEscape(HotKeySeen);
@@ -75,6 +77,7 @@ void LeavePopup() {
   platform::SetKeyFilter(nullptr);
   platform::SetSizeWaitEscape(nullptr);
   platform::SetResizeHook(nullptr);
+  platform::SetBesideRepaint(nullptr);
   platform::SetSideInput(-1, nullptr);
   platform::ShellRepaintTerminal(shell);
   platform::ShellHoldOutput(shell, false);

@@ -432,6 +432,26 @@ TEST_F(EditorTest, ACharacterThatCannotBeTypedIsToldNotDropped) {
     EXPECT_EQ(ReadFile("t.txt"), "x" + c.bytes);
   }
   ::unsetenv("TAVO_EDIT_CHARSET");
+  // in a paste the message waits for the pasted text, so that no pasted
+  // character becomes its answer
+  WriteFile("t.txt", "caf\x82\n");
+  platform::ScriptTyped("\x1b[200~5" + euro + " net\x1b[201~");
+  EditUntilIdle("t.txt NOBACKUP");
+  EXPECT_TRUE(ScreenHas("U+20AC cannot be written"));
+  EXPECT_EQ(Row(3).substr(1, 10), "5 netcaf\x82 ");
+  platform::ClearKeyBuffer();
+  platform::ScriptTyped("\x1b[200~5" + euro + " net\x1b[201~");
+  Pause(); // the answer comes after the message is shown
+  Keys({'*', Ctrl('K'), 'D'});
+  Edit("t.txt NOBACKUP");
+  EXPECT_EQ(ReadFile("t.txt"), "5 netcaf\x82\n");
+  // typed into a dialog (the find text), it is not the text's
+  Keys({Ctrl('Q'), 'F', 'a'});
+  platform::ScriptTyped(euro);
+  Keys({'\r', '\r'});
+  EditUntilIdle("t.txt NOBACKUP");
+  EXPECT_FALSE(ScreenHas("U+20AC"));
+  platform::ClearKeyBuffer();
   platform::ScriptTyped(euro);
   Keys({'x', Ctrl('K'), 'D'});
   EXPECT_EQ(EditMemo({"m"}), "xm\n");

@@ -147,6 +147,36 @@ TEST(ShellRestore, CurlyUnderlinedCellsComeBackCurly) {
   ShellClose(sh);
 }
 
+// A full-screen view on a wider terminal blanked the columns right of 80;
+// when it ends they come back from the model, and nothing left of them moves.
+TEST(ShellRestore, TheTextBesideDisplayMemoryComesBackAlone) {
+  Shell sh;
+  sh.cols = 120;
+  sh.rows = 25;
+  const std::string output = "\x1b[2;1H" + std::string(79, 'a') + "\xe4\xb8\x80" +
+                             "tail \x1b[31mred\x1b[0m\x1b[5;100Hfar\x1b[44m\x1b[7;90H  \x1b[0m" +
+                             "\x1b[3;1H";
+  ShellFeedOutput(sh, output);
+  Term ref(25, 120), term(25, 120);
+  ref.Feed(output);
+  term.Feed(output + ShellDrawModes(sh));
+  for (int r = 1; r <= 25; ++r) term.Feed("\x1b[" + std::to_string(r) + ";81H\x1b[K");
+  term.Feed("\x1b[1;1HVIEW\x1b[25;1Hbottom");
+  term.Feed(ShellRepaintBeside(sh, 80));
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(term.Row(r).substr(81), ref.Row(r).substr(81)) << r;
+  EXPECT_EQ(term.Row(1).substr(81, 8), "tail red");
+  // the right half of the glyph cut at the edge is a blank
+  EXPECT_EQ(term.Cell(1, 80).chars[0], uint32_t(' '));
+  VTermScreenCell red = term.Cell(1, 86), refRed = ref.Cell(1, 86);
+  EXPECT_TRUE(vterm_color_is_equal(&red.fg, &refRed.fg));
+  VTermScreenCell blue = term.Cell(6, 89), refBlue = ref.Cell(6, 89);
+  EXPECT_TRUE(vterm_color_is_equal(&blue.bg, &refBlue.bg));
+  EXPECT_EQ(term.Row(0).substr(0, 4), "VIEW");
+  EXPECT_EQ(term.Row(24).substr(0, 6), "bottom");
+  EXPECT_EQ(term.Row(1).substr(0, 79), std::string(79, 'a'));
+  ShellClose(sh);
+}
+
 TEST(ShellRestore, SoftResetEndsTheRegionInsertModeAndCharacterSets) {
   // as terminals of the xterm family do (the test emulator keeps them)
   Shell sh;

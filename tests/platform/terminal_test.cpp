@@ -471,8 +471,7 @@ TEST(Terminal, PassThroughWithAPopUp) {
 
 // On a terminal wider than display memory the pop-up draws its 80 columns
 // over the shell's screen; while a full-screen view runs, the columns right
-// of it are blank, and the repaint after the pop-up brings the shell's text
-// there back.
+// of it are blank, and the shell's text there comes back when it ends.
 TEST(Terminal, AFullScreenViewBlanksTheColumnsBesideIt) {
   const std::string wide = std::string(106, '0') + "WIDE";
   PtyRun r = RunInPty(120, 25, {"PS1=sh> "},
@@ -493,6 +492,9 @@ TEST(Terminal, AFullScreenViewBlanksTheColumnsBesideIt) {
                           }
                           ShellFreeze(sh);
                           ShellToDisplay(sh);
+                          static const Shell* held;
+                          held = &sh;
+                          SetBesideRepaint([] { return ShellRepaintBeside(*held, kColumns); });
                           ConsoleWrite("MENU");
                           ReadKeyEvent();
                           {
@@ -503,6 +505,7 @@ TEST(Terminal, AFullScreenViewBlanksTheColumnsBesideIt) {
                           }
                           ConsoleWrite("BACK");
                           ReadKeyEvent();
+                          SetBesideRepaint(nullptr);
                           ShellRepaintTerminal(sh);
                           ShellResume(sh);
                         }
@@ -550,6 +553,12 @@ TEST(Terminal, AFullScreenViewBlanksTheColumnsBesideIt) {
   EXPECT_EQ(inView[5].substr(0, 4), "VIEW");
   for (int row = 0; row < 25; ++row)
     EXPECT_EQ(inView[size_t(row)].substr(80), std::string(40, ' ')) << "row " << row;
+  // after the view, back in the menu, the shell's text is beside it again
+  const size_t back = r.out.find("BACK");
+  ASSERT_NE(back, std::string::npos);
+  const std::vector<std::string> afterView = shown(back + 4);
+  EXPECT_EQ(afterView[1].substr(80), wide.substr(80) + std::string(10, ' '));
+  EXPECT_EQ(afterView[5].substr(0, 8), "VIEWBACK");
   // after the pop-up the shell's screen is whole again
   const std::vector<std::string> after = shown(r.out.size());
   EXPECT_EQ(after[1].substr(0, 110), wide);

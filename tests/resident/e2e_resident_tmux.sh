@@ -356,7 +356,8 @@ shell_size_is() {
 }
 
 # Browse in a pop-up on a wide terminal that then shrinks: the columns
-# beside the grid blank, the grid laid out again for the new size.
+# beside the grid blank while it runs, the grid laid out again for the new
+# size.
 wide_browse() {
   CASE="Browse at 120 columns"
   rm -rf "$WORK/data"
@@ -405,6 +406,8 @@ PYEOF
   [ "$(rows_right_of_80)" = 0 ] || fail "text right of column 80 after the resize"
   T send-keys -t e2e Escape
   wait_gone "F5=GoTo" || fail "Browse did not end"
+  # back at the menu, the shell's text is beside it again
+  wait_for "$long" || { fail "no shell text beside the menu after Browse"; capture | sed 's/^/  | /'; }
   # from " Browse " down to " Exit "
   wait_until '[ "$(bar_on_row 11)" -ge 1 ]' || fail "the bar is not on Browse"
   T send-keys -t e2e Down
