@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -169,27 +170,55 @@ void WalkTree(IndexCheckState& c, Walk mode, int64_t winFirst, int64_t winCount,
   };
   std::vector<Again> again;
 
-  // A stack entry. Its node's key is keyPool[slot]; the bounds are keys of
-  // other entries: `high` the key of an entry further down (the node whose
-  // left subtree this is), `low` lowPool[low], copied there when an entry
-  // became the right child of a node already taken off the stack.
+  // The stack holds the node being entered on top of the nodes whose left
+  // subtree the walk is in; a right child takes its parent's place. An
+  // entry's upper bound is the key of the entry below it; its lower bound
+  // the key of the node the walk last went right from, `lowNode`. The first
+  // PinnedSlots entries keep their node's key, record and right link and
+  // their lower bound's key; deeper entries (a degenerate tree) keep only
+  // the numbers, and the keys are read again, through a small cache.
   struct Visit {
-    int64_t n;
-    int64_t parent;
-    int32_t low = -1, high = -1;
-    int32_t rec = 0, right = 0;
-    int stage = 0; // 0 = enter, 1 = after left
+    int32_t n;
+    int32_t lowSlot = -1; // where the lower bound's key is pinned, or -1
+    int32_t lowNode = 0;  // the lower bound's node, 0 for none
   };
-  std::vector<Visit> stack;
+  constexpr int32_t PinnedSlots = 4096;
+  constexpr size_t CachedKeys = 1024;
+  std::deque<Visit> stack;
   std::vector<uint8_t> keyPool, lowPool;
-  auto keyAt = [&](int32_t slot) { return keyPool.data() + size_t(slot) * size_t(k); };
-  auto lowAt = [&](int32_t slot) { return lowPool.data() + size_t(slot) * size_t(k); };
-  auto push = [&](const Visit& v) {
-    stack.push_back(v);
-    if (keyPool.size() < stack.size() * size_t(k)) {
-      keyPool.resize(stack.size() * size_t(k) * 2);
-      lowPool.resize(keyPool.size());
+  std::vector<int32_t> recPool, rightPool;
+  std::vector<uint8_t> cacheKeys(CachedKeys * size_t(k));
+  std::vector<int64_t> cacheNode(CachedKeys, -1);
+  uint8_t scratch[MaxNodeSize];
+  auto cachePut = [&](int64_t n, const uint8_t* key) {
+    const size_t at = size_t(n) % CachedKeys;
+    cacheNode[at] = n;
+    std::memcpy(cacheKeys.data() + at * size_t(k), key, size_t(k));
+  };
+  auto keyOfNode = [&](int64_t n) -> const uint8_t* {
+    const size_t at = size_t(n) % CachedKeys;
+    if (cacheNode[at] != n) {
+      c.reader->Read(n, scratch);
+      cachePut(n, scratch + NKey);
     }
+    return cacheKeys.data() + at * size_t(k);
+  };
+  auto pinned = [&](int32_t slot) { return slot < PinnedSlots; };
+  auto keyAt = [&](int32_t slot) -> const uint8_t* {
+    if (pinned(slot)) return keyPool.data() + size_t(slot) * size_t(k);
+    return keyOfNode(stack[size_t(slot)].n);
+  };
+  auto lowKey = [&](const Visit& v) -> const uint8_t* {
+    if (v.lowSlot >= 0) return lowPool.data() + size_t(v.lowSlot) * size_t(k);
+    return keyOfNode(v.lowNode);
+  };
+  auto ensurePins = [&](int32_t slot) {
+    if (!pinned(slot) || size_t(slot) < recPool.size()) return;
+    const size_t want = std::min<size_t>(size_t(PinnedSlots), recPool.size() * 2 + 64);
+    keyPool.resize(want * size_t(k));
+    lowPool.resize(want * size_t(k));
+    recPool.resize(want);
+    rightPool.resize(want);
   };
   auto linkOk = [&](int64_t from, int32_t to) {
     if (to >= nodes) {
@@ -206,35 +235,36 @@ void WalkTree(IndexCheckState& c, Walk mode, int64_t winFirst, int64_t winCount,
 
   uint8_t buf[MaxNodeSize];
   c.seen.assign(size_t(limit), false);
-  push({1, 0});
+  stack.push_back({1});
+  int64_t topParent = 0; // the node the top entry hangs below
+  bool entering = true;
   bool haveFirst = false;
   while (!stack.empty()) {
     const int32_t slot = int32_t(stack.size() - 1);
-    Visit& v = stack.back();
-    if (v.stage == 0) {
+    if (entering) {
+      const Visit v = stack.back();
       if (c.seen[size_t(v.n)]) {
         report("node " + std::to_string(v.n) + " is reachable twice");
         stack.pop_back();
+        entering = false;
         continue;
       }
       c.seen[size_t(v.n)] = true;
       c.reader->Read(v.n, buf);
       const uint8_t* p = buf;
       const uint8_t* key = p + NKey;
-      v.rec = NodeRec(p);
-      v.right = NodeRight(p);
-      const int32_t r = v.rec;
+      const int32_t r = NodeRec(p);
       if (first) {
         if (NodeSelf(p) != v.n)
           problem("node " + std::to_string(v.n) + " names itself " + std::to_string(NodeSelf(p)));
-        if (NodeParent(p) != v.parent)
+        if (NodeParent(p) != topParent)
           problem("node " + std::to_string(v.n) + " has parent " + std::to_string(NodeParent(p)) +
-                  " but hangs below " + std::to_string(v.parent));
+                  " but hangs below " + std::to_string(topParent));
         if (p[NKeyLen] != k)
           problem("node " + std::to_string(v.n) + " has a key length byte " +
                   std::to_string(p[NKeyLen]));
-        if ((v.low >= 0 && std::memcmp(key, lowAt(v.low), size_t(k)) < 0) ||
-            (v.high >= 0 && std::memcmp(key, keyAt(v.high), size_t(k)) >= 0))
+        if ((v.lowNode > 0 && std::memcmp(key, lowKey(v), size_t(k)) < 0) ||
+            (slot > 0 && std::memcmp(key, keyAt(slot - 1), size_t(k)) >= 0))
           problem("node " + std::to_string(v.n) + " is out of key order");
         if (r < 1 || r > recs)
           problem("node " + std::to_string(v.n) + " holds record " + std::to_string(r) +
@@ -262,29 +292,59 @@ void WalkTree(IndexCheckState& c, Walk mode, int64_t winFirst, int64_t winCount,
           problem("node " + std::to_string(v.n) + " holds a key that record " + std::to_string(r) +
                   " does not have");
       }
-      std::memcpy(keyAt(slot), key, size_t(k));
-      v.stage = 1;
+      ensurePins(slot);
+      if (pinned(slot)) {
+        std::memcpy(keyPool.data() + size_t(slot) * size_t(k), key, size_t(k));
+        recPool[size_t(slot)] = r;
+        rightPool[size_t(slot)] = NodeRight(p);
+      } else {
+        cachePut(v.n, key);
+      }
+      entering = false;
       int32_t left = NodeLeft(p);
       if (left > 0 && linkOk(v.n, left)) {
-        Visit child{left, v.n, v.low, slot};
-        push(child);
+        // The child is bounded above by this node, below as this node is.
+        topParent = v.n;
+        stack.push_back({left, v.lowSlot, v.lowNode});
+        entering = true;
         continue;
       }
     }
     // In order: this node comes after its left subtree. Its right child
     // takes its place on the stack, bounded below by its key.
-    Visit cur = stack.back();
-    stack.pop_back();
+    const Visit cur = stack.back();
+    int32_t rec = 0, right = 0;
+    const uint8_t* curKey = nullptr;
+    if (pinned(slot)) {
+      rec = recPool[size_t(slot)];
+      right = rightPool[size_t(slot)];
+      curKey = keyPool.data() + size_t(slot) * size_t(k);
+    } else {
+      c.reader->Read(cur.n, buf);
+      rec = NodeRec(buf);
+      right = NodeRight(buf);
+      curKey = buf + NKey;
+    }
     if (first) {
       if (!haveFirst) {
-        c.firstRec = cur.rec;
+        c.firstRec = rec;
         haveFirst = true;
       }
-      c.lastRec = cur.rec;
+      c.lastRec = rec;
     }
-    if (cur.right > 0 && linkOk(cur.n, cur.right)) {
-      std::memcpy(lowAt(slot), keyAt(slot), size_t(k));
-      push({cur.right, cur.n, slot, cur.high});
+    if (right > 0 && linkOk(cur.n, right)) {
+      Visit child{right, -1, cur.n};
+      if (pinned(slot)) {
+        std::memcpy(lowPool.data() + size_t(slot) * size_t(k), curKey, size_t(k));
+        child.lowSlot = slot;
+      } else {
+        cachePut(cur.n, curKey);
+      }
+      topParent = cur.n;
+      stack.back() = child;
+      entering = true;
+    } else {
+      stack.pop_back();
     }
   }
   if (first) {

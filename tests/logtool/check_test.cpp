@@ -6,6 +6,7 @@
 #include "logtool/check.h"
 #include "memo/memo.h"
 
+#include <cstring>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -546,6 +547,67 @@ TEST_F(LogToolTest, EveryWindowOfRecordsIsCheckedAgainstTheIndexes) {
                    std::to_string(w + 3) + " does not have"}));
   EXPECT_EQ(problems.back(), ind + "records " + std::to_string(w) + " to " + std::to_string(w + 1) +
                                  " have no node");
+}
+
+// Appends in falling key order make tavo.ind one chain of left links, as
+// deep as the log is long: the walk holds a few numbers per level and keeps
+// keys only for the levels near the root, so it checks a chain of 300,000
+// nodes in bounded memory, deep damage included.
+TEST_F(LogToolTest, ATreeAsDeepAsTheLogIsCheckedInBoundedMemory) {
+  const int32_t count = 300000;
+  std::string image = ReadFile(Path("TAVO.DBF"));
+  const size_t head = image.size() - 3 * 76 - 1;
+  const std::string first = image.substr(head, 76);
+  image.resize(head);
+  for (int i = 0; i < 4; ++i) image[size_t(4 + i)] = char(uint32_t(count) >> (8 * i));
+  auto number = [](int32_t r) { return std::to_string(999999 - r); };
+  for (int32_t r = 1; r <= count; ++r) image += std::string(first).replace(34, 6, number(r));
+  image += char(26);
+  WriteFile(Path("TAVO.DBF"), image);
+  OpenLog();
+  ndx::MakeIndex(logbook::CallKey, Path("tavc.ind"));
+  ASSERT_EQ(errors::ErrorCode, 0) << errors::ErrorMessage;
+  table::CloseDatabases();
+  // Node r holds record r; its left child is node r + 1, a smaller key.
+  std::string f(size_t(count + 1) * 27, '\0');
+  auto* p = reinterpret_cast<uint8_t*>(f.data());
+  ndx::SetWord(p + ndx::HVersion, ndx::IndexVersion);
+  ndx::SetLong(p + ndx::HFirst, count);
+  ndx::SetLong(p + ndx::HLast, 1);
+  p[ndx::HKeyLen] = 6;
+  ndx::SetLong(p + ndx::HCount, count);
+  for (int32_t r = 1; r <= count; ++r) {
+    uint8_t* n = p + size_t(r) * 27;
+    ndx::SetLong(n + ndx::NRec, r);
+    ndx::SetLong(n + ndx::NSelf, r);
+    ndx::SetLong(n + ndx::NLeft, r < count ? r + 1 : 0);
+    ndx::SetLong(n + ndx::NParent, r - 1);
+    n[ndx::NKeyLen] = 6;
+    std::memcpy(n + ndx::NKey, number(r).data(), 6);
+  }
+  WriteFile(Path("tavo.ind"), f);
+  std::vector<std::string> problems;
+  const long growth = PeakGrowthKiB([&] { problems = logtool::CheckLog(dir.string()); });
+  EXPECT_EQ(problems, std::vector<std::string>{});
+
+  // Deep down, nodes 250,000 and 250,001 trade their records (and keys),
+  // and node 299,000 names a wrong parent.
+  for (int i = 0; i < 27; ++i) std::swap(p[250000 * 27 + i], p[250001 * 27 + i]);
+  ndx::SetLong(p + 250000 * 27 + ndx::NSelf, 250000);
+  ndx::SetLong(p + 250000 * 27 + ndx::NLeft, 250001);
+  ndx::SetLong(p + 250000 * 27 + ndx::NParent, 249999);
+  ndx::SetLong(p + 250001 * 27 + ndx::NSelf, 250001);
+  ndx::SetLong(p + 250001 * 27 + ndx::NLeft, 250002);
+  ndx::SetLong(p + 250001 * 27 + ndx::NParent, 250000);
+  ndx::SetLong(p + 299000 * 27 + ndx::NParent, 3);
+  WriteFile(Path("tavo.ind"), f);
+  const std::string ind = Path("tavo.ind") + ": ";
+  EXPECT_EQ(logtool::CheckLog(dir.string()),
+            (std::vector<std::string>{ind + "node 250001 is out of key order",
+                                      ind + "node 299000 has parent 3 but hangs below 298999"}));
+  if (Sanitized || growth < 0) GTEST_SKIP() << "the peak resident size is not measured here";
+  RecordProperty("peak_growth_kib", std::to_string(growth));
+  EXPECT_LT(growth, 16 * 1024) << "KiB";
 }
 
 TEST_F(LogToolTest, RunsOfMissingRecordsAndStrayNodesAreOneLineEach) {
