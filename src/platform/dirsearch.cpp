@@ -1,5 +1,6 @@
 // Directory search with DOS wildcards and attribute rules.
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -78,18 +79,15 @@ uint16_t FindFirst(const std::string& mask, uint8_t attr, SearchRec& sr) {
   sr.dir = dir;
   sr.pattern = pattern;
   sr.wanted = attr;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) {
+  struct stat dst;
+  const bool known = ::stat(dir.c_str(), &dst) == 0;
+  std::vector<std::string> all, names;
+  if (!detail::DirNames(dir, known ? &dst : nullptr, all)) {
     uint16_t rc = DosCodeFromErrno(errno);
     return rc == 2 ? 3 : rc;
   }
-  std::vector<std::string> names;
-  while (dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (WildcardMatch(pattern, n)) names.push_back(n);
-  }
-  ::closedir(d);
+  for (std::string& n : all)
+    if (n != "." && n != ".." && WildcardMatch(pattern, n)) names.push_back(std::move(n));
   std::sort(names.begin(), names.end());
   for (const std::string& n : names) {
     sr.entries += n;

@@ -99,25 +99,30 @@ static uint16_t CodeFor(int err, const std::string& resolved, bool writing = fal
 
 static bool UserMayWrite(const struct stat& st);
 
-static uint16_t OpenWith(const std::string& path, File& f, int flags, mode_t mode) {
+// `st` gets the open file's stat.
+static uint16_t OpenWith(const std::string& path, File& f, int flags, mode_t mode,
+                         struct stat& st) {
   if (path.empty()) return 2;
   bool ambiguous = false;
   std::string resolved = ResolvePath(path, &ambiguous);
   if (ambiguous) return 2;
-  if ((flags & O_ACCMODE) != O_RDONLY) {
-    // The read-only attribute holds for every user (root included), as on
-    // DOS; checked before O_TRUNC could cut the file.
+  // The read-only attribute holds for every user (root included), as on
+  // DOS; checked before O_TRUNC could cut the file or O_CREAT make one, and
+  // for an open of what is there, on the file opened.
+  const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  const bool before = writing && (flags & (O_TRUNC | O_CREAT));
+  if (before) {
     struct stat pre;
     if (::stat(resolved.c_str(), &pre) == 0 && S_ISREG(pre.st_mode) && !UserMayWrite(pre)) return 5;
   }
   int fd;
   do fd = ::open(resolved.c_str(), flags | O_CLOEXEC, mode);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return CodeFor(errno, resolved, (flags & O_ACCMODE) != O_RDONLY);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fd < 0) return CodeFor(errno, resolved, writing);
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+      (writing && !before && S_ISREG(st.st_mode) && !UserMayWrite(st))) {
     ::close(fd);
-    return 5; // a directory is not a file
+    return 5; // a directory is not a file; a read-only one is not written
   }
   f.fd = fd;
   f.path = resolved;
@@ -132,21 +137,22 @@ static uint16_t OpenWith(const std::string& path, File& f, int flags, mode_t mod
 }
 
 uint16_t FileOpen(const std::string& path, File& f, bool readOnly) {
-  return OpenWith(path, f, readOnly ? O_RDONLY : O_RDWR, 0);
+  struct stat st;
+  return OpenWith(path, f, readOnly ? O_RDONLY : O_RDWR, 0, st);
 }
 
 uint16_t FileOpenRegular(const std::string& path, File& f, bool readOnly) {
   // O_NONBLOCK: the open of a FIFO or a device returns at once (instead of
   // waiting for a writer), so that it can be refused unread.
-  uint16_t rc = OpenWith(path, f, (readOnly ? O_RDONLY : O_RDWR) | O_NONBLOCK, 0);
-  if (rc != 0) return rc;
   struct stat st;
-  if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  uint16_t rc = OpenWith(path, f, (readOnly ? O_RDONLY : O_RDWR) | O_NONBLOCK, 0, st);
+  if (rc != 0) return rc;
+  if (!S_ISREG(st.st_mode)) {
     FileClose(f);
     return 5;
   }
-  int fl = ::fcntl(f.fd, F_GETFL);
-  if (fl < 0 || ::fcntl(f.fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+  // the status flags it was opened with, O_NONBLOCK off
+  if (::fcntl(f.fd, F_SETFL, 0) != 0) {
     int e = errno;
     FileClose(f);
     return DosCodeFromErrno(e);
@@ -155,14 +161,16 @@ uint16_t FileOpenRegular(const std::string& path, File& f, bool readOnly) {
 }
 
 uint16_t FileCreate(const std::string& path, File& f) {
-  return OpenWith(path, f, O_RDWR | O_CREAT | O_TRUNC, 0666);
+  struct stat st;
+  return OpenWith(path, f, O_RDWR | O_CREAT | O_TRUNC, 0666, st);
 }
 
 uint16_t FileCreatePrivate(const std::string& path, File& f) {
-  uint16_t rc = OpenWith(path, f, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+  struct stat st;
+  uint16_t rc = OpenWith(path, f, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600, st);
   if (rc != 0) return rc;
   // An existing file keeps its mode through O_TRUNC; work files are private.
-  if (fchmod(f.fd, 0600) != 0) {
+  if ((st.st_mode & 07777) != 0600 && fchmod(f.fd, 0600) != 0) {
     int e = errno;
     FileClose(f);
     return DosCodeFromErrno(e, true);
@@ -171,9 +179,10 @@ uint16_t FileCreatePrivate(const std::string& path, File& f) {
 }
 
 uint16_t FileCreateNew(const std::string& path, File& f) {
-  uint16_t rc = OpenWith(path, f, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+  struct stat st;
+  uint16_t rc = OpenWith(path, f, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600, st);
   if (rc != 0) return rc;
-  if (fchmod(f.fd, 0600) != 0) { // the umask may have taken more
+  if ((st.st_mode & 07777) != 0600 && fchmod(f.fd, 0600) != 0) { // the umask may take more
     int e = errno;
     FileClose(f);
     return DosCodeFromErrno(e, true);

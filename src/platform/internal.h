@@ -99,6 +99,10 @@ void RunExitProcs();
 
 // DOS attributes of a directory entry.
 uint8_t AttrFromStat(const std::string& name, const struct ::stat& st);
+// The names in directory `dir` (".." and "." too); `st` its stat when known,
+// so that the listing of a directory unchanged since it was read (and quiet
+// then) is not read again. False, with errno, when it cannot be read.
+bool DirNames(const std::string& dir, const struct ::stat* st, std::vector<std::string>& names);
 
 // Default data directory: TAVO_DIR, $XDG_DATA_HOME/tavo, ~/.local/share/tavo.
 std::string DataDirDefault();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/internal.h"
 #include "platform/process.h"
 
 namespace platform {
@@ -59,47 +60,51 @@ bool SameTimes(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The names in `dir` equal to `comp` ignoring case: how many, and the first.
-// `st` is the directory's lstat when known (nullptr: not known).
-int MatchesIn(const std::string& dir, const std::string& comp, const struct stat* st,
-              std::string& match) {
-  const Listing* kept = nullptr;
+} // namespace
+
+bool detail::DirNames(const std::string& dir, const struct stat* st,
+                      std::vector<std::string>& names) {
   if (st)
     for (const Listing& l : listings)
       if (l.dir == dir && l.dev == st->st_dev && l.ino == st->st_ino &&
-          SameTimes(l.mtime, st->st_mtim) && SameTimes(l.ctime, st->st_ctim))
-        kept = &l;
-  int matches = 0;
-  auto look = [&](const std::string& name) {
-    if (EqualNoCase(name, comp) && ++matches == 1) match = name;
-  };
-  if (kept) {
-    for (const std::string& name : kept->names) look(name);
-    return matches;
-  }
-  Listing fresh;
+          SameTimes(l.mtime, st->st_mtim) && SameTimes(l.ctime, st->st_ctim)) {
+        names = l.names;
+        return true;
+      }
+  names.clear();
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return false;
+  while (dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+  ::closedir(d);
   const time_t now = ::time(nullptr);
-  const bool keep =
-      st && S_ISDIR(st->st_mode) && st->st_mtim.tv_sec + 2 <= now && st->st_ctim.tv_sec + 2 <= now;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      std::string name = e->d_name;
-      look(name);
-      if (keep) fresh.names.push_back(std::move(name));
-    }
-    ::closedir(d);
-    if (keep) {
-      fresh.dir = dir;
-      fresh.dev = st->st_dev;
-      fresh.ino = st->st_ino;
-      fresh.mtime = st->st_mtim;
-      fresh.ctime = st->st_ctim;
-      for (auto it = listings.begin(); it != listings.end();)
-        it = it->dir == dir ? listings.erase(it) : it + 1;
-      if (listings.size() >= kListingsKept) listings.erase(listings.begin());
-      listings.push_back(std::move(fresh));
-    }
+  if (st && S_ISDIR(st->st_mode) && st->st_mtim.tv_sec + 2 <= now &&
+      st->st_ctim.tv_sec + 2 <= now) {
+    Listing fresh;
+    fresh.dir = dir;
+    fresh.dev = st->st_dev;
+    fresh.ino = st->st_ino;
+    fresh.mtime = st->st_mtim;
+    fresh.ctime = st->st_ctim;
+    fresh.names = names;
+    for (auto it = listings.begin(); it != listings.end();)
+      it = it->dir == dir ? listings.erase(it) : it + 1;
+    if (listings.size() >= kListingsKept) listings.erase(listings.begin());
+    listings.push_back(std::move(fresh));
   }
+  return true;
+}
+
+namespace {
+
+// The names in `dir` equal to `comp` ignoring case: how many, and the first.
+// `st` is the directory's stat when known (nullptr: not known).
+int MatchesIn(const std::string& dir, const std::string& comp, const struct stat* st,
+              std::string& match) {
+  static std::vector<std::string> names;
+  int matches = 0;
+  if (detail::DirNames(dir, st, names))
+    for (const std::string& name : names)
+      if (EqualNoCase(name, comp) && ++matches == 1) match = name;
   return matches;
 }
 

@@ -20,7 +20,7 @@ TEST_F(BrowseTest, StartUpLayoutOnTwentyFiveRows) {
   EXPECT_EQ(Attr(1, 40), 0x70);
   // records 5 to 25 on rows 2 to 22, the current one first
   for (int r = 2; r <= 22; ++r) {
-    char call[8];
+    char call[16];
     std::snprintf(call, sizeof call, "C%03d", r + 3);
     EXPECT_EQ(Text(r, 0, 9), std::string(call) + "    " + kV) << r;
     EXPECT_EQ(RowRecord(r - 2), r + 3);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -307,8 +308,23 @@ TEST(Paths, AQuietDirectoryListedBeforeStillShowsEveryChange) {
     const std::string upper = dirs[i] + "/SIDE.RP$";
     bool ambiguous = false;
     EXPECT_EQ(ResolvePath(upper), there(i) ? dirs[i] + "/side.rp$" : upper); // listed, kept
+    const auto searched = [&] { // the names a directory search finds, in its order
+      std::string names;
+      SearchRec sr;
+      for (uint16_t rc = FindFirst(dirs[i] + "/*", faArchive, sr); rc == 0; rc = FindNext(sr))
+        names += sr.name + " ";
+      return names;
+    };
+    searched();
     cases[i].make(dirs[i]);
     EXPECT_EQ(ResolvePath(upper, &ambiguous), dirs[i] + "/" + cases[i].expect);
     EXPECT_EQ(ambiguous, cases[i].ambiguous);
+    std::vector<std::string> there;
+    for (const auto& e : std::filesystem::directory_iterator(dirs[i]))
+      there.push_back(e.path().filename().string());
+    std::sort(there.begin(), there.end());
+    std::string expect;
+    for (const std::string& n : there) expect += n + " ";
+    EXPECT_EQ(searched(), expect);
   }
 }
