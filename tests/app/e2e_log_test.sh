@@ -409,6 +409,49 @@ expect_dump " |01/02/25|0049|A1A|28.9|SSB|1|first memo|F|Op49|City 49
 check_log
 
 # --------------------------------------------------------------------------
+CASE="a second Tavo waits while the first packs"
+# The second one waits for the log at its start; the first packs from Browse
+# and ends; the second then works on the packed log, and what it adds is
+# in the log (not in the file the pack replaced).
+new_log
+$FILES add "$LOG" "1,A1A,F," "2,B2B,F,,deleted" "3,C3C,F,"
+"$TAVO_LOG" --dir "$LOG" reindex >/dev/null || fail "reindex"
+start
+STATUS2=$WORK/status2.$RUNS
+printf '#!/bin/sh\nTERM=tmux-256color TAVO_DIR="%s" TAVO_PRINTER="%s" "%s" NOTSR\necho $? > %s\nexec sleep 600\n' \
+  "$LOG" "$LOG/printer.out" "$TAVO" "$STATUS2" > "$WORK/run2.sh"
+chmod +x "$WORK/run2.sh"
+T new-session -d -s e2e2 -x 80 -y 25 "$WORK/run2.sh" || fail "tmux new-session"
+second() { T capture-pane -p -t e2e2 2>/dev/null; }
+for i in $(seq 1 200); do second | grep -q "Log in use by another Tavo" && break; sleep 0.05; done
+second | grep -q "Log in use by another Tavo. Waiting" || fail "the second Tavo does not wait"
+choose 7
+expect_screen "F4=Pack"
+keys F4
+expect_screen "Confirm remove all records marked for deletion? (Pack)"
+keys y
+wait_gone "B2B" || fail "Browse still shows the deleted contact"
+keys Escape
+quit
+for i in $(seq 1 200); do second | grep -q "Q0XY's Tavo" && break; sleep 0.05; done
+second | grep -q "Q0XY's Tavo" || fail "the second Tavo shows no menu after the first ended"
+T send-keys -t e2e2 Enter
+for i in $(seq 1 200); do second | grep -q "Tavo Info" && break; sleep 0.05; done
+T send-keys -t e2e2 -l "K9NEW"
+T send-keys -t e2e2 Enter Enter
+T send-keys -t e2e2 -l "12:0028.400SSB777"
+T send-keys -t e2e2 Enter PageDown
+for i in $(seq 1 200); do second | grep -q "<A>dd, <M>odify" && break; sleep 0.05; done
+T send-keys -t e2e2 a
+for i in $(seq 1 200); do second | grep -q "<A>dd, <M>odify" || break; sleep 0.05; done
+T send-keys -t e2e2 Up Enter
+for i in $(seq 1 200); do [ -s "$STATUS2" ] && break; sleep 0.05; done
+[ "$(cat "$STATUS2" 2>/dev/null)" = 1 ] || fail "the second Tavo's status $(cat "$STATUS2" 2>/dev/null), want 1"
+calls=$($PY -c 'import dbfread,sys; print(" ".join(r["CALL"] for r in dbfread.DBF(sys.argv[1])))' "$LOG/TAVO.DBF")
+[ "$calls" = "A1A C3C K9NEW" ] || fail "the log holds: $calls"
+check_log
+
+# --------------------------------------------------------------------------
 CASE="missing index"
 new_log
 $FILES add "$LOG" "10,Q1A,F," "20,Q2B,F,"
