@@ -6,7 +6,9 @@
 //   - the indexes of the log kept over the table after a third of its
 //     records were packed away, as a kill in Pack's index phase leaves it;
 //   - the table grown into a 4 GiB sparse file (its tail records all
-//     zeros, the header's count stale).
+//     zeros, the header's count stale);
+//   - a sound log whose tavo.ind is one chain of left links, a tree as deep
+//     as the log is long.
 // Checked outside the figures: the sound log gives status 0 and no output;
 // each damaged one gives status 1, the problems it must name, at most 100
 // lines of a kind with a count of the rest, and a peak of at most 32 MB.
@@ -20,6 +22,7 @@
 
 #include "bench_index_common.h"
 #include "bench_options.h"
+#include "index/index_file.h"
 
 using namespace benchindex;
 namespace fs = std::filesystem;
@@ -92,8 +95,13 @@ void Measure(size_t n, const fs::path& dir, const Case& c) {
   std::sort(secs.begin(), secs.end());
   std::sort(peaks.begin(), peaks.end());
   const std::vector<std::string> lines = Lines(out);
-  std::printf("%-10zu %-34s %10.3f %12.1f %8zu\n", n, c.name, secs[1], double(peaks[1]) / 1024.0,
-              lines.size());
+  // A child's peak covers the parent's resident size at the fork.
+  long parentKiB = 0;
+  std::ifstream status("/proc/self/status");
+  for (std::string l; std::getline(status, l);)
+    if (l.rfind("VmRSS:", 0) == 0) parentKiB = std::stol(l.substr(6));
+  std::printf("%-10zu %-34s %10.3f %12.1f %8zu %10.1f\n", n, c.name, secs[1],
+              double(peaks[1]) / 1024.0, lines.size(), double(parentKiB) / 1024.0);
   std::fflush(stdout);
   const std::string what = std::string("check of ") + c.name;
   benchopt::Check(last.status == c.status, what + " ends with " + std::to_string(c.status) + " (" +
@@ -133,8 +141,8 @@ int main(int argc, char** argv) {
   fs::copy_file(dbf, sound);
   const size_t head = HeaderLength(dbf);
 
-  std::printf("%-10s %-34s %10s %12s %8s\n", "records", "tavo-log check of", "median s",
-              "peak RSS MB", "lines");
+  std::printf("%-10s %-34s %10s %12s %8s %10s\n", "records", "tavo-log check of", "median s",
+              "peak RSS MB", "lines", "parent MB");
   Measure(n, dir, {"the sound log", 0, {}});
 
   {
@@ -182,5 +190,53 @@ int main(int argc, char** argv) {
            {"differs from the " + std::to_string((sparseBytes - head) / RecordLength) +
                 " records in the file",
             "which is not a date", "have no node"}});
+
+  // A sound log whose tavo.ind is one chain of left links (appends in
+  // falling number order): a tree as deep as the log is long.
+  const fs::path chain = dir / "chain";
+  fs::create_directory(chain);
+  // Record r (from 1) holds the number 1,000,000 - r, six digits.
+  auto chainKey = [](size_t r) {
+    std::string d = std::to_string(1000000 - r);
+    return std::string(6 - d.size(), '0') + d;
+  };
+  {
+    std::ifstream in(sound, std::ios::binary);
+    std::ofstream out(chain / "TAVO.DBF", std::ios::binary | std::ios::trunc);
+    std::string buf(head, '\0');
+    in.read(buf.data(), std::streamsize(head));
+    out.write(buf.data(), std::streamsize(head));
+    buf.resize(RecordLength);
+    for (size_t r = 1; r <= n; ++r) {
+      in.read(buf.data(), std::streamsize(RecordLength));
+      buf.replace(34, 6, chainKey(r)); // NUMBER at 34
+      out.write(buf.data(), std::streamsize(RecordLength));
+    }
+    out.put(char(26));
+  }
+  fs::copy_file(dir / "TAVO.DBT", chain / "TAVO.DBT");
+  if (Spawn({TAVO_LOG, "--dir", chain.string(), "reindex"}, dir / "reindex.out").status != 0)
+    benchopt::Fail("tavo-log reindex of the chained log");
+  {
+    std::ofstream ind(chain / "tavo.ind", std::ios::binary | std::ios::trunc);
+    uint8_t node[27] = {};
+    ndx::SetWord(node + ndx::HVersion, ndx::IndexVersion);
+    ndx::SetLong(node + ndx::HFirst, int32_t(n));
+    ndx::SetLong(node + ndx::HLast, 1);
+    node[ndx::HKeyLen] = 6;
+    ndx::SetLong(node + ndx::HCount, int32_t(n));
+    ind.write(reinterpret_cast<const char*>(node), sizeof node);
+    for (int32_t r = 1; r <= int32_t(n); ++r) {
+      std::memset(node, 0, sizeof node);
+      ndx::SetLong(node + ndx::NRec, r);
+      ndx::SetLong(node + ndx::NSelf, r);
+      ndx::SetLong(node + ndx::NLeft, r < int32_t(n) ? r + 1 : 0);
+      ndx::SetLong(node + ndx::NParent, r - 1);
+      node[ndx::NKeyLen] = 6;
+      std::memcpy(node + ndx::NKey, chainKey(size_t(r)).data(), 6);
+      ind.write(reinterpret_cast<const char*>(node), sizeof node);
+    }
+  }
+  Measure(n, chain, {"tavo.ind one chain of left links", 0, {}});
   fs::remove_all(dir);
 }

@@ -11,11 +11,11 @@
 // every check of the tree and compares the nodes of the first window's
 // records with their keys; each later window that the tree holds records of
 // is walked again for those alone. Memory: one bit per node, one per record
-// of a window, and k bytes twice per level of the stack, besides the
-// caller's window of keys. The node that first held a record is not kept: a
-// record held twice (a damaged file) is named after a walk that looks only
-// for those records. Problem lines are kept at most ProblemsPerKind of a
-// kind, so output and memory stay bounded however damaged the file is.
+// of a window, 8 bytes per level of the stack (and 2k + 12 for each of the
+// first 4,096 levels), besides the caller's window of keys. The node that first held a record is
+// not kept: a record held twice (a damaged file) is named after a walk that looks only for those
+// records. Problem lines are kept at most ProblemsPerKind of a kind, so output and memory stay
+// bounded however damaged the file is.
 #include "index/index_check.h"
 
 #include <algorithm>
@@ -179,14 +179,14 @@ void WalkTree(IndexCheckState& c, Walk mode, int64_t winFirst, int64_t winCount,
   // the numbers, and the keys are read again, through a small cache.
   struct Visit {
     int32_t n;
-    int32_t lowSlot = -1; // where the lower bound's key is pinned, or -1
-    int32_t lowNode = 0;  // the lower bound's node, 0 for none
+    int32_t lowNode = 0; // the lower bound's node, 0 for none
   };
   constexpr int32_t PinnedSlots = 4096;
   constexpr size_t CachedKeys = 1024;
   std::deque<Visit> stack;
   std::vector<uint8_t> keyPool, lowPool;
   std::vector<int32_t> recPool, rightPool;
+  std::vector<int32_t> lowSlotPool; // where a pinned entry's lower bound's key is, or -1
   std::vector<uint8_t> cacheKeys(CachedKeys * size_t(k));
   std::vector<int64_t> cacheNode(CachedKeys, -1);
   uint8_t scratch[MaxNodeSize];
@@ -208,8 +208,9 @@ void WalkTree(IndexCheckState& c, Walk mode, int64_t winFirst, int64_t winCount,
     if (pinned(slot)) return keyPool.data() + size_t(slot) * size_t(k);
     return keyOfNode(stack[size_t(slot)].n);
   };
-  auto lowKey = [&](const Visit& v) -> const uint8_t* {
-    if (v.lowSlot >= 0) return lowPool.data() + size_t(v.lowSlot) * size_t(k);
+  auto lowSlotOf = [&](int32_t slot) { return pinned(slot) ? lowSlotPool[size_t(slot)] : -1; };
+  auto lowKey = [&](int32_t slot, const Visit& v) -> const uint8_t* {
+    if (int32_t at = lowSlotOf(slot); at >= 0) return lowPool.data() + size_t(at) * size_t(k);
     return keyOfNode(v.lowNode);
   };
   auto ensurePins = [&](int32_t slot) {
@@ -218,6 +219,7 @@ void WalkTree(IndexCheckState& c, Walk mode, int64_t winFirst, int64_t winCount,
     keyPool.resize(want * size_t(k));
     lowPool.resize(want * size_t(k));
     recPool.resize(want);
+    lowSlotPool.resize(want, -1);
     rightPool.resize(want);
   };
   auto linkOk = [&](int64_t from, int32_t to) {
@@ -235,6 +237,8 @@ void WalkTree(IndexCheckState& c, Walk mode, int64_t winFirst, int64_t winCount,
 
   uint8_t buf[MaxNodeSize];
   c.seen.assign(size_t(limit), false);
+  ensurePins(0);
+  lowSlotPool[0] = -1;
   stack.push_back({1});
   int64_t topParent = 0; // the node the top entry hangs below
   bool entering = true;
@@ -263,7 +267,7 @@ void WalkTree(IndexCheckState& c, Walk mode, int64_t winFirst, int64_t winCount,
         if (p[NKeyLen] != k)
           problem("node " + std::to_string(v.n) + " has a key length byte " +
                   std::to_string(p[NKeyLen]));
-        if ((v.lowNode > 0 && std::memcmp(key, lowKey(v), size_t(k)) < 0) ||
+        if ((v.lowNode > 0 && std::memcmp(key, lowKey(slot, v), size_t(k)) < 0) ||
             (slot > 0 && std::memcmp(key, keyAt(slot - 1), size_t(k)) >= 0))
           problem("node " + std::to_string(v.n) + " is out of key order");
         if (r < 1 || r > recs)
@@ -305,7 +309,9 @@ void WalkTree(IndexCheckState& c, Walk mode, int64_t winFirst, int64_t winCount,
       if (left > 0 && linkOk(v.n, left)) {
         // The child is bounded above by this node, below as this node is.
         topParent = v.n;
-        stack.push_back({left, v.lowSlot, v.lowNode});
+        ensurePins(slot + 1);
+        if (pinned(slot + 1)) lowSlotPool[size_t(slot + 1)] = lowSlotOf(slot);
+        stack.push_back({left, v.lowNode});
         entering = true;
         continue;
       }
@@ -333,10 +339,10 @@ void WalkTree(IndexCheckState& c, Walk mode, int64_t winFirst, int64_t winCount,
       c.lastRec = rec;
     }
     if (right > 0 && linkOk(cur.n, right)) {
-      Visit child{right, -1, cur.n};
+      Visit child{right, cur.n};
       if (pinned(slot)) {
         std::memcpy(lowPool.data() + size_t(slot) * size_t(k), curKey, size_t(k));
-        child.lowSlot = slot;
+        lowSlotPool[size_t(slot)] = slot;
       } else {
         cachePut(cur.n, curKey);
       }
