@@ -366,7 +366,7 @@ void AwaitLine(const std::string& work, const std::string& pane, const std::stri
     if (Clock::now() > end)
       benchopt::Fail("time-out waiting for pane " + pane + " to show " + line +
                      "; it shows:" + screen);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // few clients meanwhile
   }
 }
 
