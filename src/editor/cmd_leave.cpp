@@ -1,14 +1,12 @@
 // Leaving the editor: quit, escape, save and leave, leave.
 #include "editor/internal.h"
-#include "screen/strings.h"
 
 namespace editor::detail {
 
 void CmdQuit() {
   if (R.modified) {
     std::string q = MemoMode ? std::string("Abandon changes to memo? [Y/N]")
-                             : "Abandon changes to " +
-                                   screen::UpperCase(ShownName(ShortName(FileName))) + "? [Y/N]";
+                             : "Abandon changes to " + ShownName(ShortName(FileName)) + "? [Y/N]";
     if (Ask(q, "YN") != 'Y') return;
   }
   EditorStatus = 1;

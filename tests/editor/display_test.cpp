@@ -216,6 +216,11 @@ TEST_F(EditorTest, TheStatusLineShowsTheNameAsGiven) {
     EXPECT_EQ(Row(2).substr(1, c.shown.size()), c.shown);
     platform::ClearKeyBuffer();
   }
+  // and so does the question when a changed text is left
+  Keys({'x', Ctrl('K'), 'Q'});
+  EditUntilIdle("Mixed Case.txt");
+  EXPECT_TRUE(ScreenHas("Abandon changes to Mixed Case.txt? [Y/N]"));
+  platform::ClearKeyBuffer();
 }
 
 } // namespace
