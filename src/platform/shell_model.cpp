@@ -329,6 +329,11 @@ void FeedModel(Shell& sh, const char* p, size_t n, bool skip) {
         Write(sh, p + fedTo, i - fedTo);
         for (const auto& [from, to] : sgrs)
           if (to <= cut) Write(sh, p + from, to - from);
+        // The lines skipped end with that CR LF: the column after them is
+        // 0, wherever the model's cursor stood. The row does not matter,
+        // since the lines kept scroll the whole screen; the column does,
+        // as lines that end with LF alone start where the last one ended.
+        Write(sh, "\r", 1);
         fedTo = cut;
       }
     }

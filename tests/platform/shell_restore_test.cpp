@@ -252,7 +252,7 @@ std::string RandomOutput(unsigned seed, size_t pieces) {
 } // namespace
 
 TEST(ShellRestore, TheFastModelIsTheModelOfEveryByte) {
-  for (unsigned seed = 1; seed <= 40; ++seed) {
+  for (unsigned seed = 1; seed <= 200; ++seed) {
     const std::string out = RandomOutput(seed, 60);
     Shell fast, slow;
     fast.rows = slow.rows = 30;
@@ -312,4 +312,24 @@ TEST(ShellRestore, ManyArgumentsDoNotBreakTheModel) {
   const std::string repaint = ShellRepaint(sh);
   EXPECT_NE(repaint.find("red"), std::string::npos);
   ShellClose(sh);
+}
+
+TEST(ShellRestore, LinesAfterSkippedOnesStartWhereTheTerminalsDo) {
+  // The cursor left far right, lines ended by CR LF, then a staircase of
+  // lines ended by LF alone, long enough for the first ones to be skipped:
+  // the staircase starts at column 0 in the terminal, so in the model too.
+  for (int crlf : {1, 3})
+    for (int bare : {62, 63, 90, 200}) {
+      std::string out = "\x1b[27;88H";
+      for (int i = 0; i < crlf; ++i) out += "L" + std::to_string(i) + "\r\n";
+      for (int i = 0; i < bare; ++i) out += std::to_string(i) + "\n";
+      Shell fast, slow;
+      fast.rows = slow.rows = 30;
+      fast.cols = slow.cols = 90;
+      ShellFeedOutput(fast, out);
+      ShellModelFeed(slow, out);
+      EXPECT_EQ(ShellRepaint(fast), ShellRepaint(slow)) << crlf << " then " << bare;
+      ShellClose(fast);
+      ShellClose(slow);
+    }
 }
