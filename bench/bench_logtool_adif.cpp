@@ -27,45 +27,16 @@
 
 #include "adif/adif.h"
 #include "bench_options.h"
+#include "bench_spawn.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-struct Run {
-  int status = -1;
-  double seconds = 0;
-  long peakKiB = 0;
-};
-
-// Runs argv in a child with stdout and stderr to files, and waits for it.
+using benchspawn::Run;
+// The tools' stderr goes beside their stdout, to NAME.err.
 Run Spawn(const std::vector<std::string>& argv, const fs::path& out) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int fe = open((out.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) dup2(fd, 1);
-    if (fe >= 0) dup2(fe, 2);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  Run r;
-  int status = 0;
-  rusage ru{};
-  if (pid > 0 && wait4(pid, &status, 0, &ru) == pid) {
-    r.seconds = Seconds(t0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.peakKiB = ru.ru_maxrss;
-  }
-  return r;
+  return benchspawn::Spawn(argv, out, true);
 }
 
 std::string Read(const fs::path& p) {

@@ -22,6 +22,7 @@
 
 #include "bench_index_common.h"
 #include "bench_options.h"
+#include "bench_spawn.h"
 #include "index/index_file.h"
 
 using namespace benchindex;
@@ -29,35 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
-  int status = -1;
-  double seconds = 0;
-  long peakKiB = 0;
-};
-
-// Runs argv in a child with stdout to `out` and waits for it.
-Run Spawn(const std::vector<std::string>& argv, const fs::path& out) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) dup2(fd, 1);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  Run r;
-  int status = 0;
-  rusage ru{};
-  if (pid > 0 && wait4(pid, &status, 0, &ru) == pid) {
-    r.seconds = Seconds(t0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.peakKiB = ru.ru_maxrss;
-  }
-  return r;
-}
+using benchspawn::Run;
+using benchspawn::Spawn;
 
 std::vector<std::string> Lines(const fs::path& p) {
   std::ifstream f(p);
