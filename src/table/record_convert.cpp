@@ -1,4 +1,5 @@
 // File record <-> record buffer conversion, field by field with no allocation.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -104,13 +105,13 @@ void PutRight(uint8_t* dst, unsigned width, const char* text, unsigned n) {
   std::memcpy(dst + (width - n), text, n);
 }
 
-bool IsBlankDate(const std::string& t) {
-  static const char* const forms[] = {"",           "        ",   "          ",
-                                      "  /  /  ",   "  /  /    ", "  -  -  ",
-                                      "  -  -    ", "  .  .  ",   "  .  .    "};
-  if (!t.empty() && t.size() != 8 && t.size() != 10) return false; // no form is
+bool IsBlankDate(const char* t, size_t n) {
+  static const char* const forms[] = {"        ", "          ", "  /  /  ", "  /  /    ",
+                                      "  -  -  ", "  -  -    ", "  .  .  ", "  .  .    "};
+  if (n == 0) return true;
+  if (n != 8 && n != 10) return false; // no form is
   for (const char* f : forms)
-    if (t == f) return true;
+    if (std::strlen(f) == n && std::memcmp(t, f, n) == 0) return true;
   return false;
 }
 
@@ -172,8 +173,9 @@ bool StoredDateValid(const uint8_t* p, unsigned length) {
 }
 
 bool DateToFile(const std::string& text, char out[8]) {
-  std::string t = text.substr(0, 10);
-  if (IsBlankDate(t)) {
+  const char* t = text.data();
+  const size_t n = std::min<size_t>(text.size(), 10);
+  if (IsBlankDate(t, n)) {
     std::memset(out, ' ', 8);
     return true;
   }
@@ -191,30 +193,28 @@ bool DateToFile(const std::string& text, char out[8]) {
     break;
   }
   // Characters missing from a short text are taken as blanks.
-  auto pick = [&](unsigned pos, unsigned n, char* to) {
-    for (unsigned i = 0; i < n; ++i) to[i] = pos - 1 + i < t.size() ? t[pos - 1 + i] : ' ';
+  auto pick = [&](unsigned pos, unsigned count, char* to) {
+    for (unsigned i = 0; i < count; ++i) to[i] = pos - 1 + i < n ? t[pos - 1 + i] : ' ';
   };
-  char month[2], day[2];
-  pick(mp, 2, month);
-  pick(dp, 2, day);
-  std::string year(y, ' ');
-  pick(yp, y, year.data());
-  if (y == 2) {
+  char* year = out;
+  pick(mp, 2, out + 4);
+  pick(dp, 2, out + 6);
+  if (y == 4) {
+    pick(yp, 4, year);
+  } else {
+    char yy[2];
+    pick(yp, 2, yy);
     // A two-digit year gets the century that puts the date at most a year
     // after today, so 12/31/99 stays in 1999 when stored back.
-    bool digits = year[0] >= '0' && year[0] <= '9' && year[1] >= '0' && year[1] <= '9';
-    if (digits) {
-      int full = CompleteYear((year[0] - '0') * 10 + (year[1] - '0'), platform::GetDate().year);
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "%04d", full % 10000);
-      year = buf;
+    if (yy[0] >= '0' && yy[0] <= '9' && yy[1] >= '0' && yy[1] <= '9') {
+      int full = CompleteYear((yy[0] - '0') * 10 + (yy[1] - '0'), platform::GetDate().year) % 10000;
+      if (full < 0) full += 10000;
+      for (int i = 3; i >= 0; --i, full /= 10) year[i] = char('0' + full % 10);
     } else {
-      year = "  " + year;
+      year[0] = year[1] = ' ';
+      year[2] = yy[0], year[3] = yy[1];
     }
   }
-  std::memcpy(out, year.data(), 4);
-  std::memcpy(out + 4, month, 2);
-  std::memcpy(out + 6, day, 2);
   // Other readers refuse a whole table for one field that is not a date.
   return StoredDateValid(reinterpret_cast<const uint8_t*>(out), 8);
 }
@@ -286,16 +286,26 @@ bool DateUntouched(const WorkArea& wa, const FieldDesc& f, const std::string& te
   return text == DateToBuffer(d);
 }
 
+// A date field as the store writes it: its stored bytes kept, or these.
+struct DateStore {
+  bool keep;
+  char bytes[8];
+};
+constexpr int kPlannedDates = 8; // date fields converted once; more are converted again
+
 // The first date field whose text cannot be stored, checked before the file
-// record is touched; -1 when there is none.
-int BadDateField(const WorkArea& wa, bool rewrite, std::string& text) {
+// record is touched; -1 when there is none. The first date fields' bytes go
+// into plan.
+int BadDateField(const WorkArea& wa, bool rewrite, std::string& text, DateStore* plan) {
   const uint8_t* e = static_cast<const uint8_t*>(wa.buffer) + 1;
-  for (int i = 0; i < wa.fieldCount; ++i) {
+  for (int i = 0, dates = 0; i < wa.fieldCount; ++i) {
     const FieldDesc& f = wa.fields[i];
     if (f.type == 'D') {
       text = DateText(f, e);
-      char d[8];
-      if (!(rewrite && DateUntouched(wa, f, text)) && !DateToFile(text, d)) return i;
+      DateStore d;
+      d.keep = rewrite && DateUntouched(wa, f, text);
+      if (!d.keep && !DateToFile(text, d.bytes)) return i;
+      if (dates < kPlannedDates) plan[dates++] = d;
     }
     e += EntrySize(f.type, f.length, f.decimals);
   }
@@ -306,7 +316,8 @@ int BadDateField(const WorkArea& wa, bool rewrite, std::string& text) {
 
 bool StoreRecord(WorkArea& wa, bool rewrite, const char* context) {
   std::string badText;
-  if (int bad = BadDateField(wa, rewrite, badText); bad >= 0) {
+  DateStore plan[kPlannedDates];
+  if (int bad = BadDateField(wa, rewrite, badText, plan); bad >= 0) {
     errors::RaiseError(106, "Field: " + errors::TrimRight(wa.fields[bad].name) + " = '" + badText +
                                 "' is not a date. File:  " + wa.fileName + " [" + context + "]");
     return false;
@@ -316,7 +327,7 @@ bool StoreRecord(WorkArea& wa, bool rewrite, const char* context) {
   rec[0] = buf[0] != 0 ? '*' : ' ';
   const uint8_t* e = buf + 1;
   char num[40];
-  for (int i = 0; i < wa.fieldCount; ++i) {
+  for (int i = 0, dates = 0; i < wa.fieldCount; ++i) {
     const FieldDesc& f = wa.fields[i];
     uint8_t* dst = rec + f.offset;
     switch (f.type) {
@@ -327,12 +338,17 @@ bool StoreRecord(WorkArea& wa, bool rewrite, const char* context) {
       break;
     }
     case 'D': {
-      const std::string text = DateText(f, e);
-      if (rewrite && DateUntouched(wa, f, text)) break; // dst holds the stored bytes
-      char d[8];
-      DateToFile(text, d);
+      DateStore d;
+      if (dates < kPlannedDates) {
+        d = plan[dates++];
+      } else {
+        const std::string text = DateText(f, e);
+        d.keep = rewrite && DateUntouched(wa, f, text);
+        if (!d.keep) DateToFile(text, d.bytes);
+      }
+      if (d.keep) break; // dst holds the stored bytes
       std::memset(dst, ' ', f.length);
-      std::memcpy(dst, d, f.length < 8 ? f.length : 8);
+      std::memcpy(dst, d.bytes, f.length < 8 ? f.length : 8);
       break;
     }
     case 'L':
