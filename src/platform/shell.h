@@ -28,6 +28,11 @@ struct OutputScan {
   bool shiftOut = false;   // SO: G1 in use
   // Pen attributes the model does not keep.
   bool dim = false, conceal = false, overline = false;
+  // The model carries those three in its cells as a font number (bit 0 dim,
+  // 1 concealed, 2 overline): modelFont is the font its pen holds now, and
+  // fontDue says an SGR left it other than the three say.
+  int modelFont = 0;
+  bool fontDue = false;
   int underlineStyle = 0;     // 0 none, 1 single, 2 double, 3 curly, 4 dotted, 5 dashed
   std::string underlineColor; // the SGR parameters after 58, "" = default
   // Bytes since the last one that moves the cursor: a glyph (1), nothing

@@ -31,6 +31,12 @@ void ScanBytes(OutputScan& s, const char* p, size_t from, size_t to);
 void ScanPlain(OutputScan& s, const char* p, size_t from, size_t to);
 void ScanSgr(OutputScan& s, const char* p, size_t from, size_t to);
 
+// The font number that carries dim, concealed and overline in the model's
+// cells (libvterm keeps none of the three).
+inline int ModelFont(const OutputScan& s) {
+  return (s.dim ? 1 : 0) | (s.conceal ? 2 : 0) | (s.overline ? 4 : 0);
+}
+
 // A new screen model of the shell's size.
 void NewModel(Shell& sh);
 // Output to the model; skip lets it skip lines that scroll away unseen.

@@ -142,6 +142,10 @@ std::string CellSgr(const VTermScreen* scr, const VTermScreenCell& c) {
   if (c.attrs.blink) s += ";5";
   if (c.attrs.reverse) s += ";7";
   if (c.attrs.strike) s += ";9";
+  // dim, concealed and overline, carried as the cell's font
+  if (c.attrs.font & 1) s += ";2";
+  if (c.attrs.font & 2) s += ";8";
+  if (c.attrs.font & 4) s += ";53";
   AppendColor(s, scr, c.fg, true);
   AppendColor(s, scr, c.bg, false);
   s += 'm';
@@ -242,6 +246,16 @@ void FeedTail(Shell& sh, const char* p, size_t from, size_t n) {
   sh.pendingWrap = pending;
 }
 
+// The pen's dim, concealed and overline into the model as its font (SGR
+// 10 to 17), after the SGR that changed them.
+void WriteModelFont(Shell& sh) {
+  OutputScan& s = sh.scan;
+  s.modelFont = ModelFont(s);
+  s.fontDue = false;
+  const char sgr[] = {'\x1b', '[', '1', char('0' + s.modelFont), 'm'};
+  Write(sh, sgr, sizeof sgr);
+}
+
 // A byte that only prints or moves the cursor within the screen's rows
 // (no control sequence, no C1 control written in UTF-8).
 bool PlainAt(const char* p, size_t i, size_t n) {
@@ -293,12 +307,22 @@ void FeedModel(Shell& sh, const char* p, size_t n, bool skip) {
         Write(sh, safe.data(), safe.size());
         fedTo = i + 1;
       }
+      if (s.fontDue) {
+        FeedTail(sh, p, fedTo, i + 1);
+        WriteModelFont(sh);
+        fedTo = i + 1;
+      }
       ++i;
       continue;
     }
     // plain text with colours: the colours of skipped lines still go in
     size_t j = i, lines = 0;
-    static std::vector<std::pair<size_t, size_t>> sgrs;
+    // each SGR, and the font it leaves the model's pen needing (-1: as it is)
+    struct Sgr {
+      size_t from, to;
+      int font;
+    };
+    static std::vector<Sgr> sgrs;
     sgrs.clear();
     while (j < n) {
       if (PlainAt(p, j, n)) {
@@ -308,16 +332,24 @@ void FeedModel(Shell& sh, const char* p, size_t n, bool skip) {
       }
       const size_t k = SgrEnd(p, j, n);
       if (k == 0) break;
-      sgrs.emplace_back(j, k);
+      sgrs.push_back({j, k, -1});
       j = k;
     }
     size_t at = i;
-    for (const auto& [from, to] : sgrs) {
-      ScanPlain(s, p, at, from);
-      ScanSgr(s, p, from, to);
-      at = to;
+    for (Sgr& g : sgrs) {
+      ScanPlain(s, p, at, g.from);
+      ScanSgr(s, p, g.from, g.to);
+      if (s.fontDue) {
+        g.font = s.modelFont = ModelFont(s);
+        s.fontDue = false;
+      }
+      at = g.to;
     }
     ScanPlain(s, p, at, j);
+    auto writeFont = [&](int font) {
+      const char sgr[] = {'\x1b', '[', '1', char('0' + font), 'm'};
+      Write(sh, sgr, sizeof sgr);
+    };
     if (skip && lines > keep && s.scrollTop == 0 && s.scrollBottom == 0) {
       size_t left = lines - keep, k = i, cut = 0;
       for (; left > 0; ++k)
@@ -327,8 +359,11 @@ void FeedModel(Shell& sh, const char* p, size_t n, bool skip) {
         }
       if (cut > 0) {
         Write(sh, p + fedTo, i - fedTo);
-        for (const auto& [from, to] : sgrs)
-          if (to <= cut) Write(sh, p + from, to - from);
+        for (const Sgr& g : sgrs)
+          if (g.to <= cut) {
+            Write(sh, p + g.from, g.to - g.from);
+            if (g.font >= 0) writeFont(g.font);
+          }
         // The lines skipped end with that CR LF: the column after them is
         // 0, wherever the model's cursor stood. The row does not matter,
         // since the lines kept scroll the whole screen; the column does,
@@ -337,6 +372,12 @@ void FeedModel(Shell& sh, const char* p, size_t n, bool skip) {
         fedTo = cut;
       }
     }
+    for (const Sgr& g : sgrs)
+      if (g.font >= 0 && g.to > fedTo) {
+        FeedTail(sh, p, fedTo, g.to);
+        writeFont(g.font);
+        fedTo = g.to;
+      }
     i = j;
   }
   FeedTail(sh, p, fedTo, n);

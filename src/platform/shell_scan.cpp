@@ -127,9 +127,11 @@ void SgrExtras(OutputScan& s, const char* params, size_t size) {
   const std::vector<SgrGroup>& gs = SgrGroups(params, size);
   for (size_t i = 0; i < gs.size(); ++i) {
     const SgrGroup& g = gs[i];
+    if (g.n >= 10 && g.n <= 19) s.modelFont = int(g.n - 10); // the model's fonts
     switch (g.n) {
     case -1:
     case 0:
+      s.modelFont = 0;
       s.dim = s.conceal = s.overline = false;
       s.underlineStyle = 0;
       s.underlineColor.clear();
@@ -179,6 +181,7 @@ void SgrExtras(OutputScan& s, const char* params, size_t size) {
       break;
     }
   }
+  s.fontDue = s.modelFont != ModelFont(s);
 }
 
 // Whether a control sequence with this final byte can move the cursor (and
@@ -206,6 +209,7 @@ void SoftReset(OutputScan& s) {
   s.dim = s.conceal = s.overline = false;
   s.underlineStyle = 0;
   s.underlineColor.clear();
+  s.fontDue = s.modelFont != 0; // the model's own soft reset keeps its font
 }
 
 void CsiDone(OutputScan& s, char final) {

@@ -3,6 +3,7 @@
 // repaint, then more output; it must end exactly as one that got only the
 // shell's output.
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vterm.h>
@@ -145,6 +146,75 @@ TEST(ShellRestore, CurlyUnderlinedCellsComeBackCurly) {
   ShellFeedOutput(sh, "\x1b[4:3mc\x1b[0m");
   EXPECT_NE(ShellRepaint(sh).find("\x1b[0;4:3;39;49mc"), std::string::npos);
   ShellClose(sh);
+}
+
+// The SGR in effect when each character was first drawn by a repaint.
+std::map<char, std::string> PenOfEachGlyph(const std::string& repaint) {
+  std::map<char, std::string> pens;
+  std::string pen;
+  for (size_t i = 0; i < repaint.size(); ++i) {
+    if (repaint[i] == '\x1b') {
+      size_t k = i + 1;
+      if (k < repaint.size() && repaint[k] == '[') {
+        ++k;
+        while (k < repaint.size() && !(repaint[k] >= 0x40 && repaint[k] <= 0x7E)) ++k;
+      } else if (k < repaint.size() && (repaint[k] == '(' || repaint[k] == ')')) {
+        ++k;
+      }
+      if (k < repaint.size() && repaint[k] == 'm') pen = repaint.substr(i, k + 1 - i);
+      i = k;
+      continue;
+    }
+    if (repaint[i] > ' ' && repaint[i] < 0x7F) pens.emplace(repaint[i], pen);
+  }
+  return pens;
+}
+
+// Dim, concealed and overlined cells come back so, by every way the output
+// can reach the model: byte by byte, in a burst of lines, with the font
+// SGRs some programs send, and after a reset.
+TEST(ShellRestore, DimConcealedAndOverlinedCellsComeBackSo) {
+  const struct {
+    const char* name;
+    std::string out;
+    std::vector<std::pair<const char*, const char*>> cells; // text, its SGR
+  } cases[] = {
+      {"one of each",
+       "\x1b[2md\x1b[22mn\x1b[8ms\x1b[28mv\x1b[53mo\x1b[55mp\x1b[1;2;8;53ma\x1b[0mz",
+       {{"d", "\x1b[0;2;39;49m"},
+        {"n", "\x1b[0;39;49m"},
+        {"s", "\x1b[0;8;39;49m"},
+        {"o", "\x1b[0;53;39;49m"},
+        {"a", "\x1b[0;1;2;8;53;39;49m"},
+        {"z", "\x1b[0;39;49m"}}},
+      {"a program's own font is not taken for them",
+       "\x1b[2;11mf\x1b[10mg\x1b[22mh",
+       {{"f", "\x1b[0;2;39;49m"}, {"g", "\x1b[0;2;39;49m"}, {"h", "\x1b[0;39;49m"}}},
+      {"a soft reset ends them",
+       "\x1b[2;8mq\x1b[!pr",
+       {{"q", "\x1b[0;2;8;39;49m"}, {"r", "\x1b[0;39;49m"}}},
+  };
+  for (const auto& c : cases) {
+    // a burst of coloured lines first, long enough for the model to skip
+    // most of them, so that the fast path and the skip see them too
+    std::string burst;
+    for (int i = 0; i < 100; ++i) burst += "\x1b[31mXY\x1b[2m" + std::to_string(i) + "\x1b[0m\r\n";
+    for (const std::string& out : {c.out, burst + c.out}) {
+      Shell fast, slow;
+      ShellFeedOutput(fast, out);
+      for (char b : out) ShellModelFeed(slow, std::string(1, b));
+      for (Shell* sh : {&fast, &slow}) {
+        const std::map<char, std::string> pens = PenOfEachGlyph(ShellRepaint(*sh));
+        for (const auto& [text, sgr] : c.cells) {
+          auto it = pens.find(text[0]);
+          EXPECT_EQ(it == pens.end() ? "(not drawn)" : it->second, sgr)
+              << c.name << ": " << text << (sh == &fast ? " (fast)" : " (byte by byte)");
+        }
+      }
+      ShellClose(fast);
+      ShellClose(slow);
+    }
+  }
 }
 
 // A full-screen view on a wider terminal blanked the columns right of 80;

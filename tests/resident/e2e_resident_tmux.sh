@@ -154,7 +154,7 @@ core() {
       wait_gone "a line of a long file" || fail "less did not end"
 
       CASE="pop-up over colours $size $term"
-      run "clear; printf '\\033[38;5;202mOrange\\033[48;5;21m on blue\\033[0m \\033[38;2;10;200;30mgreen\\033[48;2;250;240;5m on yellow\\033[0m \\033[1;4;7mbold\\033[0m wide:\\344\\270\\200 euro:\\342\\202\\254\\n'"
+      run "clear; printf '\\033[38;5;202mOrange\\033[48;5;21m on blue\\033[0m \\033[38;2;10;200;30mgreen\\033[48;2;250;240;5m on yellow\\033[0m \\033[1;4;7mbold\\033[0m \\033[2mdim\\033[0m \\033[8mhidden\\033[0m \\033[53mover\\033[0m wide:\\344\\270\\200 euro:\\342\\202\\254\\n'"
       expect_screen "euro:"
       popup_restores
     done
