@@ -411,8 +411,10 @@ check_log
 # --------------------------------------------------------------------------
 CASE="a second Tavo waits while the first packs"
 # The second one waits for the log at its start; the first packs from Browse
-# and ends; the second then works on the packed log, and what it adds is
-# in the log (not in the file the pack replaced).
+# and its terminal is closed there (back at the menu it would open the log
+# again, and which of the two gets it then is a race); the second then works
+# on the packed log, and what it adds is in the log (not in the file the
+# pack replaced).
 new_log
 $FILES add "$LOG" "1,A1A,F," "2,B2B,F,,deleted" "3,C3C,F,"
 "$TAVO_LOG" --dir "$LOG" reindex >/dev/null || fail "reindex"
@@ -431,8 +433,7 @@ keys F4
 expect_screen "Confirm remove all records marked for deletion? (Pack)"
 keys y
 wait_gone "B2B" || fail "Browse still shows the deleted contact"
-keys Escape
-quit
+T kill-session -t e2e
 for i in $(seq 1 200); do second | grep -q "Q0XY's Tavo" && break; sleep 0.05; done
 second | grep -q "Q0XY's Tavo" || fail "the second Tavo shows no menu after the first ended"
 T send-keys -t e2e2 Enter
