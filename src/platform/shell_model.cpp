@@ -247,13 +247,16 @@ void FeedTail(Shell& sh, const char* p, size_t from, size_t n) {
 }
 
 // The pen's dim, concealed and overline into the model as its font (SGR
-// 10 to 17), after the SGR that changed them.
-void WriteModelFont(Shell& sh) {
-  OutputScan& s = sh.scan;
-  s.modelFont = ModelFont(s);
-  s.fontDue = false;
-  const char sgr[] = {'\x1b', '[', '1', char('0' + s.modelFont), 'm'};
+// 10 to 17, from ModelFont), after the SGR that changed them.
+void WriteFont(Shell& sh, int font) {
+  const char sgr[] = {'\x1b', '[', '1', char('0' + font), 'm'};
   Write(sh, sgr, sizeof sgr);
+}
+
+// The font the model's pen needs after an SGR the scanner just took.
+int TakeFontDue(OutputScan& s) {
+  s.fontDue = false;
+  return s.modelFont = ModelFont(s);
 }
 
 // A byte that only prints or moves the cursor within the screen's rows
@@ -309,7 +312,7 @@ void FeedModel(Shell& sh, const char* p, size_t n, bool skip) {
       }
       if (s.fontDue) {
         FeedTail(sh, p, fedTo, i + 1);
-        WriteModelFont(sh);
+        WriteFont(sh, TakeFontDue(s));
         fedTo = i + 1;
       }
       ++i;
@@ -339,17 +342,10 @@ void FeedModel(Shell& sh, const char* p, size_t n, bool skip) {
     for (Sgr& g : sgrs) {
       ScanPlain(s, p, at, g.from);
       ScanSgr(s, p, g.from, g.to);
-      if (s.fontDue) {
-        g.font = s.modelFont = ModelFont(s);
-        s.fontDue = false;
-      }
+      if (s.fontDue) g.font = TakeFontDue(s);
       at = g.to;
     }
     ScanPlain(s, p, at, j);
-    auto writeFont = [&](int font) {
-      const char sgr[] = {'\x1b', '[', '1', char('0' + font), 'm'};
-      Write(sh, sgr, sizeof sgr);
-    };
     if (skip && lines > keep && s.scrollTop == 0 && s.scrollBottom == 0) {
       size_t left = lines - keep, k = i, cut = 0;
       for (; left > 0; ++k)
@@ -362,7 +358,7 @@ void FeedModel(Shell& sh, const char* p, size_t n, bool skip) {
         for (const Sgr& g : sgrs)
           if (g.to <= cut) {
             Write(sh, p + g.from, g.to - g.from);
-            if (g.font >= 0) writeFont(g.font);
+            if (g.font >= 0) WriteFont(sh, g.font);
           }
         // The lines skipped end with that CR LF: the column after them is
         // 0, wherever the model's cursor stood. The row does not matter,
@@ -375,7 +371,7 @@ void FeedModel(Shell& sh, const char* p, size_t n, bool skip) {
     for (const Sgr& g : sgrs)
       if (g.font >= 0 && g.to > fedTo) {
         FeedTail(sh, p, fedTo, g.to);
-        writeFont(g.font);
+        WriteFont(sh, g.font);
         fedTo = g.to;
       }
     i = j;
