@@ -163,8 +163,10 @@ long RssKiB(pid_t pid) {
 }
 
 double CpuSeconds(pid_t pid) {
+  // getline: a process that ended fails the read, which an iterator throws
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string s((std::istreambuf_iterator<char>(in)), {});
+  std::string s;
+  std::getline(in, s);
   size_t p = s.rfind(')');
   if (p == std::string::npos) return 0;
   std::vector<std::string> f;

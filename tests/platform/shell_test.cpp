@@ -19,9 +19,18 @@
 using namespace platform;
 
 namespace {
+// A /proc file's first line, or "" when the process has gone. Read through
+// getline: a process that ends between the open and the read fails the
+// read (ESRCH), which a stream buffer iterator would throw out of the test.
+std::string ProcLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string s;
+  std::getline(in, s);
+  return s;
+}
+
 char ProcState(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string s((std::istreambuf_iterator<char>(in)), {});
+  const std::string s = ProcLine("/proc/" + std::to_string(pid) + "/stat");
   size_t p = s.rfind(')');
   return p == std::string::npos || p + 2 >= s.size() ? '?' : s[p + 2];
 }
@@ -192,8 +201,7 @@ std::vector<P> Session(int sid) {
   for (const auto& e : std::filesystem::directory_iterator("/proc")) {
     const std::string name = e.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(e.path() / "stat");
-    std::string s((std::istreambuf_iterator<char>(in)), {});
+    const std::string s = ProcLine((e.path() / "stat").string());
     size_t open = s.find('('), close = s.rfind(')');
     if (open == std::string::npos || close == std::string::npos) continue;
     std::istringstream rest(s.substr(close + 2));
