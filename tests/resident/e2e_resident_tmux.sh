@@ -186,7 +186,10 @@ core() {
   c=$(wc -l < "$WORK/grow")
   [ "$c" -gt "$b" ] || fail "the file did not grow after the pop-up ($b -> $c lines)"
   T send-keys -t e2e C-c
-  sleep 0.2
+  # the loop ends and the shell takes keys again: said here, not as the
+  # failures of every case after it
+  run "clear; echo LOOP-\$((40 + 2))"
+  wait_for "LOOP-42" || { fail "the shell did not come back after Ctrl-C"; capture | sed 's/^/  | /'; return; }
   run "clear"
 
   CASE="other modifiers reach the shell"
