@@ -199,12 +199,18 @@ struct DummyRig {
   }
   bool Ready() { return daemon.pid > 0 && WaitListening(port, 10'000); }
   // rigctl (model 2: through the daemon) with commands such as F 28400000.
+  // A daemon just started may take the connection before it answers; on a
+  // busy machine rigctl then gives up, so it is asked a few times.
   bool Set(const std::vector<std::string>& commands) {
     std::vector<std::string> argv = {"rigctl", "-m", "2", "-r",
                                      "127.0.0.1:" + std::to_string(port)};
     argv.insert(argv.end(), commands.begin(), commands.end());
-    Child c(argv);
-    return c.Wait(10'000) == 0;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      Child c(argv);
+      if (c.Wait(10'000) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
   }
 };
 
