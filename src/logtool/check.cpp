@@ -53,11 +53,6 @@ bool CheckTableFile(const std::string& path, std::vector<std::string>& problems)
 
 namespace {
 
-struct Order {
-  const char* file;
-  std::string (*key)();
-  int length;
-};
 // Position of INFO, the memo field, in LogFields.
 int InfoField() {
   const std::vector<table::NewField>& fields = logbook::LogFields();
@@ -65,9 +60,6 @@ int InfoField() {
   while (fields[size_t(i)].type != 'M') ++i;
   return i;
 }
-
-const Order Orders[] = {{"tavo.ind", logbook::NumberKey, logbook::NumberKeyLength},
-                        {"tavc.ind", logbook::CallKey, logbook::CallKeyLength}};
 
 std::string Describe(const std::string& name, char type, int length) {
   return name + " " + type + " " + std::to_string(length);
@@ -230,5 +222,8 @@ int RunCheck(const Args& args) {
   for (const std::string& p : problems) std::printf("%s\n", Cp437ToUtf8(p).c_str());
   return problems.empty() ? 0 : 1;
 }
+
+const Order Orders[2] = {{"tavo.ind", logbook::NumberKey, logbook::NumberKeyLength},
+                         {"tavc.ind", logbook::CallKey, logbook::CallKeyLength}};
 
 } // namespace logtool

@@ -11,6 +11,16 @@
 
 namespace logtool {
 
+// The log's two indexes, as check and reindex look at them: the file in the
+// log's directory, its key maker and its key length.
+struct Order {
+  const char* file;
+  std::string (*key)();
+  int length;
+};
+extern const Order Orders[2];
+constexpr size_t OrderCount = 2;
+
 // The problems found in the log of a directory, one line each; empty when
 // the table and both index files are sound. When inUse is given and a writer
 // has the log open, nothing is checked: it gets 5 and the engine's error

@@ -19,15 +19,6 @@ namespace logtool {
 
 namespace {
 
-struct Order {
-  const char* file;
-  std::string (*key)();
-  int length;
-};
-const Order Orders[] = {{"tavo.ind", logbook::NumberKey, logbook::NumberKeyLength},
-                        {"tavc.ind", logbook::CallKey, logbook::CallKeyLength}};
-constexpr size_t OrderCount = sizeof Orders / sizeof Orders[0];
-
 // One pass over the table: memo references, dates, and each order's
 // fingerprint of the keys its records must have. False at the first thing
 // check would report.
