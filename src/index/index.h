@@ -7,7 +7,9 @@
 // returns at once with a neutral result and the caller tests ErrorCode.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "table/slots.h"
 
@@ -66,6 +68,37 @@ void MakeIndex(const KeyMaker& keyMaker, const CountedString& name);
 inline void Index_On(const KeyMaker& keyMaker, const CountedString& name) {
   MakeIndex(keyMaker, name);
 }
+// Keys made while records are appended with no index open, for the build
+// that follows: per key maker, the sort elements of records first ..
+// first + count - 1 in chunks (no reallocation copies them).
+struct HeldKeyChunks {
+  size_t elemSize = 0;      // 0 until the first key; then its length + 7
+  bool wrongLength = false; // a key of another length came: not used
+  std::vector<std::unique_ptr<uint8_t[]>> chunks;
+};
+struct HeldKeys {
+  std::vector<KeyMaker> makers;
+  std::vector<HeldKeyChunks> keys; // one per maker
+  int32_t first = 0;               // record of the first held key
+  int64_t count = 0;
+};
+// Makes the keys of the record in the current record buffer, record number
+// `record` (the one after the last held, else the first).
+void HoldKeys(HeldKeys& held, int32_t record);
+// Builds one index per key maker and name in one pass over the table, the
+// keys held and sorted in ordinary memory: a load's build, when the caller
+// can spare MemoryToBuildInMemory bytes. Keys in `held` (its makers must be
+// these) are taken as they are; the others are made from the table. Each
+// file is the one MakeIndex makes (for up to 65,535 records byte for byte;
+// beyond, keys the sort finds equal keep record order). Errors as
+// MakeIndex; the indexes
+// before a failing one are built. `held` is emptied.
+void MakeIndexes(const std::vector<KeyMaker>& makers, const std::vector<CountedString>& names,
+                 HeldKeys* held = nullptr);
+// Memory for the build beyond the held keys: the keys not held and one
+// index's sort.
+size_t MemoryToBuildInMemory(const std::vector<KeyMaker>& makers, int64_t records,
+                             int64_t heldRecords = 0);
 
 // Orders.
 void Set_Index_To(const CountedString& name, int order, const KeyMaker& keyMaker);

@@ -1,10 +1,6 @@
 // Index build: every record's key is made, sorted in a paged array that
 // spills to a work file when memory is short, and written as a balanced tree.
 //
-// Sort element: record number (i32), then a counted string of the key
-// extended by the record number's second-lowest and lowest byte, so that
-// equal keys sort by ascending record number (up to 65,535 records).
-//
 // The new index is written to a file beside the index (the name with the
 // last character of its extension replaced by "$") and put in the index's
 // place by one rename once it is complete, so a build that fails or is
@@ -14,102 +10,13 @@
 #include <vector>
 
 #include "errors/errors.h"
-#include "index/index_internal.h"
+#include "index/index_build.h"
 #include "index/index_slots.h"
-#include "platform/heap.h"
 
 namespace ndx {
+namespace build {
 
 namespace {
-
-constexpr int32_t BlockBytes = 128;
-constexpr const char* WorkFileName = "843~~567.$$$";
-// The sort's page buffers take at most this much of the heap: a page is
-// resident once touched, and beyond a few pages more of them saves little,
-// since the work file stays in the system's page cache.
-constexpr int64_t SortBudget = int64_t(512) << 10;
-
-struct PageBuffer {
-  uint8_t* data = nullptr;
-  int32_t page = -1;
-  bool changed = false;
-};
-
-// Everything one build owns; released on every way out.
-struct Build {
-  std::string path;
-  uint8_t keyLen = 0;
-  int32_t nodeSize = 0;
-  platform::File index;
-  std::string newPath; // the new index until it is renamed into place
-  bool newCreated = false;
-
-  int32_t elemSize = 0;
-  int32_t elemsPerPage = 0;
-  int32_t pageBytes = 0;
-  int64_t count = 0;
-  uint8_t* pivot = nullptr;
-  uint8_t* swapBuf = nullptr;
-  std::vector<PageBuffer> buffers;
-  std::vector<int32_t> where; // page -> buffer, -1 when on the work file
-  platform::File work;
-  std::string workPath;
-  bool workCreated = false;
-
-  ~Build() {
-    if (platform::FileIsOpen(index)) platform::FileClose(index);
-    if (newCreated) platform::FileDelete(newPath);
-    if (workCreated) {
-      if (platform::FileIsOpen(work)) platform::FileClose(work);
-      platform::FileDelete(workPath);
-    }
-    for (PageBuffer& b : buffers)
-      if (b.data) platform::FreeMem(b.data);
-    if (pivot) platform::FreeMem(pivot);
-    if (swapBuf) platform::FreeMem(swapBuf);
-  }
-
-  void WritePage(const PageBuffer& b) {
-    uint16_t rc = platform::FileWriteAt(work, uint64_t(b.page) * uint64_t(pageBytes), b.data,
-                                        size_t(pageBytes));
-    if (rc != 0) Fail(rc, "Write error - disk full. [Index_On]");
-  }
-
-  void ReadPage(PageBuffer& b, int32_t page) {
-    uint16_t rc =
-        platform::FileReadAt(work, uint64_t(page) * uint64_t(pageBytes), b.data, size_t(pageBytes));
-    if (rc == 100) Fail(213, "Error reading sort page. [Index_On]");
-    if (rc != 0) Fail(rc, "Error reading sort page. [Index_On]");
-  }
-
-  // Element i; the pages keepA and keepB stay in memory.
-  uint8_t* Elem(int64_t i, int32_t keepA = -1, int32_t keepB = -1) {
-    int32_t page = int32_t(i / elemsPerPage);
-    int32_t off = int32_t(i % elemsPerPage) * elemSize;
-    int32_t b = where[size_t(page)];
-    if (b < 0) {
-      size_t pick = 0;
-      while (pick < buffers.size() && ((buffers[pick].page == keepA && keepA >= 0) ||
-                                       (buffers[pick].page == keepB && keepB >= 0)))
-        ++pick;
-      PageBuffer& buf = buffers[pick];
-      if (buf.changed) WritePage(buf);
-      if (buf.page >= 0) where[size_t(buf.page)] = -1;
-      ReadPage(buf, page);
-      buf.page = page;
-      buf.changed = false;
-      where[size_t(page)] = int32_t(pick);
-      b = int32_t(pick);
-    }
-    return buffers[size_t(b)].data + off;
-  }
-  int32_t PageOf(int64_t i) const { return int32_t(i / elemsPerPage); }
-  void Touch(int64_t i) { buffers[size_t(where[size_t(PageOf(i))])].changed = true; }
-
-  int Compare(const uint8_t* a, const uint8_t* b) const {
-    return std::memcmp(a + 5, b + 5, size_t(keyLen) + 2);
-  }
-};
 
 std::string Beside(const std::string& path, const std::string& name) {
   size_t slash = path.rfind('/');
@@ -189,24 +96,11 @@ void GenerateKeys(Build& bd, const KeyMaker& keyMaker, bool soundex, bool descen
       bd.where.push_back(page);
     }
     TGotoRecord(int32_t(r));
-    std::string key = keyMaker();
-    if (soundex)
-      key = SoundexCode(key);
-    else if (descending)
-      key = Complement(key);
-    if (key.size() != bd.keyLen) {
-      IndexFile tmp;
-      tmp.keyLen = bd.keyLen;
-      tmp.path = bd.path;
-      Fail(216, KeyLengthMessage(tmp, key, " [Index_On]"));
-    }
-    uint8_t* e = bd.buffers[size_t(bd.where[size_t(page)])].data +
-                 int32_t(i % bd.elemsPerPage) * bd.elemSize;
-    SetLong(e, int32_t(r));
-    e[4] = uint8_t(bd.keyLen + 2);
-    std::memcpy(e + 5, key.data(), bd.keyLen);
-    e[5 + bd.keyLen] = uint8_t(uint32_t(r) >> 8);
-    e[6 + bd.keyLen] = uint8_t(r);
+    std::string key = MadeKey(bd, keyMaker, soundex, descending);
+    PutElement(bd.keyLen,
+               bd.buffers[size_t(bd.where[size_t(page)])].data +
+                   int32_t(i % bd.elemsPerPage) * bd.elemSize,
+               key, int32_t(r));
   }
   for (PageBuffer& b : bd.buffers) b.changed = true;
 }
@@ -250,13 +144,6 @@ void SortElements(Build& bd) {
   }
 }
 
-// Position p (1..n) is element p - 1.
-const uint8_t* Position(Build& bd, int64_t p, int32_t keep = -1) {
-  if (p < 1) Fail(254, "Sequence Number less than 0 [MakeIndex/IndexOn]");
-  if (p > bd.count) Fail(254, "Sequence Number greater than Max [MakeIndex/IndexOn]");
-  return bd.Elem(p - 1, keep);
-}
-
 bool SameKey(const Build& bd, const uint8_t* a, const uint8_t* b) {
   return std::memcmp(a + 5, b + 5, bd.keyLen) == 0;
 }
@@ -297,6 +184,16 @@ struct NodeWindow {
     }
   }
 };
+
+} // namespace
+
+// Position p (1..n) is element p - 1.
+const uint8_t* Position(Build& bd, int64_t p, int32_t keep) {
+  if (p < 1) Fail(254, "Sequence Number less than 0 [MakeIndex/IndexOn]");
+  if (p > bd.count) Fail(254, "Sequence Number greater than Max [MakeIndex/IndexOn]");
+  if (bd.sorted) return ElementAt(bd, bd.sorted[p - 1]);
+  return bd.Elem(p - 1, keep);
+}
 
 // Writes positions lo..hi as a balanced tree. Children get their numbers when
 // their parent is written, the left one first; the tree is walked in
@@ -348,15 +245,37 @@ void BuildTree(Build& bd, int64_t lo0, int64_t hi0) {
   window.Flush();
 }
 
-} // namespace
+std::string MadeKey(const Build& bd, const KeyMaker& keyMaker, bool soundex, bool descending) {
+  std::string key = keyMaker();
+  if (soundex)
+    key = SoundexCode(key);
+  else if (descending)
+    key = Complement(key);
+  if (key.size() != bd.keyLen) {
+    IndexFile tmp;
+    tmp.keyLen = bd.keyLen;
+    tmp.path = bd.path;
+    Fail(216, KeyLengthMessage(tmp, key, " [Index_On]"));
+  }
+  return key;
+}
 
-void MakeIndexIn(const KeyMaker& keyMaker, const std::string& nameIn) {
+void PutElement(uint8_t keyLen, uint8_t* e, const std::string& key, int32_t r) {
+  SetLong(e, r);
+  e[4] = uint8_t(keyLen + 2);
+  std::memcpy(e + 5, key.data(), keyLen);
+  e[5 + keyLen] = uint8_t(uint32_t(r) >> 8);
+  e[6 + keyLen] = uint8_t(r);
+}
+
+void StartBuild(Build& bd, const KeyMaker& keyMaker, const std::string& nameIn, std::string& name,
+                bool& soundex, bool& descending) {
   errors::ErrorCode = 0;
-  std::string name = TrimBlanks(nameIn);
+  name = TrimBlanks(nameIn);
   if (name.empty()) Fail(220, "Index filename not specified. [Index_On/MakeIndex]");
   TakeOption(name, " NOCACHE");
-  bool soundex = TakeOption(name, " SOUNDEX");
-  bool descending = TakeOption(name, " DESCENDING");
+  soundex = TakeOption(name, " SOUNDEX");
+  descending = TakeOption(name, " DESCENDING");
   name = TrimBlanks(name);
   std::string path = WithIndexExtension(platform::ResolvePath(platform::ExpandPath(name)));
   if (!TableOpen())
@@ -373,7 +292,6 @@ void MakeIndexIn(const KeyMaker& keyMaker, const std::string& nameIn) {
                   RightAlign(int(k), 3) + " " + path + " [Index_On/MakeIndex]");
   if (platform::MaxAvail() < 293)
     Fail(217, "Insufficient memory to create index " + name + ". [Index_On/MakeIndex]");
-  Build bd;
   bd.path = path;
   bd.keyLen = uint8_t(k);
   bd.nodeSize = int32_t(k) + 21;
@@ -384,20 +302,52 @@ void MakeIndexIn(const KeyMaker& keyMaker, const std::string& nameIn) {
   if (uint16_t rc = CreateFresh(bd.newPath, bd.index); rc != 0)
     Fail(rc, "Error creating index file: " + name);
   bd.newCreated = true;
-  uint8_t header[MaxNodeSize] = {};
-  SetWord(header + HVersion, IndexVersion);
-  header[HKeyLen] = bd.keyLen;
-  SetLong(header + HCount, int32_t(bd.count));
-  if (uint16_t rc = platform::FileWriteAt(bd.index, 0, header, size_t(bd.nodeSize)); rc != 0)
+  SetWord(bd.header + HVersion, IndexVersion);
+  bd.header[HKeyLen] = bd.keyLen;
+  SetLong(bd.header + HCount, int32_t(bd.count));
+  if (uint16_t rc = platform::FileWriteAt(bd.index, 0, bd.header, size_t(bd.nodeSize)); rc != 0)
     Fail(rc, "Error writing index file: " + name);
+}
 
-  int32_t first = 0, last = 0;
+void FinishBuild(Build& bd, const std::string& name, int32_t first, int32_t last) {
   if (bd.count == 0) {
     uint8_t node[MaxNodeSize] = {};
     SetLong(node + NSelf, 1);
     node[NKeyLen] = bd.keyLen;
     WriteIndexNode(bd, 1, node);
-  } else {
+  }
+  SetLong(bd.header + HFirst, first);
+  SetLong(bd.header + HLast, last);
+  if (uint16_t rc = platform::FileWriteAt(bd.index, 0, bd.header, size_t(bd.nodeSize)); rc != 0)
+    Fail(rc, "Error writing index file: " + name);
+  // The index keeps the mode it had; a new one gets what a created file gets.
+  uint32_t mode = 0;
+  if (platform::FileGetMode(bd.path, mode) != 0) mode = platform::DefaultFileMode();
+  if (uint16_t rc = platform::FileSetMode(bd.index, mode); rc != 0)
+    Fail(rc, "Error writing index file: " + name);
+  // On the disk before it is renamed into place, and the rename after it:
+  // a power cut finds the old index or the whole new one.
+  if (uint16_t rc = platform::FileSyncData(bd.index); rc != 0)
+    Fail(rc, "Error writing index file: " + name);
+  uint16_t rc = platform::FileClose(bd.index);
+  if (rc != 0) Fail(rc, "Error closing index file: " + name);
+  if (uint16_t rc2 = platform::FileReplace(bd.newPath, bd.path); rc2 != 0)
+    Fail(rc2, "Error creating index file: " + name);
+  bd.newCreated = false;
+  if (uint16_t rc3 = platform::DirSync(bd.path); rc3 != 0)
+    Fail(rc3, "Error writing index file: " + name);
+}
+
+} // namespace build
+
+void MakeIndexIn(const KeyMaker& keyMaker, const std::string& nameIn) {
+  using namespace build;
+  Build bd;
+  std::string name;
+  bool soundex = false, descending = false;
+  StartBuild(bd, keyMaker, nameIn, name, soundex, descending);
+  int32_t first = 0, last = 0;
+  if (bd.count > 0) {
     int32_t saved = TRecNo();
     if (bd.count == 1) {
       TGotoRecord(1);
@@ -406,12 +356,12 @@ void MakeIndexIn(const KeyMaker& keyMaker, const std::string& nameIn) {
         key = SoundexCode(key);
       else if (descending)
         key = Complement(key);
-      key.resize(k, ' ');
+      key.resize(bd.keyLen, ' ');
       uint8_t node[MaxNodeSize] = {};
       SetLong(node + NRec, 1);
       SetLong(node + NSelf, 1);
       node[NKeyLen] = bd.keyLen;
-      std::memcpy(node + NKey, key.data(), k);
+      std::memcpy(node + NKey, key.data(), bd.keyLen);
       WriteIndexNode(bd, 1, node);
       first = last = 1;
     } else {
@@ -424,26 +374,7 @@ void MakeIndexIn(const KeyMaker& keyMaker, const std::string& nameIn) {
     }
     TGotoRecord(saved);
   }
-  SetLong(header + HFirst, first);
-  SetLong(header + HLast, last);
-  if (uint16_t rc = platform::FileWriteAt(bd.index, 0, header, size_t(bd.nodeSize)); rc != 0)
-    Fail(rc, "Error writing index file: " + name);
-  // The index keeps the mode it had; a new one gets what a created file gets.
-  uint32_t mode = 0;
-  if (platform::FileGetMode(path, mode) != 0) mode = platform::DefaultFileMode();
-  if (uint16_t rc = platform::FileSetMode(bd.index, mode); rc != 0)
-    Fail(rc, "Error writing index file: " + name);
-  // On the disk before it is renamed into place, and the rename after it:
-  // a power cut finds the old index or the whole new one.
-  if (uint16_t rc = platform::FileSyncData(bd.index); rc != 0)
-    Fail(rc, "Error writing index file: " + name);
-  uint16_t rc = platform::FileClose(bd.index);
-  if (rc != 0) Fail(rc, "Error closing index file: " + name);
-  if (uint16_t rc2 = platform::FileReplace(bd.newPath, path); rc2 != 0)
-    Fail(rc2, "Error creating index file: " + name);
-  bd.newCreated = false;
-  if (uint16_t rc3 = platform::DirSync(path); rc3 != 0)
-    Fail(rc3, "Error writing index file: " + name);
+  FinishBuild(bd, name, first, last);
 }
 
 void MakeIndex(const KeyMaker& keyMaker, const CountedString& name) {

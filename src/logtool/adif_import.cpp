@@ -19,6 +19,7 @@
 #include "log/keys.h"
 #include "log/open.h"
 #include "logtool/adif.h"
+#include "logtool/adif_reader.h"
 #include "memo/format.h"
 #include "memo/memo.h"
 #include "platform/clock.h"
@@ -31,6 +32,10 @@ namespace logtool {
 namespace {
 
 constexpr long BulkAfter = 1000;
+// Memory the keys of a bulk import may take, held as the records go in and
+// sorted at the end: a log of about 1,200,000 contacts. A larger one drops
+// them and is built through the heap's paged sort.
+constexpr size_t BuildMemory = size_t(56) << 20;
 
 struct Source {
   std::string name;
@@ -79,38 +84,50 @@ uint64_t HashOf(const std::string& key) {
   return h == 0 ? 1 : h;
 }
 
-// Duplicates without the contacts in memory: the 64-bit hash of each key
-// with the record it was stored as (0 in a dry run), 12 bytes a contact in
-// an open-addressing table; a hash that matches is confirmed against the
-// stored record.
+// Duplicates without the contacts in memory: 8 bytes a contact in an
+// open-addressing table. A slot holds the high half of the key's mixed
+// 64-bit hash, whose top bits are the slot's home, and the record the key
+// was stored as; a match is confirmed against the stored record. A contact
+// not stored (a dry run) keeps 31 more bits of the hash instead, as a
+// negative number.
 struct DuplicateTable {
-  std::vector<uint64_t> hashes; // 0: empty slot
-  std::vector<int32_t> recs;
+  struct Slot {
+    uint32_t tag = 0; // 0: empty
+    int32_t rec = 0;
+  };
+  std::vector<Slot> slots;
+  int bits = 0; // slots.size() == 1 << bits
   size_t used = 0;
 
-  void Put(uint64_t h, int32_t rec) {
-    if ((used + 1) * 4 > hashes.size() * 3) Grow();
-    size_t mask = hashes.size() - 1, i = size_t(Mix(h)) & mask;
-    while (hashes[i] != 0) i = (i + 1) & mask;
-    hashes[i] = h;
-    recs[i] = rec;
+  static uint32_t TagOf(uint64_t h) { return uint32_t(Mix(h) >> 32) | 1u; }
+  static int32_t Unstored(uint64_t h) { return ~int32_t(Mix(h) & 0x7FFFFFFF); }
+  size_t Home(uint32_t tag) const { return size_t(tag >> (32 - bits)); }
+
+  void Put(uint64_t h, int32_t rec) { Place({TagOf(h), rec > 0 ? rec : Unstored(h)}); }
+  void Place(Slot s) {
+    if ((used + 1) * 4 > slots.size() * 3) Grow();
+    size_t mask = slots.size() - 1, i = Home(s.tag);
+    while (slots[i].tag != 0) i = (i + 1) & mask;
+    slots[i] = s;
     ++used;
   }
   void Grow() {
-    std::vector<uint64_t> oldHashes(std::max<size_t>(1024, hashes.size() * 2), 0);
-    std::vector<int32_t> oldRecs(oldHashes.size(), 0);
-    oldHashes.swap(hashes);
-    oldRecs.swap(recs);
+    bits = slots.empty() ? 10 : bits + 1;
+    std::vector<Slot> old(size_t(1) << bits);
+    old.swap(slots);
     used = 0;
-    for (size_t i = 0; i < oldHashes.size(); ++i)
-      if (oldHashes[i] != 0) Put(oldHashes[i], oldRecs[i]);
+    for (const Slot& s : old)
+      if (s.tag != 0) Place(s);
   }
   // Whether a stored key with hash h is the same key: same(rec) confirms.
   template <class Same> bool Holds(uint64_t h, Same same) const {
-    if (hashes.empty()) return false;
-    size_t mask = hashes.size() - 1, i = size_t(Mix(h)) & mask;
-    for (; hashes[i] != 0; i = (i + 1) & mask)
-      if (hashes[i] == h && (recs[i] == 0 || same(recs[i]))) return true;
+    if (slots.empty()) return false;
+    const uint32_t tag = TagOf(h);
+    size_t mask = slots.size() - 1, i = Home(tag);
+    for (; slots[i].tag != 0; i = (i + 1) & mask)
+      if (slots[i].tag == tag &&
+          (slots[i].rec < 0 ? slots[i].rec == Unstored(h) : same(slots[i].rec)))
+        return true;
     return false;
   }
 };
@@ -179,6 +196,9 @@ struct Importer {
   std::vector<uint8_t> pendingCuts; // fields shortened in each of them
   memo::MemoBatch memos;
   bool held = false; // the last contact stored went into pending
+  // The keys of the records appended in bulk, while they fit BuildMemory.
+  ndx::HeldKeys keys{{logbook::NumberKey, logbook::CallKey}, {}, 0, 0};
+  bool holding = true;
   int32_t startCount = 0;
   long seenRecords = 0;
   uint64_t bytesBefore = 0; // of the files already read
@@ -266,6 +286,7 @@ struct Importer {
       pending.append(reinterpret_cast<const char*>(wa->fileRecord), wa->recordLength);
       pendingCuts.push_back(uint8_t(std::min(shortened, 255)));
       held = true; // from here on a failure is counted by Flush
+      if (holding) HoldKeys();
       return pending.size() < BatchRecords * wa->recordLength || Flush();
     }
     int32_t before = wa->recordCount;
@@ -274,6 +295,25 @@ struct Importer {
     // The engines write the table's and the indexes' headers with every
     // record, so a run cut off between two contacts leaves true files.
     return errors::ErrorCode == 0;
+  }
+
+  // Bytes the held keys take and a build in memory would take beyond them.
+  size_t HeldBytes() const {
+    return size_t(keys.count) * (logbook::NumberKeyLength + logbook::CallKeyLength + 14);
+  }
+  size_t BuildBytes() const {
+    return HeldBytes() +
+           ndx::MemoryToBuildInMemory(keys.makers, wa->recordCount + HeldRecords(), keys.count);
+  }
+  // The keys of the record just stored, made from the stored bytes as a
+  // build would make them.
+  void HoldKeys() {
+    table::LoadRecord(*wa);
+    ndx::HoldKeys(keys, wa->recordCount + HeldRecords());
+    if (keys.count % 4096 == 0 && BuildBytes() > BuildMemory) {
+      keys = ndx::HeldKeys{keys.makers, {}, 0, 0};
+      holding = false;
+    }
   }
 
   // Whether the log (or this run) holds a contact with that key.
@@ -296,12 +336,11 @@ struct Importer {
     });
   }
 
-  void Contact(const std::string& name, const adif::Record& r, bool& failed) {
-    adif::Imported im = adif::ReadContact(r);
+  void Contact(const std::string& name, adif::Imported& im, uint32_t line, bool& failed) {
     if (!im.longNumber.empty()) {
       // Cut, it would be another member's number: treated as none.
       if (!all) {
-        Complain(name + ": the contact at line " + std::to_string(r.line) +
+        Complain(name + ": the contact at line " + std::to_string(line) +
                  " is skipped: its number does not fit the log (" + im.longNumber + ")");
         ++counts.noNumber;
         return;
@@ -341,7 +380,7 @@ struct Importer {
     };
     long records = 0, problems = 0;
     bool failed = false;
-    adif::ReadHandlers h;
+    ContactHandlers h;
     h.problem = [&](adif::Problem& p) {
       ++problems;
       Complain(src.name + ": the record at byte " + std::to_string(p.offset) + " (line " +
@@ -349,13 +388,13 @@ struct Importer {
       counts.unread.push_back(src.name + " byte " + std::to_string(p.offset) + ", line " +
                               std::to_string(p.line));
     };
-    h.record = [&](adif::Record& r) {
+    h.contact = [&](adif::Imported& im, uint32_t line, uint64_t offset) {
       ++records;
-      Contact(src.name, r, failed);
-      progress.Show(++seenRecords, bytesBefore + r.offset);
+      Contact(src.name, im, line, failed);
+      progress.Show(++seenRecords, bytesBefore + offset);
       return !failed;
     };
-    adif::ReadOutcome out = adif::ReadAdiFrom(bytes, h);
+    adif::ReadOutcome out = ReadContactsBeside(bytes, h);
     bytesBefore += src.size;
     if (!failed && !Flush()) failed = true;
     if (failed) return false;
@@ -382,8 +421,17 @@ struct Importer {
   bool FinishBulk() {
     if (!bulk) return true;
     seen = DuplicateTable{}; // its memory is the builder's now
-    ndx::MakeIndex(logbook::NumberKey, dir + "/tavo.ind");
-    if (errors::ErrorCode == 0) ndx::MakeIndex(logbook::CallKey, dir + "/tavc.ind");
+    const std::vector<ndx::KeyMaker>& makers = keys.makers;
+    const std::vector<std::string> names{dir + "/tavo.ind", dir + "/tavc.ind"};
+    // Both in one pass with the keys in memory when they fit what a whole
+    // life's log needs; a larger table goes through the heap's paged sort.
+    if (holding && BuildBytes() <= BuildMemory) {
+      ndx::MakeIndexes(makers, names, &keys);
+    } else {
+      keys = ndx::HeldKeys{keys.makers, {}, 0, 0};
+      for (size_t i = 0; i < makers.size() && errors::ErrorCode == 0; ++i)
+        ndx::MakeIndex(makers[i], names[i]);
+    }
     return errors::ErrorCode == 0;
   }
 };

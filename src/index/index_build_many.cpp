@@ -1,0 +1,159 @@
+// Several indexes of one table built in one pass over its records, their
+// keys held and sorted in memory instead of in the heap's paged sort: the
+// build after a load of many records, whose keys may have been made as the
+// records went in. The sorted order is the paged sort's (extended key),
+// with equal extended keys (past 65,535 records) in record order, so a
+// table of up to 65,535 records gets the same file either way.
+#include <algorithm>
+#include <memory>
+
+#include "index/index.h"
+#include "index/index_build.h"
+
+namespace ndx {
+
+namespace {
+
+using Chunks = std::vector<std::unique_ptr<uint8_t[]>>;
+
+// 12 bytes: the extended key's first 8 bytes, big-endian, in two halves.
+struct SortItem {
+  uint32_t high, low;
+  uint32_t element;
+};
+
+SortItem ItemOf(const uint8_t* ext, size_t len, uint32_t element) {
+  uint32_t v[2] = {0, 0};
+  for (size_t i = 0; i < 8; ++i) v[i / 4] = v[i / 4] << 8 | (i < len ? ext[i] : 0);
+  return {v[0], v[1], element};
+}
+
+// The elements' sorted order: element numbers (uint32_t) from the start of
+// the items' memory, written over the items once they are sorted.
+std::unique_ptr<SortItem[]> SortedOrder(const build::Build& bd, int64_t count) {
+  const size_t extLen = size_t(bd.elemSize) - 5;
+  std::unique_ptr<SortItem[]> items(new SortItem[size_t(count)]);
+  for (int64_t i = 0; i < count; ++i)
+    items[size_t(i)] = ItemOf(build::ElementAt(bd, uint32_t(i)) + 5, extLen, uint32_t(i));
+  auto less = [&](const SortItem& a, const SortItem& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    if (extLen > 8) {
+      int c = std::memcmp(build::ElementAt(bd, a.element) + 13,
+                          build::ElementAt(bd, b.element) + 13, extLen - 8);
+      if (c != 0) return c < 0;
+    }
+    return a.element < b.element;
+  };
+  std::sort(items.get(), items.get() + count, less);
+  // Entry i lands in item i / 3, which is read already.
+  uint32_t* order = reinterpret_cast<uint32_t*>(items.get());
+  static_assert(sizeof(SortItem) == 3 * sizeof(uint32_t));
+  for (int64_t i = 0; i < count; ++i) {
+    uint32_t e = items[size_t(i)].element;
+    order[i] = e;
+  }
+  return items;
+}
+
+uint8_t* ElementOf(Chunks& chunks, size_t elemSize, uint32_t i) {
+  if ((i >> build::ChunkShift) >= chunks.size())
+    chunks.emplace_back(new uint8_t[size_t(build::ChunkElements) * elemSize]);
+  return build::ChunkElement(chunks, elemSize, i);
+}
+
+void MakeIndexesIn(const std::vector<KeyMaker>& makers, const std::vector<std::string>& names,
+                   HeldKeys* held) {
+  using namespace build;
+  const size_t n = makers.size();
+  std::unique_ptr<Build[]> bds(new Build[n]);
+  std::vector<std::string> shown(n);
+  std::unique_ptr<bool[]> soundex(new bool[n]), descending(new bool[n]);
+  for (size_t i = 0; i < n; ++i)
+    StartBuild(bds[i], makers[i], names[i], shown[i], soundex[i], descending[i]);
+  const int64_t count = n ? bds[0].count : 0;
+  // The held keys serve as they are when they are the last records' keys,
+  // as the makers make them (an index with options makes its keys anew).
+  const bool tail = held && held->count > 0 && held->first >= 1 &&
+                    held->first + held->count - 1 == count && held->keys.size() >= n;
+  std::vector<bool> useHeld(n);
+  for (size_t i = 0; i < n; ++i)
+    useHeld[i] = tail && !soundex[i] && !descending[i] && !held->keys[i].wrongLength &&
+                 held->keys[i].elemSize == size_t(bds[i].elemSize);
+
+  // Element e is record e + 1: the first `made` from the table, the rest held.
+  std::vector<Chunks> made(n);
+  std::vector<int64_t> madeCount(n);
+  for (size_t i = 0; i < n; ++i) madeCount[i] = useHeld[i] ? held->first - 1 : count;
+  const int32_t saved = TRecNo();
+  const int64_t walk = *std::max_element(madeCount.begin(), madeCount.end());
+  for (int64_t r = 1; r <= walk; ++r) {
+    TGotoRecord(int32_t(r));
+    for (size_t i = 0; i < n; ++i) {
+      if (r > madeCount[i]) continue;
+      Build& bd = bds[i];
+      PutElement(bd.keyLen, ElementOf(made[i], size_t(bd.elemSize), uint32_t(r - 1)),
+                 MadeKey(bd, makers[i], soundex[i], descending[i]), int32_t(r));
+    }
+  }
+  if (count > 0) TGotoRecord(saved);
+
+  for (size_t i = 0; i < n; ++i) {
+    Build& bd = bds[i];
+    bd.chunks = &made[i];
+    bd.madeCount = uint32_t(madeCount[i]);
+    if (madeCount[i] < count) bd.heldChunks = &held->keys[i].chunks;
+    int32_t first = 0, last = 0;
+    std::unique_ptr<SortItem[]> items;
+    if (count > 0) {
+      items = SortedOrder(bd, count);
+      bd.sorted = reinterpret_cast<const uint32_t*>(items.get());
+      BuildTree(bd, 1, count);
+      first = GetLong(Position(bd, 1));
+      last = GetLong(Position(bd, count));
+    }
+    FinishBuild(bd, shown[i], first, last);
+    bd.chunks = bd.heldChunks = nullptr;
+    bd.sorted = nullptr;
+    Chunks().swap(made[i]);
+    if (madeCount[i] < count) Chunks().swap(held->keys[i].chunks);
+  }
+  if (held) *held = HeldKeys{held->makers, {}, 0, 0};
+}
+
+} // namespace
+
+void HoldKeys(HeldKeys& held, int32_t record) {
+  if (held.keys.size() != held.makers.size()) held.keys.resize(held.makers.size());
+  if (held.count == 0) held.first = record;
+  if (record != held.first + held.count) return; // not the next: made from the table
+  for (size_t i = 0; i < held.makers.size(); ++i) {
+    HeldKeyChunks& k = held.keys[i];
+    if (k.wrongLength) continue;
+    std::string key = held.makers[i]();
+    if (k.elemSize == 0) k.elemSize = key.size() + 7;
+    if (key.size() + 7 != k.elemSize || key.size() > size_t(MaxKeyLength)) {
+      k.wrongLength = true;
+      continue;
+    }
+    build::PutElement(uint8_t(key.size()), ElementOf(k.chunks, k.elemSize, uint32_t(held.count)),
+                      key, record);
+  }
+  ++held.count;
+}
+
+size_t MemoryToBuildInMemory(const std::vector<KeyMaker>& makers, int64_t records,
+                             int64_t heldRecords) {
+  size_t bytes = 0;
+  for (const KeyMaker& m : makers)
+    bytes += size_t(records - heldRecords) * (m ? m().size() + 7 : 0);
+  // One index's sort at a time: its items, then its order in their place.
+  return bytes + size_t(records) * sizeof(SortItem);
+}
+
+void MakeIndexes(const std::vector<KeyMaker>& makers, const std::vector<CountedString>& names,
+                 HeldKeys* held) {
+  ResumeVoid([&] { MakeIndexesIn(makers, names, held); });
+}
+
+} // namespace ndx
