@@ -91,8 +91,7 @@ void HoldKeys(HeldKeys& held, int32_t record);
 // these) are taken as they are; the others are made from the table. Each
 // file is the one MakeIndex makes (for up to 65,535 records byte for byte;
 // beyond, keys the sort finds equal keep record order). Errors as
-// MakeIndex; the indexes
-// before a failing one are built. `held` is emptied.
+// MakeIndex; the indexes before a failing one are built. `held` is emptied.
 void MakeIndexes(const std::vector<KeyMaker>& makers, const std::vector<CountedString>& names,
                  HeldKeys* held = nullptr);
 // Memory for the build beyond the held keys: the keys not held and one

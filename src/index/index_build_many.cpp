@@ -35,17 +35,47 @@ std::unique_ptr<SortItem[]> SortedOrder(const build::Build& bd, int64_t count) {
   std::unique_ptr<SortItem[]> items(new SortItem[size_t(count)]);
   for (int64_t i = 0; i < count; ++i)
     items[size_t(i)] = ItemOf(build::ElementAt(bd, uint32_t(i)) + 5, extLen, uint32_t(i));
-  auto less = [&](const SortItem& a, const SortItem& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    if (extLen > 8) {
+  // By the 8-byte prefix: a stable radix sort of 16-bit digits, lowest
+  // first, so equal prefixes stay in element (record) order.
+  {
+    std::unique_ptr<SortItem[]> other(new SortItem[size_t(count)]);
+    std::vector<uint32_t> counts(size_t(1) << 16);
+    SortItem *from = items.get(), *to = other.get();
+    for (int pass = 0; pass < 4; ++pass) {
+      auto digit = [pass](const SortItem& it) {
+        uint32_t half = pass < 2 ? it.low : it.high;
+        return (pass % 2 == 0 ? half : half >> 16) & 0xFFFF;
+      };
+      std::fill(counts.begin(), counts.end(), 0);
+      for (int64_t i = 0; i < count; ++i) ++counts[digit(from[i])];
+      if (counts[digit(from[0])] == uint64_t(count)) continue; // one digit throughout
+      uint32_t at = 0;
+      for (uint32_t& c : counts) {
+        uint32_t n = c;
+        c = at;
+        at += n;
+      }
+      for (int64_t i = 0; i < count; ++i) to[counts[digit(from[i])]++] = from[i];
+      std::swap(from, to);
+    }
+    if (from != items.get()) std::copy(from, from + count, items.get());
+  }
+  // Then equal prefixes by the rest of the extended key.
+  if (extLen > 8) {
+    auto rest = [&](const SortItem& a, const SortItem& b) {
       int c = std::memcmp(build::ElementAt(bd, a.element) + 13,
                           build::ElementAt(bd, b.element) + 13, extLen - 8);
-      if (c != 0) return c < 0;
+      return c != 0 ? c < 0 : a.element < b.element;
+    };
+    for (int64_t i = 0; i < count;) {
+      int64_t j = i + 1;
+      while (j < count && items[size_t(j)].high == items[size_t(i)].high &&
+             items[size_t(j)].low == items[size_t(i)].low)
+        ++j;
+      if (j - i > 1) std::sort(items.get() + i, items.get() + j, rest);
+      i = j;
     }
-    return a.element < b.element;
-  };
-  std::sort(items.get(), items.get() + count, less);
+  }
   // Entry i lands in item i / 3, which is read already.
   uint32_t* order = reinterpret_cast<uint32_t*>(items.get());
   static_assert(sizeof(SortItem) == 3 * sizeof(uint32_t));
@@ -147,8 +177,9 @@ size_t MemoryToBuildInMemory(const std::vector<KeyMaker>& makers, int64_t record
   size_t bytes = 0;
   for (const KeyMaker& m : makers)
     bytes += size_t(records - heldRecords) * (m ? m().size() + 7 : 0);
-  // One index's sort at a time: its items, then its order in their place.
-  return bytes + size_t(records) * sizeof(SortItem);
+  // One index's sort at a time: its items and the radix sort's second
+  // array, then its order in the items' place.
+  return bytes + size_t(records) * 2 * sizeof(SortItem);
 }
 
 void MakeIndexes(const std::vector<KeyMaker>& makers, const std::vector<CountedString>& names,
