@@ -160,13 +160,14 @@ struct NodeWindow {
 
   explicit NodeWindow(Build& b)
       : bd(b), bytes(size_t(Nodes) * size_t(b.nodeSize)), held(size_t(Nodes)) {}
-  void Put(int32_t n, const uint8_t* node) {
+  // The room of node n, to be filled whole.
+  uint8_t* Slot(int32_t n) {
     if (base < 0 || n < base || n >= base + Nodes) {
       Flush();
       base = n;
     }
-    std::memcpy(bytes.data() + size_t(n - base) * size_t(bd.nodeSize), node, size_t(bd.nodeSize));
     held[size_t(n - base)] = true;
+    return bytes.data() + size_t(n - base) * size_t(bd.nodeSize);
   }
   void Flush() {
     for (int64_t i = 0; i < Nodes;) {
@@ -206,15 +207,21 @@ void BuildTree(Build& bd, int64_t lo0, int64_t hi0) {
   };
   std::vector<Task> stack{{lo0, hi0, 1, 0}};
   int32_t next = 2;
-  uint8_t node[MaxNodeSize];
-  uint8_t mid[MaxNodeSize + 8];
+  uint8_t copy[MaxNodeSize + 8];
   NodeWindow window(bd);
+  // A paged element moves when its page goes: the middle one is copied.
+  auto middle = [&](int64_t m) {
+    const uint8_t* e = Position(bd, m);
+    if (bd.sorted) return e;
+    std::memcpy(copy, e, size_t(bd.elemSize));
+    return static_cast<const uint8_t*>(copy);
+  };
   while (!stack.empty()) {
     Task t = stack.back();
     stack.pop_back();
     if (t.lo > t.hi) continue;
     int64_t m = (t.lo + t.hi) / 2;
-    std::memcpy(mid, Position(bd, m), size_t(bd.elemSize));
+    const uint8_t* mid = middle(m);
     // Equal keys all go right: m moves to the first of its run in lo..m.
     if (m > t.lo && SameKey(bd, Position(bd, m - 1), mid)) {
       int64_t a = t.lo, b = m;
@@ -226,11 +233,12 @@ void BuildTree(Build& bd, int64_t lo0, int64_t hi0) {
           a = c + 1;
       }
       m = a;
-      std::memcpy(mid, Position(bd, m), size_t(bd.elemSize));
+      mid = middle(m);
     }
     int32_t left = m - 1 < t.lo ? 0 : next++;
     int32_t right = m + 1 > t.hi ? 0 : next++;
-    std::memset(node, 0, sizeof node);
+    // The node's fields cover it whole: NKey + keyLen is its size.
+    uint8_t* node = window.Slot(t.node);
     SetLong(node + NRec, GetLong(mid));
     SetLong(node + NSelf, t.node);
     SetLong(node + NRight, right);
@@ -238,7 +246,6 @@ void BuildTree(Build& bd, int64_t lo0, int64_t hi0) {
     SetLong(node + NParent, t.parent);
     node[NKeyLen] = bd.keyLen;
     std::memcpy(node + NKey, mid + 5, bd.keyLen);
-    window.Put(t.node, node);
     if (right) stack.push_back({m + 1, t.hi, right, t.node});
     if (left) stack.push_back({t.lo, m - 1, left, t.node});
   }

@@ -421,6 +421,10 @@ struct Importer {
   bool FinishBulk() {
     if (!bulk) return true;
     seen = DuplicateTable{}; // its memory is the builder's now
+    // The table and the memos go to the disk while the keys are sorted: the
+    // sync at the end then has less to wait for.
+    platform::FileStartWriteback(wa->file);
+    if (memo::MemoSlot* slot = memo::CurrentMemo()) platform::FileStartWriteback(slot->file);
     const std::vector<ndx::KeyMaker>& makers = keys.makers;
     const std::vector<std::string> names{dir + "/tavo.ind", dir + "/tavc.ind"};
     // Both in one pass with the keys in memory when they fit what a whole

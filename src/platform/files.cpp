@@ -347,6 +347,10 @@ uint16_t FileSyncData(File& f) {
   return 0;
 }
 
+void FileStartWriteback(File& f) {
+  if (f.fd >= 0) ::sync_file_range(f.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 uint16_t DirSync(const std::string& path) {
   std::string resolved = ResolvePath(path);
   size_t s = resolved.find_last_of('/');

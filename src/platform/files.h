@@ -85,6 +85,9 @@ uint16_t FileTruncate(File& f); // cut at the current position
 uint16_t FileSync(File& f);
 // The file's data (and the size that reaches it) on the disk: fdatasync.
 uint16_t FileSyncData(File& f);
+// Starts writing the file's changed data to the disk without waiting: a
+// later FileSyncData then waits for less. A hint; nothing is reported.
+void FileStartWriteback(File& f);
 // The directory holding `path` on the disk, so that a file created or
 // renamed into it survives a power cut.
 uint16_t DirSync(const std::string& path);
