@@ -15,6 +15,14 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(a, b - a));
 }
 
+std::string_view TrimView(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r' || s[b - 1] == '\n'))
+    --b;
+  return s.substr(a, b - a);
+}
+
 std::string TrimRight(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -104,13 +112,13 @@ Imported ReadContact(const Record& r) {
   auto ascii = [&](size_t k) { return Trim(AsciiUpper(Utf8ToCp437(get(k), false))); };
   c.call = Fit(ascii(Slot("CALL")), kCall, out.shortened);
   c.date = ValidDate(get(Slot("QSO_DATE")));
-  if (c.date.empty() && !Trim(get(Slot("QSO_DATE"))).empty()) ++out.shortened;
+  if (c.date.empty() && !TrimView(get(Slot("QSO_DATE"))).empty()) ++out.shortened;
   c.time = TimeFromAdif(get(Slot("TIME_ON")));
-  if (c.time.empty() && !Trim(get(Slot("TIME_ON"))).empty()) ++out.shortened;
+  if (c.time.empty() && !TrimView(get(Slot("TIME_ON"))).empty()) ++out.shortened;
 
   // FREQ where it can be stored, else the band's name (from BAND, else of
   // the frequency): "20m" fits the field.
-  std::string freq = Trim(get(Slot("FREQ"))), bandText = Trim(get(Slot("BAND")));
+  std::string_view freq = TrimView(get(Slot("FREQ"))), bandText = TrimView(get(Slot("BAND")));
   std::string band = BandName(bandText);
   if (!freq.empty()) {
     bool lossy = false;
@@ -162,8 +170,8 @@ Imported ReadContact(const Record& r) {
   c.submitted = sub_d == "Y";
   // NOTES, else COMMENT; both when both are there.
   const std::string &notes = get(Slot("NOTES")), &comment = get(Slot("COMMENT"));
-  std::string memo = Trim(notes).empty() ? "" : notes;
-  if (!Trim(comment).empty()) {
+  std::string memo = TrimView(notes).empty() ? "" : notes;
+  if (!TrimView(comment).empty()) {
     // The comment starts a line of its own after the notes.
     while (!memo.empty() && (memo.back() == '\r' || memo.back() == '\n')) memo.pop_back();
     memo += (memo.empty() ? "" : "\r\n") + comment;

@@ -72,6 +72,26 @@ std::string DecimalText(std::string_view s) {
   return digit ? t : "";
 }
 
+// Whether kept (t rounded to fewer decimals) is off t by more than a
+// billionth of t (of 1 below 1), worked exactly: both as whole numbers of
+// t's decimals, t of at most 16 characters.
+bool RoundingLoses(std::string_view t, std::string_view kept, size_t decimals) {
+  using Wide = unsigned __int128;
+  auto whole = [](std::string_view s, size_t zeros) {
+    Wide v = 0;
+    for (char c : s)
+      if (c != '.') v = v * 10 + Wide(c - '0');
+    while (zeros--) v *= 10;
+    return v;
+  };
+  const size_t keptDecimals = kept.size() - kept.find('.') - 1;
+  const Wide exact = whole(t, 0), rounded = whole(kept, decimals - keptDecimals);
+  const Wide off = rounded > exact ? rounded - exact : exact - rounded;
+  Wide one = 1;
+  for (size_t i = 0; i < decimals; ++i) one *= 10;
+  return off * 1000000000u > std::max(exact, one);
+}
+
 } // namespace
 
 void PutField(std::string& out, std::string_view name, std::string_view value) {
@@ -192,7 +212,8 @@ std::string FreqFromAdif(std::string_view value, bool& lossy) {
         (t[0] != '0' || point == 1)) {
       size_t decimals = t.size() - point - 1;
       size_t want = std::min<size_t>(6 - point - 1, 3); // decimals that fit
-      if (want >= 1 && decimals <= want && std::strtod(t.c_str(), nullptr) > 0) {
+      // Such a text is above 0 when it has a digit other than 0.
+      if (want >= 1 && decimals <= want && t.find_first_of("123456789") != std::string::npos) {
         t.append(want - decimals, '0');
         return t;
       }
@@ -215,9 +236,8 @@ std::string FreqFromAdif(std::string_view value, bool& lossy) {
             up = false;
           }
         }
-        double v = std::strtod(t.c_str(), nullptr);
-        if (!tie && !carried && v > 0) {
-          lossy = std::fabs(std::strtod(kept.c_str(), nullptr) - v) > 1e-9 * (v > 1 ? v : 1);
+        if (!tie && !carried && t.find_first_of("123456789") != std::string::npos) {
+          lossy = RoundingLoses(t, kept, decimals);
           return kept;
         }
       }

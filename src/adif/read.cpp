@@ -1,6 +1,7 @@
 // The ADI reader: bytes in, records and problems out; nothing else is touched.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "adif/adif.h"
 #include "platform/keyboard.h"
@@ -55,7 +56,10 @@ struct Window {
   size_t size = 0;                    // of the whole input
   const char* data = nullptr;         // bytes from base on
   size_t base = 0, length = 0;
-  std::string buffer;
+  // The bytes read: length of them at store, room for capacity; never
+  // cleared before a read fills them.
+  std::unique_ptr<char[]> store;
+  size_t capacity = 0;
   size_t chunk = size_t(1) << 20;
   bool failed = false; // the source could not be read
 
@@ -68,23 +72,26 @@ struct Window {
     size_t drop = std::min(from, keep);
     if (drop > base && drop - base >= chunk && drop - base >= length / 2) {
       if (drop > base + length) drop = base + length;
-      buffer.erase(0, drop - base);
+      std::memmove(store.get(), store.get() + (drop - base), length - (drop - base));
+      length -= drop - base;
       base = drop;
-      data = buffer.data();
-      length = buffer.size();
     }
     if (to > size) to = size;
     if (to <= base + length) return;
     size_t want = std::max(to - (base + length), chunk);
     if (base + length + want > size) want = size - (base + length);
-    size_t old = buffer.size();
-    buffer.resize(old + want);
-    if (!source->read(uint64_t(base + old), buffer.data() + old, want)) {
-      failed = true;
-      buffer.resize(old);
+    if (length + want > capacity) {
+      size_t room = std::max(length + want, capacity * 2);
+      std::unique_ptr<char[]> bigger(new char[room]);
+      if (length) std::memcpy(bigger.get(), store.get(), length);
+      store = std::move(bigger);
+      capacity = room;
     }
-    data = buffer.data();
-    length = buffer.size();
+    if (!source->read(uint64_t(base + length), store.get() + length, want))
+      failed = true;
+    else
+      length += want;
+    data = store.get();
   }
   // The byte at i (i < size), read in when needed.
   char At(size_t i) {
@@ -150,34 +157,47 @@ struct Reader {
   } known;
 
   // Whether a tag starts at q: "<NAME:digits[:type]>" or "<EOR>" / "<EOH>".
+  // When all a tag can span is in memory, its bytes are read directly.
   bool LooksLikeTag(size_t q) {
-    if (q >= in.size || in.At(q) != '<') return false;
-    size_t i = q + 1, stop = q + 1 + MaxTagPart;
-    while (i < in.size && i < stop && IsNameChar(static_cast<unsigned char>(in.At(i)))) ++i;
-    if (i == q + 1 || i >= in.size || i >= stop) return false;
-    if (in.At(i) == '>') {
-      std::string_view name = in.View(q + 1, i);
-      return EqualsNoCase(name, "EOR") || EqualsNoCase(name, "EOH");
+    if (q >= in.size) return false;
+    const size_t span = std::min(3 * MaxTagPart + 4, in.size - q);
+    if (q >= in.base && q + span <= in.base + in.length) {
+      const char* d = in.data + (q - in.base);
+      // Positions past q + span are never reached: the scans stop first.
+      return TagAt(q, q + span, [d, q](size_t i) { return d[i - q]; });
     }
-    if (in.At(i) != ':') return false;
+    return TagAt(q, in.size, [this](size_t i) { return in.At(i); });
+  }
+  template <class At> bool TagAt(size_t q, size_t end, At at) {
+    if (at(q) != '<') return false;
+    size_t i = q + 1, stop = q + 1 + MaxTagPart;
+    while (i < end && i < stop && IsNameChar(static_cast<unsigned char>(at(i)))) ++i;
+    if (i == q + 1 || i >= end || i >= stop) return false;
+    if (at(i) == '>') {
+      if (i - q - 1 != 3) return false;
+      char name[3] = {at(q + 1), at(q + 2), at(q + 3)};
+      std::string_view n(name, 3);
+      return EqualsNoCase(n, "EOR") || EqualsNoCase(n, "EOH");
+    }
+    if (at(i) != ':') return false;
     const size_t nameEnd = i;
     size_t d = ++i;
     stop = d + MaxTagPart;
     uint64_t length = 0;
     bool huge = false;
     // The length as the reader takes it (digits past 2^40 make it huge).
-    for (char c; i < in.size && i < stop && (c = in.At(i)) >= '0' && c <= '9'; ++i) {
+    for (char c; i < end && i < stop && (c = at(i)) >= '0' && c <= '9'; ++i) {
       if (length > (uint64_t(1) << 40))
         huge = true;
       else
         length = length * 10 + uint64_t(c - '0');
     }
-    if (i == d || i >= in.size || i >= stop) return false;
-    if (in.At(i) == ':') {
+    if (i == d || i >= end || i >= stop) return false;
+    if (at(i) == ':') {
       stop = ++i + MaxTagPart;
-      while (i < in.size && i < stop && IsNameChar(static_cast<unsigned char>(in.At(i)))) ++i;
+      while (i < end && i < stop && IsNameChar(static_cast<unsigned char>(at(i)))) ++i;
     }
-    if (i >= in.size || in.At(i) != '>') return false;
+    if (i >= end || at(i) != '>') return false;
     known = KnownTag{q, nameEnd, i + 1, length, huge};
     return true;
   }
@@ -308,7 +328,12 @@ size_t AddField(Reader& r, Record& rec, std::string& name, size_t p, size_t end)
   std::string_view value = r.in.View(p, end);
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  rec.fields.push_back(Field{std::move(name), r.utf8 ? std::string(value) : Latin1ToUtf8(value)});
+  Field& f = rec.fields.emplace_back();
+  f.name = std::move(name);
+  if (r.utf8)
+    f.value.assign(value.data(), value.size());
+  else
+    f.value = Latin1ToUtf8(value);
   return end;
 }
 

@@ -199,6 +199,10 @@ TEST(AdifFields, FrequenciesBandsTimesAndDates) {
       {"241000", "241000", false},
       {"144000", "", true},
       {"99.9999", "100.00", true},
+      // Rounded in the text: lossy when it is off by more than a billionth.
+      {"28.40000", "28.400", false},
+      {"28.4000001", "28.400", true},
+      {"14.0740000001", "14.074", false},
       {"1234567", "", true},
       {"x", "", false},
   };
