@@ -180,7 +180,11 @@ struct NodeWindow {
       uint16_t rc = platform::FileWriteAt(bd.index, uint64_t(base + i) * uint64_t(bd.nodeSize),
                                           bytes.data() + size_t(i) * size_t(bd.nodeSize),
                                           size_t(j - i) * size_t(bd.nodeSize));
-      if (rc != 0) Fail(rc, "Error writing index file: " + bd.path + ". [Index_On]");
+      if (rc != 0 && bd.deferErrors) {
+        if (bd.deferredRc == 0) bd.deferredRc = rc;
+      } else if (rc != 0) {
+        Fail(rc, "Error writing index file: " + bd.path + ". [Index_On]");
+      }
       i = j;
     }
   }
@@ -223,7 +227,10 @@ void BuildTree(Build& bd, int64_t lo0, int64_t hi0) {
     int64_t m = (t.lo + t.hi) / 2;
     const uint8_t* mid = middle(m);
     // Equal keys all go right: m moves to the first of its run in lo..m.
-    if (m > t.lo && SameKey(bd, Position(bd, m - 1), mid)) {
+    const bool sameAsBefore =
+        m > t.lo && (bd.equalBefore ? (bd.equalBefore[(m - 1) / 64] >> ((m - 1) % 64) & 1) != 0
+                                    : SameKey(bd, Position(bd, m - 1), mid));
+    if (sameAsBefore) {
       int64_t a = t.lo, b = m;
       while (a < b) {
         int64_t c = (a + b) / 2;
@@ -248,6 +255,12 @@ void BuildTree(Build& bd, int64_t lo0, int64_t hi0) {
     std::memcpy(node + NKey, mid + 5, bd.keyLen);
     if (right) stack.push_back({m + 1, t.hi, right, t.node});
     if (left) stack.push_back({t.lo, m - 1, left, t.node});
+    // In memory the next middle element is fetched while this node is
+    // written: the sorted order reaches all over the keys.
+    if (bd.sorted && !stack.empty()) {
+      const Task& n = stack.back();
+      __builtin_prefetch(ElementAt(bd, bd.sorted[(n.lo + n.hi) / 2 - 1]));
+    }
   }
   window.Flush();
 }

@@ -65,6 +65,12 @@ struct Build {
   const std::vector<std::unique_ptr<uint8_t[]>>* heldChunks = nullptr;
   uint32_t madeCount = 0;
   const uint32_t* sorted = nullptr;
+  // A tree written on a thread of its own keeps its first write error here
+  // instead of raising it.
+  bool deferErrors = false;
+  uint16_t deferredRc = 0;
+  // Bit i: sorted element i has the key of element i - 1.
+  const uint64_t* equalBefore = nullptr;
 
   ~Build() {
     if (platform::FileIsOpen(index)) platform::FileClose(index);

@@ -6,6 +6,7 @@
 // table of up to 65,535 records gets the same file either way.
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "index/index.h"
 #include "index/index_build.h"
@@ -15,6 +16,9 @@ namespace ndx {
 namespace {
 
 using Chunks = std::vector<std::unique_ptr<uint8_t[]>>;
+
+// Below this many records one thread writes every tree.
+constexpr int64_t ParallelTreesFrom = 100000;
 
 // 12 bytes: the extended key's first 8 bytes, big-endian, in two halves.
 struct SortItem {
@@ -30,7 +34,8 @@ SortItem ItemOf(const uint8_t* ext, size_t len, uint32_t element) {
 
 // The elements' sorted order: element numbers (uint32_t) from the start of
 // the items' memory, written over the items once they are sorted.
-std::unique_ptr<SortItem[]> SortedOrder(const build::Build& bd, int64_t count) {
+std::unique_ptr<SortItem[]> SortedOrder(const build::Build& bd, int64_t count,
+                                        std::vector<uint64_t>& equal) {
   const size_t extLen = size_t(bd.elemSize) - 5;
   std::unique_ptr<SortItem[]> items(new SortItem[size_t(count)]);
   for (int64_t i = 0; i < count; ++i)
@@ -75,6 +80,20 @@ std::unique_ptr<SortItem[]> SortedOrder(const build::Build& bd, int64_t count) {
       if (j - i > 1) std::sort(items.get() + i, items.get() + j, rest);
       i = j;
     }
+  }
+  // Which sorted keys equal the one before: the prefixes tell, unless the
+  // key goes on past them.
+  const size_t keyLen = size_t(bd.elemSize) - 7;
+  const uint64_t keyMask = keyLen >= 8 ? ~uint64_t(0) : ~uint64_t(0) << (8 * (8 - keyLen));
+  equal.assign(size_t(count + 63) / 64, 0);
+  for (int64_t i = 1; i < count; ++i) {
+    const SortItem &a = items[size_t(i - 1)], &b = items[size_t(i)];
+    uint64_t pa = uint64_t(a.high) << 32 | a.low, pb = uint64_t(b.high) << 32 | b.low;
+    bool same = ((pa ^ pb) & keyMask) == 0;
+    if (same && keyLen > 8)
+      same = std::memcmp(build::ElementAt(bd, a.element) + 13, build::ElementAt(bd, b.element) + 13,
+                         keyLen - 8) == 0;
+    if (same) equal[size_t(i) / 64] |= uint64_t(1) << (i % 64);
   }
   // Entry i lands in item i / 3, which is read already.
   uint32_t* order = reinterpret_cast<uint32_t*>(items.get());
@@ -128,25 +147,48 @@ void MakeIndexesIn(const std::vector<KeyMaker>& makers, const std::vector<std::s
   }
   if (count > 0) TGotoRecord(saved);
 
-  for (size_t i = 0; i < n; ++i) {
+  std::vector<std::unique_ptr<SortItem[]>> items(n);
+  std::vector<std::vector<uint64_t>> equal(n);
+  for (size_t i = 0; i < n && count > 0; ++i) {
     Build& bd = bds[i];
     bd.chunks = &made[i];
     bd.madeCount = uint32_t(madeCount[i]);
     if (madeCount[i] < count) bd.heldChunks = &held->keys[i].chunks;
+    items[i] = SortedOrder(bd, count, equal[i]);
+    bd.sorted = reinterpret_cast<const uint32_t*>(items[i].get());
+    bd.equalBefore = equal[i].data();
+  }
+  // The trees are written side by side, one thread each: they share only
+  // the sorted keys, which no one changes now. A write error is kept and
+  // raised once all are done.
+  if (count > 0) {
+    for (size_t i = 0; i < n; ++i) bds[i].deferErrors = true;
+    std::vector<std::thread> writers;
+    for (size_t i = 1; i < n && count >= ParallelTreesFrom; ++i)
+      writers.emplace_back([&bd = bds[i]] { BuildTree(bd, 1, bd.count); });
+    for (size_t i = 0; i < n; ++i)
+      if (i == 0 || count < ParallelTreesFrom) BuildTree(bds[i], 1, count);
+    for (std::thread& w : writers) w.join();
+    for (size_t i = 0; i < n; ++i) {
+      bds[i].deferErrors = false;
+      if (bds[i].deferredRc != 0)
+        Fail(bds[i].deferredRc, "Error writing index file: " + bds[i].path + ". [Index_On]");
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    Build& bd = bds[i];
     int32_t first = 0, last = 0;
-    std::unique_ptr<SortItem[]> items;
     if (count > 0) {
-      items = SortedOrder(bd, count);
-      bd.sorted = reinterpret_cast<const uint32_t*>(items.get());
-      BuildTree(bd, 1, count);
       first = GetLong(Position(bd, 1));
       last = GetLong(Position(bd, count));
     }
     FinishBuild(bd, shown[i], first, last);
     bd.chunks = bd.heldChunks = nullptr;
     bd.sorted = nullptr;
+    bd.equalBefore = nullptr;
+    items[i].reset();
     Chunks().swap(made[i]);
-    if (madeCount[i] < count) Chunks().swap(held->keys[i].chunks);
+    if (held && madeCount[i] < count) Chunks().swap(held->keys[i].chunks);
   }
   if (held) *held = HeldKeys{held->makers, {}, 0, 0};
 }

@@ -218,6 +218,9 @@ struct Importer {
   // The records held in bulk, 256 (19 KB) at a time: large enough that the
   // writes cost little, small enough that a cut loses few.
   static constexpr size_t BatchRecords = 256;
+  // About 8 MB of table and memos (a quarter of the contacts with memos).
+  static constexpr int WritebackBatches = 256;
+  int batchesSinceWriteback = 0;
   int32_t HeldRecords() const { return int32_t(pending.size() / wa->recordLength); }
 
   // Writes the held memos, then the held records; false with the engine
@@ -238,6 +241,13 @@ struct Importer {
     }
     pending.clear();
     pendingCuts.clear();
+    // Now and then the table and the memos start on their way to the disk,
+    // while the reader is ahead: the sync at the end then has little left.
+    if (++batchesSinceWriteback == WritebackBatches) {
+      batchesSinceWriteback = 0;
+      platform::FileStartWriteback(wa->file);
+      if (memo::MemoSlot* slot = memo::CurrentMemo()) platform::FileStartWriteback(slot->file);
+    }
     return errors::ErrorCode == 0;
   }
 
@@ -421,10 +431,7 @@ struct Importer {
   bool FinishBulk() {
     if (!bulk) return true;
     seen = DuplicateTable{}; // its memory is the builder's now
-    // The table and the memos go to the disk while the keys are sorted: the
-    // sync at the end then has less to wait for.
-    platform::FileStartWriteback(wa->file);
-    if (memo::MemoSlot* slot = memo::CurrentMemo()) platform::FileStartWriteback(slot->file);
+
     const std::vector<ndx::KeyMaker>& makers = keys.makers;
     const std::vector<std::string> names{dir + "/tavo.ind", dir + "/tavc.ind"};
     // Both in one pass with the keys in memory when they fit what a whole

@@ -49,19 +49,17 @@ void Produce(Pipe& pipe, const adif::ByteSource& source) {
   try {
     adif::ReadHandlers h;
     h.record = [&](adif::Record& r) {
-      Item item;
+      Item& item = batch.emplace_back();
       item.contact = adif::ReadContact(r);
       item.line = r.line;
       item.offset = r.offset;
-      batch.push_back(std::move(item));
       if (batch.size() == BatchItems) Hand(pipe, batch);
       return !pipe.stop;
     };
     h.problem = [&](adif::Problem& p) {
-      Item item;
+      Item& item = batch.emplace_back();
       item.isProblem = true;
       item.problem = std::move(p);
-      batch.push_back(std::move(item));
       if (batch.size() == BatchItems) Hand(pipe, batch);
     };
     pipe.outcome = adif::ReadAdiFrom(source, h);
