@@ -69,10 +69,10 @@ inline void Index_On(const KeyMaker& keyMaker, const CountedString& name) {
   MakeIndex(keyMaker, name);
 }
 // Keys made while records are appended with no index open, for the build
-// that follows: per key maker, the sort elements of records first ..
-// first + count - 1 in chunks (no reallocation copies them).
+// that follows: per key maker, the keys of records first .. first + count
+// - 1 back to back in chunks (no reallocation copies them).
 struct HeldKeyChunks {
-  size_t elemSize = 0;      // 0 until the first key; then its length + 7
+  size_t keyLen = 0;        // 0 until the first key
   bool wrongLength = false; // a key of another length came: not used
   std::vector<std::unique_ptr<uint8_t[]>> chunks;
 };

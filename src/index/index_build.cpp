@@ -145,7 +145,7 @@ void SortElements(Build& bd) {
 }
 
 bool SameKey(const Build& bd, const uint8_t* a, const uint8_t* b) {
-  return std::memcmp(a + 5, b + 5, bd.keyLen) == 0;
+  return std::memcmp(a, b, bd.keyLen) == 0;
 }
 
 // The tree's nodes go to the file through a window of node numbers: BuildTree
@@ -196,7 +196,6 @@ struct NodeWindow {
 const uint8_t* Position(Build& bd, int64_t p, int32_t keep) {
   if (p < 1) Fail(254, "Sequence Number less than 0 [MakeIndex/IndexOn]");
   if (p > bd.count) Fail(254, "Sequence Number greater than Max [MakeIndex/IndexOn]");
-  if (bd.sorted) return ElementAt(bd, bd.sorted[p - 1]);
   return bd.Elem(p - 1, keep);
 }
 
@@ -213,28 +212,38 @@ void BuildTree(Build& bd, int64_t lo0, int64_t hi0) {
   int32_t next = 2;
   uint8_t copy[MaxNodeSize + 8];
   NodeWindow window(bd);
-  // A paged element moves when its page goes: the middle one is copied.
+  // The record and key at a position. A paged element moves when its page
+  // goes: the middle one is copied.
+  struct Mid {
+    int32_t rec;
+    const uint8_t* key;
+  };
   auto middle = [&](int64_t m) {
-    const uint8_t* e = Position(bd, m);
-    if (bd.sorted) return e;
-    std::memcpy(copy, e, size_t(bd.elemSize));
-    return static_cast<const uint8_t*>(copy);
+    if (bd.sorted) {
+      uint32_t e = bd.sorted[m - 1];
+      return Mid{int32_t(e + 1), KeyAt(bd, e)};
+    }
+    std::memcpy(copy, Position(bd, m), size_t(bd.elemSize));
+    return Mid{GetLong(copy), copy + 5};
+  };
+  auto keyAt = [&](int64_t p) {
+    return bd.sorted ? KeyAt(bd, bd.sorted[p - 1]) : Position(bd, p) + 5;
   };
   while (!stack.empty()) {
     Task t = stack.back();
     stack.pop_back();
     if (t.lo > t.hi) continue;
     int64_t m = (t.lo + t.hi) / 2;
-    const uint8_t* mid = middle(m);
+    Mid mid = middle(m);
     // Equal keys all go right: m moves to the first of its run in lo..m.
     const bool sameAsBefore =
         m > t.lo && (bd.equalBefore ? (bd.equalBefore[(m - 1) / 64] >> ((m - 1) % 64) & 1) != 0
-                                    : SameKey(bd, Position(bd, m - 1), mid));
+                                    : SameKey(bd, keyAt(m - 1), mid.key));
     if (sameAsBefore) {
       int64_t a = t.lo, b = m;
       while (a < b) {
         int64_t c = (a + b) / 2;
-        if (SameKey(bd, Position(bd, c), mid))
+        if (SameKey(bd, keyAt(c), mid.key))
           b = c;
         else
           a = c + 1;
@@ -246,20 +255,20 @@ void BuildTree(Build& bd, int64_t lo0, int64_t hi0) {
     int32_t right = m + 1 > t.hi ? 0 : next++;
     // The node's fields cover it whole: NKey + keyLen is its size.
     uint8_t* node = window.Slot(t.node);
-    SetLong(node + NRec, GetLong(mid));
+    SetLong(node + NRec, mid.rec);
     SetLong(node + NSelf, t.node);
     SetLong(node + NRight, right);
     SetLong(node + NLeft, left);
     SetLong(node + NParent, t.parent);
     node[NKeyLen] = bd.keyLen;
-    std::memcpy(node + NKey, mid + 5, bd.keyLen);
+    std::memcpy(node + NKey, mid.key, bd.keyLen);
     if (right) stack.push_back({m + 1, t.hi, right, t.node});
     if (left) stack.push_back({t.lo, m - 1, left, t.node});
     // In memory the next middle element is fetched while this node is
     // written: the sorted order reaches all over the keys.
     if (bd.sorted && !stack.empty()) {
       const Task& n = stack.back();
-      __builtin_prefetch(ElementAt(bd, bd.sorted[(n.lo + n.hi) / 2 - 1]));
+      __builtin_prefetch(KeyAt(bd, bd.sorted[(n.lo + n.hi) / 2 - 1]));
     }
   }
   window.Flush();

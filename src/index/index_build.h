@@ -58,7 +58,7 @@ struct Build {
   platform::File work;
   std::string workPath;
   bool workCreated = false;
-  // A build in memory: the elements in chunks of ChunkElements, and their
+  // A build in memory: the keys in chunks of ChunkElements, and their
   // sorted order as element numbers; the page buffers are then unused.
   // Elements from madeCount on are in heldChunks, numbered from 0 there.
   const std::vector<std::unique_ptr<uint8_t[]>>* chunks = nullptr;
@@ -127,10 +127,10 @@ struct Build {
   }
 };
 
-// Element e of a build in memory.
-inline const uint8_t* ElementAt(const Build& bd, uint32_t e) {
-  return e < bd.madeCount ? ChunkElement(*bd.chunks, size_t(bd.elemSize), e)
-                          : ChunkElement(*bd.heldChunks, size_t(bd.elemSize), e - bd.madeCount);
+// Element e of a build in memory is the key of record e + 1, alone.
+inline const uint8_t* KeyAt(const Build& bd, uint32_t e) {
+  return e < bd.madeCount ? ChunkElement(*bd.chunks, bd.keyLen, e)
+                          : ChunkElement(*bd.heldChunks, bd.keyLen, e - bd.madeCount);
 }
 
 // Checks the name and the table as every build does, creates the new index
@@ -143,7 +143,7 @@ void StartBuild(Build& bd, const KeyMaker& keyMaker, const std::string& nameIn, 
 std::string MadeKey(const Build& bd, const KeyMaker& keyMaker, bool soundex, bool descending);
 // Element e for key and record r.
 void PutElement(uint8_t keyLen, uint8_t* e, const std::string& key, int32_t r);
-// Position p (1..n) of the sorted elements.
+// Position p (1..n) of the sorted elements of the paged sort.
 const uint8_t* Position(Build& bd, int64_t p, int32_t keep = -1);
 // Writes positions lo..hi as the tree.
 void BuildTree(Build& bd, int64_t lo, int64_t hi);

@@ -26,20 +26,30 @@ struct SortItem {
   uint32_t element;
 };
 
-SortItem ItemOf(const uint8_t* ext, size_t len, uint32_t element) {
-  uint32_t v[2] = {0, 0};
-  for (size_t i = 0; i < 8; ++i) v[i / 4] = v[i / 4] << 8 | (i < len ? ext[i] : 0);
-  return {v[0], v[1], element};
+// Byte i of element e's extended key: its key, then the second-lowest and
+// lowest byte of its record number e + 1, then zeros.
+uint8_t ExtByte(const build::Build& bd, uint32_t e, const uint8_t* key, size_t i) {
+  if (i < bd.keyLen) return key[i];
+  if (i == bd.keyLen) return uint8_t((e + 1) >> 8);
+  return i == size_t(bd.keyLen) + 1 ? uint8_t(e + 1) : 0;
 }
 
-// The elements' sorted order: element numbers (uint32_t) from the start of
-// the items' memory, written over the items once they are sorted.
-std::unique_ptr<SortItem[]> SortedOrder(const build::Build& bd, int64_t count,
-                                        std::vector<uint64_t>& equal) {
-  const size_t extLen = size_t(bd.elemSize) - 5;
+SortItem ItemOf(const build::Build& bd, uint32_t e) {
+  const uint8_t* key = build::KeyAt(bd, e);
+  uint32_t v[2] = {0, 0};
+  for (size_t i = 0; i < 8; ++i) v[i / 4] = v[i / 4] << 8 | ExtByte(bd, e, key, i);
+  return {v[0], v[1], e};
+}
+
+uint64_t Prefix(const SortItem& it) { return uint64_t(it.high) << 32 | it.low; }
+
+// The elements' sorted order, as element numbers; `equal` gets a bit for
+// each sorted key that equals the one before it.
+std::vector<uint32_t> SortedOrder(const build::Build& bd, int64_t count,
+                                  std::vector<uint64_t>& equal) {
+  const size_t keyLen = bd.keyLen, extLen = keyLen + 2;
   std::unique_ptr<SortItem[]> items(new SortItem[size_t(count)]);
-  for (int64_t i = 0; i < count; ++i)
-    items[size_t(i)] = ItemOf(build::ElementAt(bd, uint32_t(i)) + 5, extLen, uint32_t(i));
+  for (int64_t i = 0; i < count; ++i) items[size_t(i)] = ItemOf(bd, uint32_t(i));
   // By the 8-byte prefix: a stable radix sort of 16-bit digits, lowest
   // first, so equal prefixes stay in element (record) order.
   {
@@ -68,47 +78,43 @@ std::unique_ptr<SortItem[]> SortedOrder(const build::Build& bd, int64_t count,
   // Then equal prefixes by the rest of the extended key.
   if (extLen > 8) {
     auto rest = [&](const SortItem& a, const SortItem& b) {
-      int c = std::memcmp(build::ElementAt(bd, a.element) + 13,
-                          build::ElementAt(bd, b.element) + 13, extLen - 8);
-      return c != 0 ? c < 0 : a.element < b.element;
+      const uint8_t *ka = build::KeyAt(bd, a.element), *kb = build::KeyAt(bd, b.element);
+      for (size_t i = 8; i < extLen; ++i) {
+        uint8_t x = ExtByte(bd, a.element, ka, i), y = ExtByte(bd, b.element, kb, i);
+        if (x != y) return x < y;
+      }
+      return a.element < b.element;
     };
     for (int64_t i = 0; i < count;) {
       int64_t j = i + 1;
-      while (j < count && items[size_t(j)].high == items[size_t(i)].high &&
-             items[size_t(j)].low == items[size_t(i)].low)
-        ++j;
+      while (j < count && Prefix(items[size_t(j)]) == Prefix(items[size_t(i)])) ++j;
       if (j - i > 1) std::sort(items.get() + i, items.get() + j, rest);
       i = j;
     }
   }
   // Which sorted keys equal the one before: the prefixes tell, unless the
   // key goes on past them.
-  const size_t keyLen = size_t(bd.elemSize) - 7;
   const uint64_t keyMask = keyLen >= 8 ? ~uint64_t(0) : ~uint64_t(0) << (8 * (8 - keyLen));
   equal.assign(size_t(count + 63) / 64, 0);
   for (int64_t i = 1; i < count; ++i) {
     const SortItem &a = items[size_t(i - 1)], &b = items[size_t(i)];
-    uint64_t pa = uint64_t(a.high) << 32 | a.low, pb = uint64_t(b.high) << 32 | b.low;
-    bool same = ((pa ^ pb) & keyMask) == 0;
+    bool same = ((Prefix(a) ^ Prefix(b)) & keyMask) == 0;
     if (same && keyLen > 8)
-      same = std::memcmp(build::ElementAt(bd, a.element) + 13, build::ElementAt(bd, b.element) + 13,
+      same = std::memcmp(build::KeyAt(bd, a.element) + 8, build::KeyAt(bd, b.element) + 8,
                          keyLen - 8) == 0;
     if (same) equal[size_t(i) / 64] |= uint64_t(1) << (i % 64);
   }
-  // Entry i lands in item i / 3, which is read already.
-  uint32_t* order = reinterpret_cast<uint32_t*>(items.get());
-  static_assert(sizeof(SortItem) == 3 * sizeof(uint32_t));
-  for (int64_t i = 0; i < count; ++i) {
-    uint32_t e = items[size_t(i)].element;
-    order[i] = e;
-  }
-  return items;
+  // The order alone, a third of the items' room, which goes now.
+  std::vector<uint32_t> order(static_cast<size_t>(count));
+  for (int64_t i = 0; i < count; ++i) order[size_t(i)] = items[size_t(i)].element;
+  return order;
 }
 
-uint8_t* ElementOf(Chunks& chunks, size_t elemSize, uint32_t i) {
+// Room for the key of element i (keys of keyLen bytes).
+uint8_t* KeyRoom(Chunks& chunks, size_t keyLen, uint32_t i) {
   if ((i >> build::ChunkShift) >= chunks.size())
-    chunks.emplace_back(new uint8_t[size_t(build::ChunkElements) * elemSize]);
-  return build::ChunkElement(chunks, elemSize, i);
+    chunks.emplace_back(new uint8_t[size_t(build::ChunkElements) * keyLen]);
+  return build::ChunkElement(chunks, keyLen, i);
 }
 
 void MakeIndexesIn(const std::vector<KeyMaker>& makers, const std::vector<std::string>& names,
@@ -128,9 +134,10 @@ void MakeIndexesIn(const std::vector<KeyMaker>& makers, const std::vector<std::s
   std::vector<bool> useHeld(n);
   for (size_t i = 0; i < n; ++i)
     useHeld[i] = tail && !soundex[i] && !descending[i] && !held->keys[i].wrongLength &&
-                 held->keys[i].elemSize == size_t(bds[i].elemSize);
+                 held->keys[i].keyLen == bds[i].keyLen;
 
-  // Element e is record e + 1: the first `made` from the table, the rest held.
+  // Element e is the key of record e + 1: the first `made` from the table,
+  // the rest held.
   std::vector<Chunks> made(n);
   std::vector<int64_t> madeCount(n);
   for (size_t i = 0; i < n; ++i) madeCount[i] = useHeld[i] ? held->first - 1 : count;
@@ -141,21 +148,21 @@ void MakeIndexesIn(const std::vector<KeyMaker>& makers, const std::vector<std::s
     for (size_t i = 0; i < n; ++i) {
       if (r > madeCount[i]) continue;
       Build& bd = bds[i];
-      PutElement(bd.keyLen, ElementOf(made[i], size_t(bd.elemSize), uint32_t(r - 1)),
-                 MadeKey(bd, makers[i], soundex[i], descending[i]), int32_t(r));
+      std::string key = MadeKey(bd, makers[i], soundex[i], descending[i]);
+      std::memcpy(KeyRoom(made[i], bd.keyLen, uint32_t(r - 1)), key.data(), bd.keyLen);
     }
   }
   if (count > 0) TGotoRecord(saved);
 
-  std::vector<std::unique_ptr<SortItem[]>> items(n);
+  std::vector<std::vector<uint32_t>> orders(n);
   std::vector<std::vector<uint64_t>> equal(n);
   for (size_t i = 0; i < n && count > 0; ++i) {
     Build& bd = bds[i];
     bd.chunks = &made[i];
     bd.madeCount = uint32_t(madeCount[i]);
     if (madeCount[i] < count) bd.heldChunks = &held->keys[i].chunks;
-    items[i] = SortedOrder(bd, count, equal[i]);
-    bd.sorted = reinterpret_cast<const uint32_t*>(items[i].get());
+    orders[i] = SortedOrder(bd, count, equal[i]);
+    bd.sorted = orders[i].data();
     bd.equalBefore = equal[i].data();
   }
   // The trees are written side by side, one thread each: they share only
@@ -179,14 +186,14 @@ void MakeIndexesIn(const std::vector<KeyMaker>& makers, const std::vector<std::s
     Build& bd = bds[i];
     int32_t first = 0, last = 0;
     if (count > 0) {
-      first = GetLong(Position(bd, 1));
-      last = GetLong(Position(bd, count));
+      first = int32_t(bd.sorted[0] + 1);
+      last = int32_t(bd.sorted[count - 1] + 1);
     }
     FinishBuild(bd, shown[i], first, last);
     bd.chunks = bd.heldChunks = nullptr;
     bd.sorted = nullptr;
     bd.equalBefore = nullptr;
-    items[i].reset();
+    std::vector<uint32_t>().swap(orders[i]);
     Chunks().swap(made[i]);
     if (held && madeCount[i] < count) Chunks().swap(held->keys[i].chunks);
   }
@@ -203,13 +210,12 @@ void HoldKeys(HeldKeys& held, int32_t record) {
     HeldKeyChunks& k = held.keys[i];
     if (k.wrongLength) continue;
     std::string key = held.makers[i]();
-    if (k.elemSize == 0) k.elemSize = key.size() + 7;
-    if (key.size() + 7 != k.elemSize || key.size() > size_t(MaxKeyLength)) {
+    if (k.keyLen == 0) k.keyLen = key.size();
+    if (key.size() != k.keyLen || key.size() > size_t(MaxKeyLength)) {
       k.wrongLength = true;
       continue;
     }
-    build::PutElement(uint8_t(key.size()), ElementOf(k.chunks, k.elemSize, uint32_t(held.count)),
-                      key, record);
+    std::memcpy(KeyRoom(k.chunks, k.keyLen, uint32_t(held.count)), key.data(), k.keyLen);
   }
   ++held.count;
 }
@@ -217,11 +223,10 @@ void HoldKeys(HeldKeys& held, int32_t record) {
 size_t MemoryToBuildInMemory(const std::vector<KeyMaker>& makers, int64_t records,
                              int64_t heldRecords) {
   size_t bytes = 0;
-  for (const KeyMaker& m : makers)
-    bytes += size_t(records - heldRecords) * (m ? m().size() + 7 : 0);
-  // One index's sort at a time: its items and the radix sort's second
-  // array, then its order in the items' place.
-  return bytes + size_t(records) * 2 * sizeof(SortItem);
+  for (const KeyMaker& m : makers) bytes += size_t(records - heldRecords) * (m ? m().size() : 0);
+  // One index's sort at a time (its items and the radix sort's second
+  // array), beside the orders of the indexes sorted before it.
+  return bytes + size_t(records) * (2 * sizeof(SortItem) + makers.size() * sizeof(uint32_t));
 }
 
 void MakeIndexes(const std::vector<KeyMaker>& makers, const std::vector<CountedString>& names,

@@ -309,7 +309,7 @@ struct Importer {
 
   // Bytes the held keys take and a build in memory would take beyond them.
   size_t HeldBytes() const {
-    return size_t(keys.count) * (logbook::NumberKeyLength + logbook::CallKeyLength + 14);
+    return size_t(keys.count) * (logbook::NumberKeyLength + logbook::CallKeyLength);
   }
   size_t BuildBytes() const {
     return HeldBytes() +
