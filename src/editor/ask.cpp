@@ -2,6 +2,7 @@
 #include "editor/internal.h"
 #include "forms/forms.h"
 #include "platform/console.h"
+#include "platform/display.h"
 #include "screen/colors.h"
 #include "screen/draw.h"
 #include "screen/prompt.h"
@@ -19,7 +20,7 @@ void Message(const std::string& text) { Ask(text + kPressKey, ""); }
 void ReadDialogGets(const std::function<void()>& declare) {
   int l, t, r, b;
   platform::GetConsoleWindow(l, t, r, b);
-  platform::ConsoleWindow(1, 1, 80, screen::ScreenRows());
+  platform::ConsoleWindow(1, 1, platform::VideoColumns(), screen::ScreenRows());
   screen::PushColors();
   const Color& s6 = R.colors[6];
   screen::SetColors(s6.fg, s6.bg, s6.fg, s6.bg);
@@ -33,12 +34,14 @@ void ReadDialogGets(const std::function<void()>& declare) {
 }
 
 std::string EditorAsk(const std::string& prompt, const std::string& text) {
+  // the box leaves 10 columns on each side: 60 wide at 80 columns
+  const int boxWidth = platform::VideoColumns() - 20;
   std::string line = prompt;
-  if (line.size() < 60) line.resize(60, ' ');
+  if (int(line.size()) < boxWidth) line.resize(size_t(boxWidth), ' ');
   screen::AskKey(line, screen::kLeaveOpenHidden);
   int c = screen::PromptLeft + 2;
   int row = screen::PromptTop + 1;
-  int width = 59 - int(prompt.size());
+  int width = boxWidth - 1 - int(prompt.size());
   std::string value = text;
   if (width >= 1) {
     ReadDialogGets([&] {

@@ -5,6 +5,7 @@
 #include "editor/internal.h"
 #include "editor/pick.h"
 #include "platform/console.h"
+#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/keyboard.h"
@@ -57,7 +58,7 @@ static void ShowTopic(const Topic& t, int tallest) {
   int h = std::min(tallest + 3, rows - 2); // text, a blank row, "Press any key..."
   int page = h - 2;
   int count = int(t.lines.size());
-  int left = (80 - (w + 2)) / 2 + 1, top = (rows - (h + 2)) / 2 + 1;
+  int left = (platform::VideoColumns() - (w + 2)) / 2 + 1, top = (rows - (h + 2)) / 2 + 1;
   int right = left + w + 1, bottom = top + h + 1;
   screen::PushWindow(left, top, right, bottom);
   screen::PushColors();
@@ -152,7 +153,7 @@ void CmdHelp() {
   width = std::max(width, int(std::string("EDITOR HELP MENU").size()) + 2);
   int rows = screen::ViewRows();
   int height = int(topics.size()) + 2;
-  int left = (80 - width) / 2 + 1, top = (rows - height) / 2 + 1;
+  int left = (platform::VideoColumns() - width) / 2 + 1, top = (rows - height) / 2 + 1;
   PickSettings keep = Pick;
   SetPickWindow(left, top, left + width - 1, top + height - 1, 0x81, "EDITOR HELP MENU");
   const Color& c = R.colors[10];

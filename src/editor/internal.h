@@ -63,6 +63,7 @@ struct Run {
   int width = 80, height = 24;
   int minWidth = 12;
   int layoutRows = 25;  // screen rows the window was laid out for
+  int layoutCols = 80;  // and screen columns
   unsigned resizes = 0; // the screen's resize count at that time
   // cursor and view
   int line = 1, col = 1;
@@ -89,6 +90,7 @@ struct Run {
   TextForm form;               // how the text is written back
   bool askedNoEdit = false;    // NOEDIT of the options (a load may add its own)
   std::vector<uint8_t> savedScreen;
+  int savedCols = 80; // the width of savedScreen's rows
   bool haveScreen = false;
   int blockState = 0;        // 0 none, 1 Grow, 2 Shrink, 3 Move
   std::string statusMessage; // shown instead of the status line when set

@@ -149,7 +149,7 @@ std::string PickFile(const std::string& request) {
     for (const std::string& n : names)
       longest = std::max(longest, detail::ShownName(noExt ? WithoutExtension(n) : n).size());
     int inner = std::max(noExt ? 10 : 14, int(longest) + 2);
-    Pick.right = std::min(79, Pick.left + inner + 1);
+    Pick.right = std::min(platform::VideoColumns() - 1, Pick.left + inner + 1);
     if (int(Pick.title.size()) > Pick.right - Pick.left - 1 && configured.right > Pick.right)
       Pick.right = configured.right;
     int width = Pick.right - Pick.left - 1;

@@ -25,15 +25,15 @@ void SetPickWindow(int x1, int y1, int x2, int y2, uint8_t style, const std::str
   if (screen::RowColMode) { // row then column, 0-based
     c1 = y1 + 1, r1 = x1 + 1, c2 = y2 + 1, r2 = x2 + 1;
   }
-  int lastRow = screen::ViewRows() - 1;
-  Pick.left = std::clamp(c1 - 1, 0, 79);
+  int lastRow = screen::ViewRows() - 1, lastCol = platform::VideoColumns() - 1;
+  Pick.left = std::clamp(c1 - 1, 0, lastCol);
   Pick.top = std::clamp(r1 - 1, 0, lastRow);
-  Pick.right = std::clamp(c2 - 1, 0, 79);
+  Pick.right = std::clamp(c2 - 1, 0, lastCol);
   Pick.bottom = std::clamp(r2 - 1, 0, lastRow);
   Pick.style = style;
   Pick.title = title.substr(0, 80);
   if (Pick.right - Pick.left - 1 < int(Pick.title.size()))
-    Pick.right = std::min(79, Pick.left + int(Pick.title.size()) + 1);
+    Pick.right = std::min(lastCol, Pick.left + int(Pick.title.size()) + 1);
 }
 
 static uint8_t BottomLineChar(uint8_t style) {
@@ -69,7 +69,7 @@ int32_t PickList(const std::function<std::string(int32_t)>& itemText, int32_t fi
   if (Pick.saveScreen) {
     int depth = screen::WindowStackDepth();
     bool shadow = Pick.style & 0x80;
-    screen::PushWindow(Pick.left + 1, Pick.top + 1, std::min(80, Pick.right + 1 + (shadow ? 3 : 0)),
+    screen::PushWindow(Pick.left + 1, Pick.top + 1, std::min(platform::VideoColumns(), Pick.right + 1 + (shadow ? 3 : 0)),
                        std::min(rows, Pick.bottom + 1 + (shadow ? 1 : 0)));
     if (screen::WindowStackDepth() == depth) {
       screen::PopColors();

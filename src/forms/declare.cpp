@@ -8,6 +8,7 @@
 #include "errors/errors.h"
 #include "forms/forms_internal.h"
 #include "platform/console.h"
+#include "platform/display.h"
 #include "platform/heap.h"
 #include "platform/process.h"
 #include "screen/colors.h"
@@ -252,7 +253,7 @@ void SayGet(int col, int row, const std::string& labelIn, FieldVar var, int widt
   f->number = L->count;
 
   DrawSay(*f);
-  if (f->endCol < 80) PlaceCursor(f->row, f->endCol + 2);
+  if (f->endCol < platform::VideoColumns()) PlaceCursor(f->row, f->endCol + 2);
 }
 
 void PICTURE(const std::string& textIn) {

@@ -112,7 +112,8 @@ uint8_t AskKey(const std::string& message, const std::string& keys) {
     int rows = ViewRows();
     std::vector<std::string> shown = lines;
     int count = int(shown.size());
-    int c = 41 - (w + 1) / 2;
+    // centred on the screen's width: on column 41 of 80
+    int c = platform::VideoColumns() / 2 + 1 - (w + 1) / 2;
     int top = PromptRow == 255 ? (21 - count) / 2 : PromptRow;
     if (top + count + 1 > rows) top = rows - count - 1;
     if (top < 1) {
@@ -134,7 +135,7 @@ uint8_t AskKey(const std::string& message, const std::string& keys) {
 
     CursorOff();
     SetColorsKeepEnhanced(PromptTextFg, PromptTextBg);
-    platform::ConsoleWindow(1, 1, 80, ScreenRows());
+    platform::ConsoleWindow(1, 1, platform::VideoColumns(), ScreenRows());
     for (int i = 0; i < count; ++i) {
       const std::string& l = shown[size_t(i)];
       std::string pad = (centre || count == 1) ? Spaces((w - int(l.size())) / 2) : std::string();
