@@ -69,7 +69,8 @@ int32_t PickList(const std::function<std::string(int32_t)>& itemText, int32_t fi
   if (Pick.saveScreen) {
     int depth = screen::WindowStackDepth();
     bool shadow = Pick.style & 0x80;
-    screen::PushWindow(Pick.left + 1, Pick.top + 1, std::min(platform::VideoColumns(), Pick.right + 1 + (shadow ? 3 : 0)),
+    screen::PushWindow(Pick.left + 1, Pick.top + 1,
+                       std::min(platform::VideoColumns(), Pick.right + 1 + (shadow ? 3 : 0)),
                        std::min(rows, Pick.bottom + 1 + (shadow ? 1 : 0)));
     if (screen::WindowStackDepth() == depth) {
       screen::PopColors();

@@ -26,9 +26,7 @@ void EnsureWindow() {
   }
 }
 
-uint8_t* Cell(int col, int row) {
-  return VideoMemory() + (size_t(row) * VideoColumns() + col) * 2;
-}
+uint8_t* Cell(int col, int row) { return VideoMemory() + (size_t(row) * VideoColumns() + col) * 2; }
 
 void FillRow(int row, int from, int to, uint8_t attr) {
   for (int c = from; c <= to; ++c) {

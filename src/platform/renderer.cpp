@@ -132,9 +132,8 @@ int ScrollIfItPays(Screen& s, const uint8_t* cells, int rows, std::string& out) 
     for (int r = 0; r < rows; ++r) {
       const int from = up ? r + 1 : r - 1;
       if (from < 0 || from >= rows) continue;
-      gain[size_t(r)] = same[size_t(r)] -
-                        RowDiff(cells + r * rowBytes, s.cells.data() + size_t(from) * rowBytes,
-                                cols);
+      gain[size_t(r)] = same[size_t(r)] - RowDiff(cells + r * rowBytes,
+                                                  s.cells.data() + size_t(from) * rowBytes, cols);
     }
     // up: region [a, b] moves rows a..b-1, exposes b; down: moves a+1..b, exposes a
     for (int a = 0; a < rows; ++a) {

@@ -17,7 +17,7 @@ struct Screen {
   std::vector<uint8_t> cells; // (char, attr) pairs, cols x rows
   int rows = 0;
   int cols = 80;      // of display memory; a change repaints everything
-  int drawnCols = 0; // the columns of `cells`
+  int drawnCols = 0;  // the columns of `cells`
   bool valid = false; // false: the next render repaints everything
   int termCol = -1;   // where the terminal's cursor is; -1 unknown
   int termRow = -1;

@@ -458,8 +458,8 @@ void StopTerminal() {
     int last = std::min(detail::keepLastRow, detail::videoRows - 1);
     std::string out;
     for (int r = detail::keepFirstRow; r <= last; ++r) {
-      out += render::RowAsText(detail::video.data() + size_t(r) * VideoColumns() * 2,
-                               screen.color, screen.brightCodes, VideoColumns());
+      out += render::RowAsText(detail::video.data() + size_t(r) * VideoColumns() * 2, screen.color,
+                               screen.brightCodes, VideoColumns());
       out += "\r\n";
     }
     WriteAll(out);

@@ -31,7 +31,8 @@ std::function<void()> PromptRelayout;
 
 namespace {
 
-constexpr size_t kMaxLine = 76;
+// The longest message line: 76 at 80 columns.
+size_t MaxLine() { return size_t(platform::VideoColumns() - 4); }
 
 // Upper case position for position (no "SS" expansion), for finding options.
 std::string UpperSameLength(const std::string& s) {
@@ -96,7 +97,7 @@ uint8_t AskKey(const std::string& message, const std::string& keys) {
   size_t start = 0;
   for (size_t i = 1; i < framed.size(); ++i)
     if (framed[i] == ';') {
-      lines.push_back(framed.substr(start + 1, std::min(i - start - 1, kMaxLine)));
+      lines.push_back(framed.substr(start + 1, std::min(i - start - 1, MaxLine())));
       start = i;
     }
   int w = 0;
