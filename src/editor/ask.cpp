@@ -1,4 +1,6 @@
 // The editor's dialogs: prompt boxes and the one-line question EditorAsk.
+#include <algorithm>
+
 #include "editor/internal.h"
 #include "forms/forms.h"
 #include "platform/console.h"
@@ -33,25 +35,48 @@ void ReadDialogGets(const std::function<void()>& declare) {
   platform::ConsoleWindow(l, t, r, b);
 }
 
-std::string EditorAsk(const std::string& prompt, const std::string& text) {
-  // the box leaves 10 columns on each side: 60 wide at 80 columns
-  const int boxWidth = platform::VideoColumns() - 20;
+// The question's box at the screen's present size, left open: it leaves 10
+// columns on each side (60 wide at 80 columns), and is wider when the text
+// typed so far needs it. Returns the answer field's column, row and width.
+static void OpenAskBox(const std::string& prompt, size_t typed, int& col, int& row, int& width) {
+  const int boxWidth = std::max(platform::VideoColumns() - 20, int(prompt.size() + typed) + 2);
   std::string line = prompt;
   if (int(line.size()) < boxWidth) line.resize(size_t(boxWidth), ' ');
   screen::AskKey(line, screen::kLeaveOpenHidden);
-  int c = screen::PromptLeft + 2;
-  int row = screen::PromptTop + 1;
-  int width = boxWidth - 1 - int(prompt.size());
+  col = screen::PromptLeft + 2 + int(prompt.size()) + 1;
+  row = screen::PromptTop + 1;
+  width = boxWidth - 1 - int(prompt.size());
+}
+
+std::string EditorAsk(const std::string& prompt, const std::string& text) {
+  int col, row, width;
+  OpenAskBox(prompt, 0, col, row, width);
+  const int openWidth = width; // the offered text was cut to this
   std::string value = text;
   if (width >= 1) {
+    // tavo-edit's question follows a resize with the typed answer: the box
+    // is taken away, the window laid out again and the box drawn anew
+    struct KeepRelayout {
+      std::function<void()> was = forms::ReadRelayout;
+      ~KeepRelayout() { forms::ReadRelayout = was; }
+    } keep;
+    forms::ReadRelayout = nullptr;
+    if (screen::PromptRelayout)
+      forms::ReadRelayout = [&] {
+        screen::ClosePrompt();
+        screen::PromptRelayout();
+        OpenAskBox(prompt, forms::ReadingText().size(), col, row, width);
+        forms::PlaceGet(1, col, row, width);
+      };
     ReadDialogGets([&] {
-      forms::SayGet(c + int(prompt.size()) + 1, row, "", forms::StringVar{&value, 255}, width, 1);
+      forms::SayGet(col, row, "", forms::StringVar{&value, 255}, width, 1);
       forms::SetGetClearFirst(); // typing a new answer replaces the offered one
     });
     if (forms::SGReadResult > 0) value.clear();
     // an offered text longer than the field comes back whole when the
     // operator accepts it unchanged: a cut file name would name another file
-    else if (int(text.size()) > width && value == screen::TrimRight(text.substr(0, width)))
+    else if (int(text.size()) > openWidth &&
+             value == screen::TrimRight(text.substr(0, size_t(openWidth))))
       value = text;
   }
   screen::ClosePrompt();

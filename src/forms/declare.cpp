@@ -28,6 +28,7 @@ uint8_t MessageRow = 1;
 int8_t SGReadResult = 0;
 uint8_t SGLastKey = 0;
 std::string* SGEditText = nullptr;
+std::function<void()> ReadRelayout;
 
 namespace detail {
 
@@ -369,6 +370,20 @@ void SetGetRange(const std::string& minimum, const std::string& maximum) {
 
 void SetGetRequired() {
   if (GetField* f = LastField()) f->required = true;
+}
+
+void PlaceGet(int n, int col, int row, int width) {
+  Level* L = Current();
+  if (!L || n < 1 || n > L->count) return;
+  GetField& f = *L->table[n - 1];
+  if (f.type != kString || f.picture) return;
+  // room for the typed text and the cursor after it
+  const int area = std::max(width, int(ReadingTextOf(f).size()) + 1);
+  f.col += col - f.startCol;
+  f.startCol = col;
+  f.row = row;
+  f.width = area;
+  f.endCol = col + area - 1;
 }
 
 void SetGetClearFirst() {

@@ -58,6 +58,8 @@ void PlaceCursor(int row, int col);
 
 // Values (values.cpp).
 int AreaLength(const GetField& f);
+// The text typed into f while it is being read, trailing blanks left out.
+std::string ReadingTextOf(const GetField& f);
 std::string Template(const GetField& f); // empty for memo fields
 bool IsTemplateChar(uint8_t c);
 bool IsLiteral(const GetField& f, int pos); // pos 0-based in the input area
