@@ -175,8 +175,7 @@ void CmdHelp() {
   auto place = [width, height] {
     int rows = screen::ViewRows();
     int left = (platform::VideoColumns() - width) / 2 + 1, top = (rows - height) / 2 + 1;
-    SetPickWindow(left, top, left + width - 1, top + height - 1, 0x81,
-                  "EDITOR HELP MENU");
+    SetPickWindow(left, top, left + width - 1, top + height - 1, 0x81, "EDITOR HELP MENU");
   };
   PickSettings keep = Pick;
   place();

@@ -223,6 +223,19 @@ t capture-pane -p -t e2e | sed -n 2p | grep -q "^│$long  *Line 1 .*│$" || fa
 t send-keys -t e2e Down End "#"
 wait_for "Col 118"
 t capture-pane -p -t e2e | sed -n 4p | grep -q "^│0000*|past column 100#  *│$" || fail "the long line does not show whole at 120 columns"
+# a question open across a shrink and a grow keeps what was typed into it
+t send-keys -t e2e C-q f "past"
+wait_for "Find: past"
+t resize-window -t e2e -x 80 -y 25
+until_row 25 "^└─*┘$" "the frame does not end on row 25 under the question"
+wait_for "Find: past"
+t send-keys -t e2e " column"
+wait_for "Find: past column"
+t resize-window -t e2e -x 120 -y 40
+until_row 40 "^└─*┘$" "the frame does not end on row 40 under the question"
+wait_for "Find: past column"
+t send-keys -t e2e Enter g Enter
+wait_for "Line 2     Col 113"
 t send-keys -t e2e C-k q
 wait_for "Abandon changes"
 t send-keys -t e2e y

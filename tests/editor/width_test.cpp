@@ -128,5 +128,146 @@ TEST_F(WidthTest, QuestionsUseTheWidth) {
   EXPECT_EQ(ReadFile("t.txt"), "one\n" + what + "#\n");
 }
 
+// The row (1-based) that shows `text`, 0 when none does.
+int RowOf(const std::string& text) {
+  for (int r = 0; r < platform::VideoRows(); ++r)
+    if (platform::RowText(r).find(text) != std::string::npos) return r + 1;
+  return 0;
+}
+
+// The column (1-based) where `text` starts on the screen, 0 when not shown.
+int ColOf(const std::string& text) {
+  const int r = RowOf(text);
+  return r ? int(platform::RowText(r - 1).find(text)) + 1 : 0;
+}
+
+// An open question follows a resize with what was typed: the window is laid
+// out again below it, the box is drawn anew at the new width, and the answer
+// goes on where it was. An offered answer is still replaced by the first key
+// typed after the resize.
+TEST_F(WidthTest, AnOpenQuestionKeepsItsTypedAnswerAcrossResizes) {
+  WriteFile("t.txt", "one\nthe needle here\n");
+  Keys({Ctrl('Q'), 'F'});
+  Keys("nee");
+  platform::ScriptResize(80, 25);
+  Keys("d");
+  EditUntilIdle("t.txt");
+  ASSERT_EQ(platform::VideoColumns(), 80);
+  EXPECT_EQ(Row(25)[0], '\xC0') << "the window is laid out for 25 rows";
+  EXPECT_EQ(Row(1)[79], kTopRight) << "and for 80 columns";
+  const int row = RowOf("Find: need ");
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(Row(row).find('\xBA'), 8u) << "a box of 64 columns centred on 80: " << Row(row);
+  EXPECT_EQ(Row(row).rfind('\xBA'), 71u) << Row(row);
+  // grown while asking: laid out for 120 x 40, the typed text still there
+  platform::ClearKeyBuffer();
+  Keys({Ctrl('Q'), 'F'});
+  Keys("nee");
+  platform::ScriptResize(120, 40);
+  Keys("d");
+  EditUntilIdle("t.txt");
+  ASSERT_EQ(platform::VideoColumns(), 120);
+  EXPECT_EQ(Row(40)[119], kBottomRight);
+  EXPECT_EQ(Row(RowOf("Find: need ")).rfind('\xBA'), 111u);
+  EXPECT_EQ(editor::detail::R.layoutCols, 120);
+
+  // the whole question across two resizes: the answer is "needle"
+  platform::ClearKeyBuffer();
+  Keys({Ctrl('Q'), 'F'});
+  Keys("ne");
+  platform::ScriptResize(80, 25);
+  Keys("ed");
+  platform::ScriptResize(100, 30);
+  Keys("le\r\r#");
+  Keys({Ctrl('K'), 'D'});
+  Edit("t.txt NOBACKUP");
+  EXPECT_EQ(ReadFile("t.txt"), "one\nthe needle# here\n");
+  EXPECT_EQ(editor::detail::SearchText, "needle");
+
+  // offered "needle", a resize before any key: typing still replaces it
+  WriteFile("t.txt", "one\nthe needle here\nhay\n");
+  Keys({Ctrl('Q'), 'F'});
+  platform::ScriptResize(80, 25);
+  Keys("hay\r\r#");
+  Keys({Ctrl('K'), 'D'});
+  Edit("t.txt NOBACKUP");
+  EXPECT_EQ(ReadFile("t.txt"), "one\nthe needle here\nhay#\n");
+}
+
+// A typed answer longer than the box at the new width is kept whole.
+TEST_F(WidthTest, AnAnswerWiderThanTheNewBoxIsKept) {
+  const std::string what = std::string(86, '-') + "|end";
+  WriteFile("t.txt", "x\n" + what + "\n");
+  Keys({Ctrl('Q'), 'F'});
+  Keys(what);
+  platform::ScriptResize(80, 25);
+  Keys("\r\r#");
+  Keys({Ctrl('K'), 'D'});
+  Edit("t.txt NOBACKUP");
+  EXPECT_EQ(editor::detail::SearchText, what);
+  EXPECT_EQ(ReadFile("t.txt"), "x\n" + what + "#\n");
+}
+
+// The help menu and a topic follow a resize: each is drawn again in the
+// middle of the new screen, with the same entry chosen and the same page.
+TEST_F(WidthTest, HelpFollowsAResize) {
+  std::string help = "*First\r\nfirst text\r\n#\r\n*Second\r\n";
+  for (int i = 1; i <= 60; ++i) help += "help line " + std::to_string(i) + "\r\n";
+  help += "#\r\n";
+  WriteFile("EDITOR.HLP", help);
+  WriteFile("t.txt", "text\n");
+  Ext(kF1);
+  Ext(kDown);
+  EditUntilIdle("t.txt");
+  const int wideCol = ColOf("EDITOR HELP MENU");
+  ASSERT_GT(wideCol, 0);
+  platform::ClearKeyBuffer();
+  Ext(kF1);
+  Ext(kDown);
+  platform::ScriptResize(80, 25);
+  EditUntilIdle("t.txt");
+  EXPECT_EQ(ColOf("EDITOR HELP MENU"), wideCol - 20) << "centred on 80 columns";
+  EXPECT_EQ(Row(25)[0], '\xC0');
+  EXPECT_EQ(Row(1)[79], kTopRight);
+  // the entry chosen before the resize opens; the topic's page survives the
+  // next resize
+  platform::ClearKeyBuffer();
+  Ext(kF1);
+  Ext(kDown);
+  platform::ScriptResize(80, 25);
+  Keys("\r");
+  Ext(kPgDn);
+  platform::ScriptResize(120, 40);
+  EditUntilIdle("t.txt");
+  EXPECT_EQ(Row(40)[119], kBottomRight);
+  const int line = RowOf("help line 36 ");
+  ASSERT_GT(line, 0) << "the second page (at 25 rows: 21 lines a page, less the last one)";
+  EXPECT_EQ(RowOf("help line 1 "), 0);
+  EXPECT_GT(ColOf("help line 36 "), 30) << "centred on 120 columns";
+  EXPECT_EQ(RowOf("first text"), 0);
+}
+
+// The file list of a name with wildcards follows a resize with the entry
+// chosen; Enter then opens that file.
+TEST_F(WidthTest, TheFileListFollowsAResize) {
+  for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt"})
+    WriteFile(n, std::string(n) + " text\n");
+  Ext(kDown);
+  Ext(kDown);
+  platform::ScriptResize(80, 25);
+  EditUntilIdle("*.txt");
+  EXPECT_EQ(Row(25)[0], '\xC0');
+  EXPECT_GT(RowOf(" c.txt "), 0);
+  platform::ClearKeyBuffer();
+  Ext(kDown);
+  Ext(kDown);
+  platform::ScriptResize(80, 25);
+  Keys("\r");
+  platform::ScriptResize(120, 40);
+  Keys({Ctrl('K'), 'Q'});
+  Edit("*.txt");
+  EXPECT_EQ(editor::detail::FileName, Path("c.txt"));
+}
+
 } // namespace
 } // namespace edtest
