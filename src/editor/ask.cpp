@@ -48,26 +48,29 @@ static void OpenAskBox(const std::string& prompt, size_t typed, int& col, int& r
   width = boxWidth - 1 - int(prompt.size());
 }
 
+DialogRelayout::DialogRelayout(std::function<void()> reopen) : was(forms::ReadRelayout) {
+  forms::ReadRelayout = nullptr;
+  if (screen::PromptRelayout)
+    forms::ReadRelayout = [reopen = std::move(reopen)] {
+      screen::ClosePrompt();
+      screen::PromptRelayout();
+      reopen();
+    };
+}
+
+DialogRelayout::~DialogRelayout() { forms::ReadRelayout = was; }
+
 std::string EditorAsk(const std::string& prompt, const std::string& text) {
   int col, row, width;
   OpenAskBox(prompt, 0, col, row, width);
   const int openWidth = width; // the offered text was cut to this
   std::string value = text;
   if (width >= 1) {
-    // tavo-edit's question follows a resize with the typed answer: the box
-    // is taken away, the window laid out again and the box drawn anew
-    struct KeepRelayout {
-      std::function<void()> was = forms::ReadRelayout;
-      ~KeepRelayout() { forms::ReadRelayout = was; }
-    } keep;
-    forms::ReadRelayout = nullptr;
-    if (screen::PromptRelayout)
-      forms::ReadRelayout = [&] {
-        screen::ClosePrompt();
-        screen::PromptRelayout();
-        OpenAskBox(prompt, forms::ReadingText().size(), col, row, width);
-        forms::PlaceGet(1, col, row, width);
-      };
+    // the question follows a resize with the typed answer
+    DialogRelayout follow([&] {
+      OpenAskBox(prompt, forms::ReadingText().size(), col, row, width);
+      forms::PlaceGet(1, col, row, width);
+    });
     ReadDialogGets([&] {
       forms::SayGet(col, row, "", forms::StringVar{&value, 255}, width, 1);
       forms::SetGetClearFirst(); // typing a new answer replaces the offered one

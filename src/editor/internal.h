@@ -155,6 +155,16 @@ std::string EditorAsk(const std::string& prompt, const std::string& text);
 // Reads the fields that `declare` puts in an open prompt box, in the dialog
 // colours, on the whole screen, with Esc ending the read.
 void ReadDialogGets(const std::function<void()>& declare);
+// While one lives, in tavo-edit, a resize during ReadDialogGets takes the
+// open box away, lays out the window below at the new size, and calls
+// `reopen`, which draws the box again and moves the fields into it.
+struct DialogRelayout {
+  explicit DialogRelayout(std::function<void()> reopen);
+  ~DialogRelayout();
+  DialogRelayout(const DialogRelayout&) = delete;
+  DialogRelayout& operator=(const DialogRelayout&) = delete;
+  std::function<void()> was;
+};
 
 // Key reading: a command key (1..27, 256 + scan) or a text character; the
 // window mode runs inside while Scroll Lock is on. kRefusedCharKey: a

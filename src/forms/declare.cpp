@@ -386,6 +386,17 @@ void PlaceGet(int n, int col, int row, int width) {
   f.endCol = col + area - 1;
 }
 
+void MoveGets(int dCol, int dRow) {
+  Level* L = Current();
+  if (!L) return;
+  for (int i = 0; i < L->count; ++i) {
+    GetField& f = *L->table[i];
+    f.col += dCol, f.startCol += dCol, f.endCol += dCol, f.row += dRow;
+    PutText(f.row, f.col, CountedText(f.label), f.sayAttr);
+    DrawGet(f);
+  }
+}
+
 void SetGetClearFirst() {
   if (GetField* f = LastField()) f->clearFirst = true;
 }

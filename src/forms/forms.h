@@ -129,6 +129,9 @@ std::string ReadingText();
 // col and row with an input area of `width` cells; the field being read
 // keeps room for the text typed into it and the cursor after it.
 void PlaceGet(int n, int col, int row, int width);
+// Moves every field of the current level by dCol columns and dRow rows and
+// draws them there (for ReadRelayout, after the picture below is drawn).
+void MoveGets(int dCol, int dRow);
 // Discards the pending fields of the current level.
 void ClearGets();
 

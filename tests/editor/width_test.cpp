@@ -269,5 +269,32 @@ TEST_F(WidthTest, TheFileListFollowsAResize) {
   EXPECT_EQ(editor::detail::FileName, Path("c.txt"));
 }
 
+// The printer settings follow a resize too: the box moves to the middle of
+// the new screen with every field, and what was typed is kept.
+TEST_F(WidthTest, ThePrinterSettingsFollowAResize) {
+  WriteFile("t.txt", "text\n");
+  Ext(kShiftF6);
+  Keys("\r12");
+  platform::ScriptResize(80, 25);
+  EditUntilIdle("t.txt");
+  EXPECT_EQ(Row(25)[0], '\xC0');
+  const int row = RowOf("Top Margin (lines)......: 12");
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(ColOf("Top Margin"), 25) << "the box centred on 80 columns";
+  EXPECT_EQ(RowOf("Left Margin (characters):  10"), row + 1);
+  platform::ClearKeyBuffer();
+  Ext(kShiftF6);
+  Keys("\r12");
+  platform::ScriptResize(80, 25);
+  Keys("\r");
+  platform::ScriptResize(120, 40);
+  Keys("3\r\r");
+  Keys({Ctrl('K'), 'Q'});
+  Edit("t.txt");
+  EXPECT_EQ(editor::detail::Printer.topMargin, 12);
+  EXPECT_EQ(editor::detail::Printer.leftMargin, 3);
+  EXPECT_EQ(editor::detail::Printer.pageLength, 54);
+}
+
 } // namespace
 } // namespace edtest
