@@ -43,7 +43,7 @@ void SetUpView() {
   ClearScreen();
   if (Grid.columnCount == 0) Grid.columnCount = table::FieldCount();
   LayOutColumns();
-  platform::ConsoleWindow(1, 1, platform::kColumns, screen::ViewRows());
+  platform::ConsoleWindow(1, 1, platform::kLeastColumns, screen::ViewRows());
   if (!Options.firstFieldSet) {
     Grid.CurrentColumn = 1;
     Grid.FirstScrolled = int16_t(Grid.LockCount + 1);
@@ -61,7 +61,7 @@ bool FollowResize() {
   LayOutRows();
   Grid.frameMarked = true;
   ClearScreen();
-  platform::ConsoleWindow(1, 1, platform::kColumns, screen::ViewRows());
+  platform::ConsoleWindow(1, 1, platform::kLeastColumns, screen::ViewRows());
   // The page starts `above` records before the current one.
   const int keep = std::clamp(offset, 0, Geometry.dataRows - 1);
   const int32_t current = table::RecNo();

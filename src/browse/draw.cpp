@@ -179,7 +179,7 @@ namespace {
 template <class Work> void InDataArea(Work&& work) {
   int l, t, r, b;
   platform::GetConsoleWindow(l, t, r, b);
-  platform::ConsoleWindow(1, Geometry.firstDataRow + 1, platform::kColumns,
+  platform::ConsoleWindow(1, Geometry.firstDataRow + 1, platform::kLeastColumns,
                           Geometry.lastDataRow + 1);
   work();
   platform::ConsoleWindow(l, t, r, b);
@@ -236,7 +236,7 @@ void ScrollAfterDown() {
   if (RowOffset() < Geometry.dataRows) return;
   if (RowOffset() == Geometry.dataRows) {
     InDataArea([] {
-      platform::GotoXY(platform::kColumns, Geometry.dataRows);
+      platform::GotoXY(platform::kLeastColumns, Geometry.dataRows);
       platform::ConsoleWrite("\n");
     });
     std::move(Grid.RowRecords.begin() + 1, Grid.RowRecords.begin() + Geometry.dataRows,

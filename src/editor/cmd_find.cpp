@@ -105,7 +105,7 @@ static uint8_t AskReplace(int line) {
   DrawAll();
   int matchCol = R.textLeft + (ScreenCol(R.line, R.col) - R.firstCol) - 1;
   int matchRow = R.textTop + (R.line - R.topLine) - 1;
-  int askCol = std::min(79, R.textLeft + int(msg.size()) - 1);
+  int askCol = std::min(platform::VideoColumns() - 1, R.textLeft + int(msg.size()) - 1);
   int askRow = R.statusRow ? R.statusRow - 1 : matchRow;
   for (bool atMatch = true;; atMatch = !atMatch) {
     if (atMatch)

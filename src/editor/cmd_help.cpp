@@ -5,12 +5,14 @@
 #include "editor/internal.h"
 #include "editor/pick.h"
 #include "platform/console.h"
+#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "screen/colors.h"
 #include "screen/draw.h"
+#include "screen/prompt.h"
 #include "screen/windows.h"
 
 namespace editor::detail {
@@ -48,26 +50,33 @@ static std::string Centered(const std::string& s, int width) {
 }
 
 // A topic taller than the box pages with PgDn and PgUp; any other key
-// returns to the menu.
+// returns to the menu. In tavo-edit a resize lays out the window below and
+// the box again, on the same page.
 static void ShowTopic(const Topic& t, int tallest) {
-  int rows = screen::ViewRows();
   int w = 18;
   for (const std::string& l : t.lines) w = std::max(w, int(l.size()));
   w = std::min(w, 76);
-  int h = std::min(tallest + 3, rows - 2); // text, a blank row, "Press any key..."
-  int page = h - 2;
-  int count = int(t.lines.size());
-  int left = (80 - (w + 2)) / 2 + 1, top = (rows - (h + 2)) / 2 + 1;
-  int right = left + w + 1, bottom = top + h + 1;
-  screen::PushWindow(left, top, right, bottom);
-  screen::PushColors();
+  const int count = int(t.lines.size());
   const Color& frame = R.colors[9];
   const Color& text = R.colors[10];
-  screen::SetColors(frame.fg, frame.bg, frame.fg, frame.bg);
-  screen::DrawBox(left, top, right, bottom, 1, t.title.substr(0, w));
+  int h = 0, page = 0, left = 0, top = 0, right = 0, bottom = 0;
+  auto open = [&] {
+    int rows = screen::ViewRows();
+    h = std::min(tallest + 3, rows - 2); // text, a blank row, "Press any key..."
+    page = h - 2;
+    left = (platform::VideoColumns() - (w + 2)) / 2 + 1, top = (rows - (h + 2)) / 2 + 1;
+    right = left + w + 1, bottom = top + h + 1;
+    screen::PushWindow(left, top, right, bottom);
+    screen::SetColors(frame.fg, frame.bg, frame.fg, frame.bg);
+    screen::DrawBox(left, top, right, bottom, 1, t.title.substr(0, w));
+  };
+  screen::PushColors();
+  open();
   uint8_t attr = screen::MakeAttr(text.fg, text.bg);
   int first = 0;
+  unsigned sizes = platform::ScreenResizeCount();
   for (;;) {
+    first = std::max(0, std::min(first, count - page));
     for (int i = 0; i < h; ++i) {
       int n = first + i;
       std::string l = i < page && n < count ? t.lines[n] : std::string();
@@ -80,6 +89,17 @@ static void ShowTopic(const Topic& t, int tallest) {
           std::string(first > 0 ? "\x18" : "\xC4") + (first + page < count ? "\x19" : "\xC4");
       uint8_t fattr = screen::MakeAttr(frame.fg, frame.bg);
       screen::WriteCells(bottom, right - 3, mark, fattr);
+    }
+    if (screen::PromptRelayout) {
+      if (platform::ScreenResizeCount() == sizes && !platform::KeyPressed())
+        platform::WaitForKeyOrResize(sizes);
+      if (platform::ScreenResizeCount() != sizes) {
+        screen::PopWindow();
+        screen::PromptRelayout();
+        sizes = platform::ScreenResizeCount();
+        open();
+        continue;
+      }
     }
     platform::KeyEvent ev = platform::ReadKeyEvent(); // an extended key whole
     bool down = ev.ch == 0 && ev.scan == 81, up = ev.ch == 0 && ev.scan == 73;
@@ -150,11 +170,21 @@ void CmdHelp() {
   }
   int width = std::min(widest + 4, 76);
   width = std::max(width, int(std::string("EDITOR HELP MENU").size()) + 2);
-  int rows = screen::ViewRows();
   int height = int(topics.size()) + 2;
-  int left = (80 - width) / 2 + 1, top = (rows - height) / 2 + 1;
+  // the menu in the middle of the screen as it is now
+  auto place = [width, height] {
+    int rows = screen::ViewRows();
+    int left = (platform::VideoColumns() - width) / 2 + 1, top = (rows - height) / 2 + 1;
+    SetPickWindow(left, top, left + width - 1, top + height - 1, 0x81, "EDITOR HELP MENU");
+  };
   PickSettings keep = Pick;
-  SetPickWindow(left, top, left + width - 1, top + height - 1, 0x81, "EDITOR HELP MENU");
+  place();
+  Pick.relayout = nullptr;
+  if (screen::PromptRelayout)
+    Pick.relayout = [place] {
+      screen::PromptRelayout();
+      place();
+    };
   const Color& c = R.colors[10];
   SetPickColors(c.fg, c.bg, c.bg, c.fg);
   int inner = width - 2;
@@ -164,6 +194,7 @@ void CmdHelp() {
                       int32_t(topics.size()), choice);
     if (choice <= 0) break;
     ShowTopic(topics[choice - 1], tallest);
+    place(); // a resize while the topic showed
   }
   Pick = keep;
 }

@@ -89,13 +89,23 @@ void CmdPrinterSettings() {
                                   "Left Margin (characters): ", "Lines per Page..........: "};
   std::string msg;
   for (int i = 0; i < 4; ++i) msg += std::string(labels[i]) + "     " + (i < 3 ? ";" : "");
-  std::string title = screen::PromptTitle;
-  screen::PromptTitle = "Printer Settings";
-  screen::AskKey(msg, screen::kLeaveOpen);
-  screen::PromptTitle = title;
+  auto open = [&msg] {
+    std::string title = screen::PromptTitle;
+    screen::PromptTitle = "Printer Settings";
+    screen::AskKey(msg, screen::kLeaveOpen);
+    screen::PromptTitle = title;
+  };
+  open();
   std::string port = Printer.port;
   int16_t top = Printer.topMargin, left = Printer.leftMargin, page = Printer.pageLength;
   int col = screen::PromptLeft + 2, row = screen::PromptTop + 1;
+  // the settings follow a resize: the box drawn again, the fields moved in
+  DialogRelayout follow([&] {
+    open();
+    const int c = screen::PromptLeft + 2, r = screen::PromptTop + 1;
+    forms::MoveGets(c - col, r - row);
+    col = c, row = r;
+  });
   ReadDialogGets([&] {
     forms::SayGet(col, row, labels[0], forms::StringVar{&port, 1}, 1);
     forms::SayGet(col, row + 1, labels[1], forms::IntegerVar{&top}, 3);

@@ -82,7 +82,7 @@ void DrawStatus() {
         (InsertMode ? "Insert   " : "OverWrite") + " " + (WordWrap ? "Wrap ON " : "Wrap OFF") +
         " " + (B.marked ? "Block" : "     ") + (R.readOnlyWhy.empty() ? "" : " Read only");
   }
-  s = s.substr(0, std::min(80, R.width));
+  s = s.substr(0, std::min(platform::VideoColumns(), R.width));
   s.resize(R.width, ' ');
   screen::WriteCells(R.statusRow, R.textLeft, s, SlotAttr(R.statusMessage.empty() ? 4 : 2));
 }
@@ -204,14 +204,20 @@ void ShowCursor() {
 
 void ScreenSave() {
   int rows = platform::VideoRows();
-  R.savedScreen.assign(platform::VideoMemory(), platform::VideoMemory() + rows * 160);
+  R.savedCols = platform::VideoColumns();
+  R.savedScreen.assign(platform::VideoMemory(),
+                       platform::VideoMemory() + size_t(rows) * R.savedCols * 2);
   R.haveScreen = true;
 }
 
+// At another size the cells the screen still has come back.
 void ScreenRestore() {
   if (!R.haveScreen) return;
-  int rows = std::min(platform::VideoRows(), int(R.savedScreen.size() / 160));
-  std::copy(R.savedScreen.begin(), R.savedScreen.begin() + rows * 160, platform::VideoMemory());
+  const size_t from = size_t(R.savedCols) * 2, to = size_t(platform::VideoColumns()) * 2;
+  const int rows = std::min(platform::VideoRows(), int(R.savedScreen.size() / from));
+  for (int r = 0; r < rows; ++r)
+    std::copy_n(R.savedScreen.begin() + std::ptrdiff_t(r * from), std::min(from, to),
+                platform::VideoMemory() + r * to);
 }
 
 int ToneCount = 0;

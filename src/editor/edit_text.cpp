@@ -152,9 +152,10 @@ static std::string ParseOptions(const std::string& options, int& wrap) {
 static void SelectWindow() {
   R.colors = MemoMode ? MemoColors : FileColors;
   R.win = MemoMode ? MemoWindow : FileWindow;
-  if (R.opt.fullScreen) R.win = {1, 1, 80, screen::ViewRows(), 1, ""};
+  if (R.opt.fullScreen) R.win = {1, 1, platform::VideoColumns(), screen::ViewRows(), 1, ""};
   R.minWidth = R.opt.noEdit ? 4 : 12;
   R.layoutRows = screen::ViewRows();
+  R.layoutCols = platform::VideoColumns();
   R.resizes = platform::ScreenResizeCount();
   ComputeGeometry();
 }
@@ -164,18 +165,22 @@ bool ResizePending() { return platform::ScreenResizeCount() != R.resizes; }
 bool FollowResize() {
   if (!ResizePending()) return false;
   R.resizes = platform::ScreenResizeCount();
-  int rows = screen::ViewRows();
-  // the memo window is the caller's; the file window follows the screen
+  int rows = screen::ViewRows(), cols = platform::VideoColumns();
+  // the memo window is the caller's; the file window follows the screen: an
+  // edge that reached the screen's edge keeps reaching it
   if (!MemoMode || R.opt.fullScreen) {
     auto fit = [&](WindowRec& w) {
       if (w.bottom >= R.layoutRows || w.bottom > rows) w.bottom = rows;
       if (w.top > w.bottom - 3) w.top = std::max(1, w.bottom - 3);
+      if (w.right >= R.layoutCols || w.right > cols) w.right = cols;
+      if (w.left > w.right - 20) w.left = std::max(1, w.right - 20);
     };
     fit(R.win);
     if (!MemoMode) fit(FileWindow);
   }
   if (!MemoMode) screen::PromptRow = uint8_t(rows / 2);
   R.layoutRows = rows;
+  R.layoutCols = cols;
   ComputeGeometry();
   DrawFrame();
   return true;
@@ -484,8 +489,9 @@ void SetEditorWindow(int left, int top, int right, int bottom, uint8_t style,
   }
   // Each edge is checked in turn against the edges already settled, so one
   // bad corner costs only its own coordinate.
-  int l = (left >= 1 && left <= 80 && left + 20 < right) ? left : 1;
-  int r = (right >= 1 && right <= 80 && l + 20 < right) ? right : 80;
+  const int cols = platform::VideoColumns();
+  int l = (left >= 1 && left <= cols && left + 20 < right) ? left : 1;
+  int r = (right >= 1 && right <= cols && l + 20 < right) ? right : cols;
   int t = (top >= 1 && top <= rows && top + 3 < bottom) ? top : 1;
   int b = (bottom >= 1 && bottom <= rows && t + 3 < bottom) ? bottom : rows;
   MemoWindow.left = l;
@@ -517,7 +523,7 @@ void InitEditor() {
   InitKeyTables();
   SetDefaultColors();
   int rows = screen::ViewRows();
-  FileWindow = MemoWindow = {1, 1, 80, rows, 1, ""};
+  FileWindow = MemoWindow = {1, 1, platform::VideoColumns(), rows, 1, ""};
   EditorCapacity = kDefaultCapacity;
   EditorStatus = 1;
   MemoMode = false;

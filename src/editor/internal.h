@@ -63,6 +63,7 @@ struct Run {
   int width = 80, height = 24;
   int minWidth = 12;
   int layoutRows = 25;  // screen rows the window was laid out for
+  int layoutCols = 80;  // and screen columns
   unsigned resizes = 0; // the screen's resize count at that time
   // cursor and view
   int line = 1, col = 1;
@@ -89,6 +90,7 @@ struct Run {
   TextForm form;               // how the text is written back
   bool askedNoEdit = false;    // NOEDIT of the options (a load may add its own)
   std::vector<uint8_t> savedScreen;
+  int savedCols = 80; // the width of savedScreen's rows
   bool haveScreen = false;
   int blockState = 0;        // 0 none, 1 Grow, 2 Shrink, 3 Move
   std::string statusMessage; // shown instead of the status line when set
@@ -153,6 +155,16 @@ std::string EditorAsk(const std::string& prompt, const std::string& text);
 // Reads the fields that `declare` puts in an open prompt box, in the dialog
 // colours, on the whole screen, with Esc ending the read.
 void ReadDialogGets(const std::function<void()>& declare);
+// While one lives, in tavo-edit, a resize during ReadDialogGets takes the
+// open box away, lays out the window below at the new size, and calls
+// `reopen`, which draws the box again and moves the fields into it.
+struct DialogRelayout {
+  explicit DialogRelayout(std::function<void()> reopen);
+  ~DialogRelayout();
+  DialogRelayout(const DialogRelayout&) = delete;
+  DialogRelayout& operator=(const DialogRelayout&) = delete;
+  std::function<void()> was;
+};
 
 // Key reading: a command key (1..27, 256 + scan) or a text character; the
 // window mode runs inside while Scroll Lock is on. kRefusedCharKey: a

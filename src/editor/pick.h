@@ -28,6 +28,10 @@ struct PickSettings {
   bool letterSearch = true;
   bool saveScreen = true;
   bool sideExit = false; // Left and Right end the list
+  // When set, a resize while the list waits takes the list away, calls this
+  // (which lays out the screen again and may move Pick's window), and draws
+  // the list again with the same choice. Unset: the list stays as drawn.
+  std::function<void()> relayout;
 };
 extern PickSettings Pick;
 

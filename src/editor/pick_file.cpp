@@ -13,6 +13,7 @@
 #include "platform/keyboard.h"
 #include "screen/colors.h"
 #include "screen/draw.h"
+#include "screen/prompt.h"
 #include "screen/strings.h"
 #include "screen/windows.h"
 
@@ -130,6 +131,7 @@ std::string PickFile(const std::string& request) {
     ~Restore() {
       Pick.bottom = c.bottom;
       Pick.right = c.right;
+      Pick.relayout = c.relayout;
     }
   } restore{configured};
   std::string result;
@@ -149,12 +151,20 @@ std::string PickFile(const std::string& request) {
     for (const std::string& n : names)
       longest = std::max(longest, detail::ShownName(noExt ? WithoutExtension(n) : n).size());
     int inner = std::max(noExt ? 10 : 14, int(longest) + 2);
-    Pick.right = std::min(79, Pick.left + inner + 1);
+    Pick.right = std::min(platform::VideoColumns() - 1, Pick.left + inner + 1);
     if (int(Pick.title.size()) > Pick.right - Pick.left - 1 && configured.right > Pick.right)
       Pick.right = configured.right;
-    int width = Pick.right - Pick.left - 1;
+    // tavo-edit's list follows a resize, within the screen it has
+    const int wantBottom = Pick.bottom, wantRight = Pick.right;
+    if (screen::PromptRelayout)
+      Pick.relayout = [wantBottom, wantRight] {
+        screen::PromptRelayout();
+        Pick.bottom = std::max(Pick.top + 2, std::min(screen::ViewRows() - 1, wantBottom));
+        Pick.right = std::max(Pick.left + 2, std::min(platform::VideoColumns() - 1, wantRight));
+      };
     int32_t choice = PickList(
         [&](int32_t n) {
+          const int width = Pick.right - Pick.left - 1;
           std::string name = noExt ? WithoutExtension(names[n - 1]) : names[n - 1];
           std::string line = " " + detail::ShownName(name); // names on disk are UTF-8
           line.resize(std::max<int>(width - 1, int(line.size())), ' ');

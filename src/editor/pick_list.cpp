@@ -25,15 +25,15 @@ void SetPickWindow(int x1, int y1, int x2, int y2, uint8_t style, const std::str
   if (screen::RowColMode) { // row then column, 0-based
     c1 = y1 + 1, r1 = x1 + 1, c2 = y2 + 1, r2 = x2 + 1;
   }
-  int lastRow = screen::ViewRows() - 1;
-  Pick.left = std::clamp(c1 - 1, 0, 79);
+  int lastRow = screen::ViewRows() - 1, lastCol = platform::VideoColumns() - 1;
+  Pick.left = std::clamp(c1 - 1, 0, lastCol);
   Pick.top = std::clamp(r1 - 1, 0, lastRow);
-  Pick.right = std::clamp(c2 - 1, 0, 79);
+  Pick.right = std::clamp(c2 - 1, 0, lastCol);
   Pick.bottom = std::clamp(r2 - 1, 0, lastRow);
   Pick.style = style;
   Pick.title = title.substr(0, 80);
   if (Pick.right - Pick.left - 1 < int(Pick.title.size()))
-    Pick.right = std::min(79, Pick.left + int(Pick.title.size()) + 1);
+    Pick.right = std::min(lastCol, Pick.left + int(Pick.title.size()) + 1);
 }
 
 static uint8_t BottomLineChar(uint8_t style) {
@@ -64,23 +64,31 @@ int32_t PickList(const std::function<std::string(int32_t)>& itemText, int32_t fi
   uint8_t normal = screen::MakeAttr(Pick.fg, Pick.bg);
   uint8_t high = screen::MakeAttr(Pick.enhFg, Pick.enhBg);
   if (high == normal) high = screen::MakeAttr(Pick.bg, Pick.fg);
-  int rows = platform::VideoRows();
   bool saved = false;
-  if (Pick.saveScreen) {
-    int depth = screen::WindowStackDepth();
-    bool shadow = Pick.style & 0x80;
-    screen::PushWindow(Pick.left + 1, Pick.top + 1, std::min(80, Pick.right + 1 + (shadow ? 3 : 0)),
-                       std::min(rows, Pick.bottom + 1 + (shadow ? 1 : 0)));
-    if (screen::WindowStackDepth() == depth) {
-      screen::PopColors();
-      screen::RowColMode = rowCol;
-      return -3;
+  int page = 1, inner = 0;
+  // The box in Pick's window; false when the screen under it could not be
+  // saved.
+  auto open = [&]() {
+    int rows = platform::VideoRows();
+    if (Pick.saveScreen) {
+      int depth = screen::WindowStackDepth();
+      bool shadow = Pick.style & 0x80;
+      screen::PushWindow(Pick.left + 1, Pick.top + 1,
+                         std::min(platform::VideoColumns(), Pick.right + 1 + (shadow ? 3 : 0)),
+                         std::min(rows, Pick.bottom + 1 + (shadow ? 1 : 0)));
+      if (screen::WindowStackDepth() == depth) return false;
+      saved = true;
     }
-    saved = true;
+    screen::DrawBox(Pick.top, Pick.left, Pick.bottom, Pick.right, Pick.style, Pick.title);
+    page = std::max(1, Pick.bottom - Pick.top - 1);
+    inner = std::max(0, Pick.right - Pick.left - 1);
+    return true;
+  };
+  if (!open()) {
+    screen::PopColors();
+    screen::RowColMode = rowCol;
+    return -3;
   }
-  screen::DrawBox(Pick.top, Pick.left, Pick.bottom, Pick.right, Pick.style, Pick.title);
-  int page = std::max(1, Pick.bottom - Pick.top - 1);
-  int inner = std::max(0, Pick.right - Pick.left - 1);
   int32_t top = std::max(first, cur - page / 2);
   if (top + page - 1 > last) top = std::max(first, last - page + 1);
   screen::CursorOff();
@@ -108,7 +116,30 @@ int32_t PickList(const std::function<std::string(int32_t)>& itemText, int32_t fi
   };
   draw();
   int32_t result = 0;
+  unsigned sizes = platform::ScreenResizeCount();
   for (;;) {
+    if (Pick.relayout) {
+      if (platform::ScreenResizeCount() == sizes && !platform::KeyPressed())
+        platform::WaitForKeyOrResize(sizes);
+      if (platform::ScreenResizeCount() != sizes) {
+        // the list is taken away, the screen below laid out at the new
+        // size, and the list drawn again with the same choice
+        if (saved) screen::PopWindow();
+        saved = false;
+        screen::RowColMode = rowCol;
+        Pick.relayout();
+        sizes = platform::ScreenResizeCount();
+        screen::RowColMode = 1;
+        screen::SetColors(Pick.fg, Pick.bg, Pick.enhFg, Pick.enhBg);
+        if (!open()) {
+          result = -3;
+          break;
+        }
+        screen::CursorOff();
+        draw();
+        continue;
+      }
+    }
     platform::KeyEvent ev = platform::ReadKeyEvent();
     int key = ev.ch;
     if (ev.ch == 0) {

@@ -7,6 +7,7 @@
 #include "errors/errors.h"
 #include "forms/forms.h"
 #include "platform/backend.h"
+#include "platform/display.h"
 #include "platform/process.h"
 #include "screen/colors.h"
 #include "screen/menu.h"
@@ -14,6 +15,8 @@
 
 int main(int argc, char** argv) {
   platform::SetArgs(argc, argv);
+  // the only program whose screen takes the terminal's whole width
+  platform::FollowTerminalWidth(true);
   if (argc > 2 ||
       (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))) {
     std::fprintf(argc > 2 ? stderr : stdout,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/internal.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "screen/draw.h"
 #include "screen/prompt.h"
@@ -55,18 +56,18 @@ static void Redraw() {
 
 // One step; false when the window cannot change that way.
 static bool Step(WindowRec& w, int kind, Dir d) {
-  int rows = screen::ViewRows();
+  int rows = screen::ViewRows(), cols = platform::VideoColumns();
   WindowRec n = w;
   int dx = d == kLeft ? -1 : d == kRight ? 1 : 0;
   int dy = d == kUp ? -1 : d == kDown ? 1 : 0;
   if (kind == 3) { // move
     n.left += dx, n.right += dx, n.top += dy, n.bottom += dy;
-    if (n.left < 1 || n.right > 80 || n.top < 1 || n.bottom > rows) return false;
+    if (n.left < 1 || n.right > cols || n.top < 1 || n.bottom > rows) return false;
   } else if (kind == 1) { // grow
     if (d == kUp) n.top = std::max(1, n.top - 1);
     if (d == kDown) n.bottom = std::min(rows, n.bottom + 1);
     if (d == kLeft) n.left = std::max(1, n.left - 1);
-    if (d == kRight) n.right = std::min(80, n.right + 1);
+    if (d == kRight) n.right = std::min(cols, n.right + 1);
   } else { // shrink
     if ((d == kUp || d == kDown) && R.height - 1 <= 2) return false;
     if ((d == kLeft || d == kRight) && R.width - 1 < R.minWidth) return false;

@@ -15,10 +15,10 @@ namespace {
 constexpr uint8_t kReportAttr = 0x0E; // yellow on black
 
 // Screen rows a line takes. The console wraps as soon as a line fills the
-// last column, so a line of 80 characters plus its line break takes two
+// last column, so a line as wide as the screen plus its line break takes two
 // rows. Counting the rows of long lines keeps "Program halted." from
 // scrolling out of the report's window.
-int RowsOfLine(size_t length) { return int(length / platform::kColumns) + 1; }
+int RowsOfLine(size_t length) { return int(length / size_t(platform::VideoColumns())) + 1; }
 
 } // namespace
 
@@ -46,7 +46,7 @@ void ReportError() {
 
   const int screenRows = platform::VideoRows();
   const int bottom = std::min(n + 5, screenRows);
-  platform::ConsoleWindow(1, 1, platform::kColumns, bottom);
+  platform::ConsoleWindow(1, 1, platform::VideoColumns(), bottom);
   platform::TextAttr = kReportAttr;
   platform::ClrScr();
 
@@ -63,7 +63,7 @@ void ReportError() {
   ErrorMessage.clear();
   platform::ConsoleWriteLn(body);
 
-  const std::string rule(platform::kColumns, '-');
+  const std::string rule(size_t(platform::VideoColumns()), '-');
   if (WaitAfterError) {
     platform::ConsoleWriteLn("Press any key to continue.");
     platform::ConsoleWrite(rule);
@@ -74,7 +74,7 @@ void ReportError() {
     platform::ConsoleWrite(rule);
   }
 
-  platform::ConsoleWindow(1, 1, platform::kColumns, screenRows);
+  platform::ConsoleWindow(1, 1, platform::VideoColumns(), screenRows);
   platform::GotoXY(1, std::min(n + 6, screenRows));
   platform::KeepRowsAfterExit(0, bottom - 1);
   platform::Halt(ErrorCode);

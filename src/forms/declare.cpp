@@ -8,6 +8,7 @@
 #include "errors/errors.h"
 #include "forms/forms_internal.h"
 #include "platform/console.h"
+#include "platform/display.h"
 #include "platform/heap.h"
 #include "platform/process.h"
 #include "screen/colors.h"
@@ -27,6 +28,7 @@ uint8_t MessageRow = 1;
 int8_t SGReadResult = 0;
 uint8_t SGLastKey = 0;
 std::string* SGEditText = nullptr;
+std::function<void()> ReadRelayout;
 
 namespace detail {
 
@@ -252,7 +254,7 @@ void SayGet(int col, int row, const std::string& labelIn, FieldVar var, int widt
   f->number = L->count;
 
   DrawSay(*f);
-  if (f->endCol < 80) PlaceCursor(f->row, f->endCol + 2);
+  if (f->endCol < platform::VideoColumns()) PlaceCursor(f->row, f->endCol + 2);
 }
 
 void PICTURE(const std::string& textIn) {
@@ -368,6 +370,31 @@ void SetGetRange(const std::string& minimum, const std::string& maximum) {
 
 void SetGetRequired() {
   if (GetField* f = LastField()) f->required = true;
+}
+
+void PlaceGet(int n, int col, int row, int width) {
+  Level* L = Current();
+  if (!L || n < 1 || n > L->count) return;
+  GetField& f = *L->table[n - 1];
+  if (f.type != kString || f.picture) return;
+  // room for the typed text and the cursor after it
+  const int area = std::max(width, int(ReadingTextOf(f).size()) + 1);
+  f.col += col - f.startCol;
+  f.startCol = col;
+  f.row = row;
+  f.width = area;
+  f.endCol = col + area - 1;
+}
+
+void MoveGets(int dCol, int dRow) {
+  Level* L = Current();
+  if (!L) return;
+  for (int i = 0; i < L->count; ++i) {
+    GetField& f = *L->table[i];
+    f.col += dCol, f.startCol += dCol, f.endCol += dCol, f.row += dRow;
+    PutText(f.row, f.col, CountedText(f.label), f.sayAttr);
+    DrawGet(f);
+  }
 }
 
 void SetGetClearFirst() {

@@ -1,4 +1,5 @@
-// Cells of fields, with the multi-row rule for input areas past column 80.
+// Cells of fields, with the multi-row rule for input areas past the last
+// column (80, or the terminal's width where display memory follows it).
 #include "screen/draw.h"
 #include "forms/forms_internal.h"
 #include "platform/display.h"
@@ -9,11 +10,14 @@ namespace {
 
 // Screen position of column `col` on row `row` (both 1-based, col >= 1).
 void Wrap(int row, int col, int& r, int& c) {
-  r = row + (col - 1) / 80;
-  c = (col - 1) % 80 + 1;
+  const int cols = platform::VideoColumns();
+  r = row + (col - 1) / cols;
+  c = (col - 1) % cols + 1;
 }
 
-bool OnScreen(int r, int c) { return r >= 1 && r <= platform::VideoRows() && c >= 1 && c <= 80; }
+bool OnScreen(int r, int c) {
+  return r >= 1 && r <= platform::VideoRows() && c >= 1 && c <= platform::VideoColumns();
+}
 
 } // namespace
 

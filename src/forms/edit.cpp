@@ -6,6 +6,8 @@
 #include "forms/forms_internal.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
 #include "screen/cursor.h"
 #include "screen/strings.h"
 
@@ -345,6 +347,17 @@ struct Editor {
     }
   }
 
+  // After the field was moved: its area may have another length (never
+  // shorter than the text typed).
+  void Refit() {
+    const int n = AreaLength(f);
+    if (n == len) return;
+    text.resize(size_t(n), ' ');
+    loaded.resize(size_t(n), ' ');
+    len = n;
+    pos = std::clamp(pos, 0, std::max(0, len - 1));
+  }
+
   void Store() {
     if (overflow && text == loaded) return; // never replace a number by its '*' picture
     StoreText(f, text);
@@ -353,7 +366,31 @@ struct Editor {
 
 bool IsMove(uint8_t cmd) { return cmd == 4 || cmd == 8 || cmd == 11 || cmd == 19 || cmd == 240; }
 
+// The field being read and its edit text, for a relayout.
+const GetField* readingField = nullptr;
+const std::string* readingText = nullptr;
+
+std::string Trimmed(const std::string& s) {
+  const size_t end = s.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+// With ReadRelayout set: waits for a key or a change of the screen's size
+// since `sizes`; true when the size changed (and `sizes` is the new count).
+bool ResizedBeforeKey(unsigned& sizes) {
+  if (!ReadRelayout) return false;
+  if (platform::ScreenResizeCount() == sizes && !platform::KeyPressed())
+    platform::WaitForKeyOrResize(sizes);
+  if (platform::ScreenResizeCount() == sizes) return false;
+  sizes = platform::ScreenResizeCount();
+  return true;
+}
+
 } // namespace
+
+std::string ReadingTextOf(const GetField& f) {
+  return &f == readingField && readingText ? Trimmed(*readingText) : std::string();
+}
 
 int EditField(int& fieldNo) {
   Level& L = *Current();
@@ -370,10 +407,23 @@ int EditField(int& fieldNo) {
   }
   if (f.funcLetter == 'E') e.ToEnd();
 
+  struct Reading {
+    Reading(const GetField& f, const std::string& t) { readingField = &f, readingText = &t; }
+    ~Reading() { readingField = nullptr, readingText = nullptr; }
+  } reading(f, e.text);
+  unsigned sizes = platform::ScreenResizeCount();
   bool finishing = false;
   for (;;) {
     while (e.pos < e.len - 1 && IsLiteral(f, e.pos)) ++e.pos;
     PlaceCursor(f.row, f.startCol + e.pos);
+    if (ResizedBeforeKey(sizes)) {
+      ReadRelayout();
+      sizes = platform::ScreenResizeCount();
+      e.Refit();
+      e.Draw();
+      screen::CursorOn();
+      continue;
+    }
     const Key k = ReadCommand();
     const bool first = e.firstKey;
     e.firstKey = false;
@@ -423,3 +473,11 @@ int EditField(int& fieldNo) {
 }
 
 } // namespace forms::detail
+
+namespace forms {
+
+std::string ReadingText() {
+  return detail::readingText ? detail::Trimmed(*detail::readingText) : std::string();
+}
+
+} // namespace forms

@@ -117,6 +117,21 @@ void SetGetValid(GetHook hook); // exit hook
 
 // Reads the pending fields of the current level, then discards them.
 void ReadGets();
+// When set, a read waiting for a key follows a resize of the screen: this
+// lays the screen out again and may move the fields (PlaceGet); the field
+// being read is then drawn again with its text, cursor and state as they
+// were. Unset (the log's forms): the read does not look at the size.
+extern std::function<void()> ReadRelayout;
+// While a read runs: the text of the field being read, trailing blanks left
+// out; "" otherwise.
+std::string ReadingText();
+// Moves text field n (1-based, current level; no template) to screen column
+// col and row with an input area of `width` cells; the field being read
+// keeps room for the text typed into it and the cursor after it.
+void PlaceGet(int n, int col, int row, int width);
+// Moves every field of the current level by dCol columns and dRow rows and
+// draws them there (for ReadRelayout, after the picture below is drawn).
+void MoveGets(int dCol, int dRow);
 // Discards the pending fields of the current level.
 void ClearGets();
 

@@ -17,7 +17,7 @@ struct GetField {
   uint8_t funcLetter = 0xFF;  // as typed; 0xFF when none
   uint8_t sayAttr = 0x07, getAttr = 0x70;
   int row = 1, col = 1; // label position, 1-based screen coordinates
-  int startCol = 1;     // first column of the input area (may pass 80)
+  int startCol = 1;     // first column of the input area (may pass the last)
   FieldVar var;
   int endCol = 0;   // last column of the input area; startCol - 1 when empty
   int decimals = 0; // type 4: the hours flag
@@ -50,13 +50,16 @@ std::string CountedText(const uint8_t* cs);
 void PutCounted(uint8_t* cs, const std::string& text, int capacity);
 
 // Drawing with the multi-row rule: column c of a row shows on row
-// + (c - 1) / 80 at column (c - 1) % 80 + 1; cells off the screen are skipped.
+// + (c - 1) / W at column (c - 1) % W + 1, W the screen's width (80 in the
+// log); cells off the screen are skipped.
 void PutText(int row, int col, const std::string& text, uint8_t attr);
 void PutAttrs(int row, int col, int count, uint8_t attr);
 void PlaceCursor(int row, int col);
 
 // Values (values.cpp).
 int AreaLength(const GetField& f);
+// The text typed into f while it is being read, trailing blanks left out.
+std::string ReadingTextOf(const GetField& f);
 std::string Template(const GetField& f); // empty for memo fields
 bool IsTemplateChar(uint8_t c);
 bool IsLiteral(const GetField& f, int pos); // pos 0-based in the input area

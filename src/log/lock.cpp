@@ -13,10 +13,11 @@ const char* const kLogInUse = "Log in use by another Tavo. Waiting... Press <Esc
 bool WaitForLogLock(platform::File& f) {
   constexpr uint8_t kAttr = 0x70;
   uint8_t* row = platform::VideoMemory();
-  uint8_t saved[platform::kColumns * 2];
-  std::memcpy(saved, row, sizeof saved);
+  const size_t cols = size_t(platform::VideoColumns());
+  uint8_t saved[platform::kMaxColumns * 2];
+  std::memcpy(saved, row, cols * 2);
   const size_t n = std::strlen(kLogInUse);
-  for (size_t c = 0; c < size_t(platform::kColumns); ++c) {
+  for (size_t c = 0; c < cols; ++c) {
     row[c * 2] = uint8_t(c < n ? kLogInUse[c] : ' ');
     row[c * 2 + 1] = kAttr;
   }
@@ -33,7 +34,7 @@ bool WaitForLogLock(platform::File& f) {
     }
     platform::Delay(100);
   }
-  std::memcpy(row, saved, sizeof saved);
+  std::memcpy(row, saved, cols * 2);
   platform::FlushScreen();
   return taken;
 }

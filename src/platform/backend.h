@@ -9,7 +9,8 @@
 namespace platform {
 
 // Real terminal: raw mode, alternate screen, terminfo capabilities. The
-// display's rows follow the terminal's at any time; while it is smaller than
+// display's rows (and columns, with FollowTerminalWidth) follow the
+// terminal's at any time; while it is smaller than
 // 80 x 25 the program waits, showing a one-line request.
 // Returns false when standard input/output is not a terminal.
 bool StartTerminal();
@@ -49,9 +50,12 @@ void FeedTerminalInput(const std::string& bytes);
 void RingBell();
 
 // Headless back end for tests. Resets display memory (rows x 80, blanks in
-// attribute 7), the key buffer, the clock and the printer.
+// attribute 7; cols x rows when it follows the terminal's width), the key
+// buffer, the clock and the printer.
 struct HeadlessOptions {
   int rows = 25;
+  int cols = 80;
+  bool followWidth = false; // FollowTerminalWidth(true) from the start
   bool color = true;
   // test clock start: local date and time
   uint16_t year = 2026, month = 12, day = 20;
@@ -71,7 +75,8 @@ void ScriptTyped(const std::string& bytes);
 // counted from the delivery of the key before it.
 void ScriptPause(unsigned ms);
 // The terminal resized to cols x rows before the next scripted key: the
-// rows follow from 80 x 25 up; a smaller size changes nothing.
+// rows (and, when asked for, the columns) follow from 80 x 25 up; a smaller
+// size changes nothing.
 void ScriptResize(int cols, int rows);
 size_t ScriptedKeysLeft();
 // When the program waits for a key or polls and the script is empty, the test

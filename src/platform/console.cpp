@@ -13,20 +13,20 @@ uint8_t TextAttr = 0x07;
 
 namespace {
 // Window corners, 0-based screen coordinates, inclusive.
-int winLeft = 0, winTop = 0, winRight = kColumns - 1, winBottom = 24;
+int winLeft = 0, winTop = 0, winRight = kLeastColumns - 1, winBottom = 24;
 bool winSet = false;
 
 void EnsureWindow() {
   if (!winSet) {
     winLeft = 0;
     winTop = 0;
-    winRight = kColumns - 1;
+    winRight = VideoColumns() - 1;
     winBottom = VideoRows() - 1;
     winSet = true;
   }
 }
 
-uint8_t* Cell(int col, int row) { return VideoMemory() + (size_t(row) * kColumns + col) * 2; }
+uint8_t* Cell(int col, int row) { return VideoMemory() + (size_t(row) * VideoColumns() + col) * 2; }
 
 void FillRow(int row, int from, int to, uint8_t attr) {
   for (int c = from; c <= to; ++c) {
@@ -51,6 +51,16 @@ void detail::ConsoleRowsChanged(int oldRows, int newRows) {
   if (winTop > winBottom) winTop = 0;
 }
 
+// Likewise for the columns.
+void detail::ConsoleColumnsChanged(int oldCols, int newCols) {
+  if (!winSet) return;
+  if (winRight == oldCols - 1 || winRight > newCols - 1) winRight = newCols - 1;
+  if (winLeft > winRight) winLeft = 0;
+  int col, row;
+  GetCursorPos(col, row);
+  if (col > winRight) SetCursorPos(winRight, row);
+}
+
 void ConsoleInit() {
   TextAttr = 0x07;
   winSet = false;
@@ -61,7 +71,7 @@ void ConsoleInit() {
 void ConsoleWindow(int left, int top, int right, int bottom) {
   EnsureWindow();
   // An impossible window is ignored, as the run-time library does.
-  if (left < 1 || top < 1 || right > kColumns || bottom > VideoRows() || left > right ||
+  if (left < 1 || top < 1 || right > VideoColumns() || bottom > VideoRows() || left > right ||
       top > bottom)
     return;
   winLeft = left - 1;

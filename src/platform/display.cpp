@@ -2,6 +2,7 @@
 #include "platform/display.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/internal.h"
 
@@ -24,15 +25,18 @@ void Bell() {
 int keepFirstRow = -1, keepLastRow = -1;
 
 // Display memory is allocated once for the most rows the BIOS byte can
-// describe, so that a pointer taken from VideoMemory stays valid across
-// back-end starts and row changes.
+// describe and the widest rows, so that a pointer taken from VideoMemory
+// stays valid across back-end starts and size changes.
 constexpr int kMaxRows = 256;
+int videoColumns = kLeastColumns;
+bool followWidth = false;
 
-void ResizeVideo(int rows) {
+void ResizeVideo(int cols, int rows) {
   rows = std::clamp(rows, 25, kMaxRows);
-  if (video.size() != size_t(kMaxRows) * kColumns * 2)
-    video.assign(size_t(kMaxRows) * kColumns * 2, 0);
+  if (video.size() != size_t(kMaxRows) * kMaxColumns * 2)
+    video.assign(size_t(kMaxRows) * kMaxColumns * 2, 0);
   videoRows = rows;
+  videoColumns = followWidth ? std::clamp(cols, kLeastColumns, kMaxColumns) : kLeastColumns;
   for (size_t i = 1; i < video.size(); i += 2) {
     video[i - 1] = ' ';
     video[i] = 0x07;
@@ -41,28 +45,59 @@ void ResizeVideo(int rows) {
 }
 unsigned resizeCount = 0;
 
+static void BlankCells(size_t from, size_t to) {
+  for (size_t i = from; i < to; i += 2) {
+    video[i] = ' ';
+    video[i + 1] = 0x07;
+  }
+}
+
 void SetVideoRows(int rows) {
   rows = std::clamp(rows, 25, 255);
-  if (videoRows == 0) ResizeVideo(25);
+  if (videoRows == 0) ResizeVideo(kLeastColumns, 25);
   if (rows == videoRows) return;
   int old = videoRows;
   // Rows that come into view are blank; rows that go out of view keep
   // their cells but nothing shows or reads them (drawing clips to the rows).
-  for (size_t i = size_t(old) * kColumns * 2; i < size_t(rows) * kColumns * 2; i += 2) {
-    video[i] = ' ';
-    video[i + 1] = 0x07;
-  }
+  BlankCells(size_t(old) * videoColumns * 2, size_t(rows) * videoColumns * 2);
   videoRows = rows;
   cursorRow = std::min(cursorRow, rows - 1);
   ConsoleRowsChanged(old, rows);
   ++resizeCount;
 }
 
+// Each cell keeps its column and row: the rows are spread out (or pushed
+// together) in place; columns that come into view are blank. Rows out of
+// view are not kept.
+void SetVideoColumns(int cols) {
+  cols = std::clamp(cols, kLeastColumns, kMaxColumns);
+  if (videoRows == 0) ResizeVideo(kLeastColumns, 25);
+  const int old = videoColumns;
+  if (cols == old) return;
+  const size_t oldRow = size_t(old) * 2, newRow = size_t(cols) * 2;
+  const size_t keep = std::min(oldRow, newRow);
+  uint8_t* v = video.data();
+  if (cols > old) {
+    for (int r = videoRows - 1; r >= 0; --r) {
+      std::memmove(v + r * newRow, v + r * oldRow, keep);
+      BlankCells(r * newRow + keep, (r + 1) * newRow);
+    }
+  } else {
+    for (int r = 0; r < videoRows; ++r) std::memmove(v + r * newRow, v + r * oldRow, keep);
+  }
+  BlankCells(size_t(videoRows) * newRow, video.size());
+  videoColumns = cols;
+  cursorCol = std::min(cursorCol, cols - 1);
+  ConsoleColumnsChanged(old, cols);
+  ++resizeCount;
+}
+
 int shownRows = 0; // 0: all of display memory
 
 bool FollowTerminalSize(int cols, int rows) {
-  if (cols < kColumns || rows < kLeastRows) return false;
+  if (cols < kLeastColumns || rows < kLeastRows) return false;
   SetVideoRows(std::max(rows, 25));
+  if (followWidth) SetVideoColumns(cols);
   shownRows = rows < 25 ? rows : 0;
   return true;
 }
@@ -70,16 +105,27 @@ bool FollowTerminalSize(int cols, int rows) {
 
 using namespace detail;
 
+static void Ensure() {
+  if (videoRows == 0) ResizeVideo(kLeastColumns, 25);
+}
+
 unsigned ScreenResizeCount() { return resizeCount; }
+
+int VideoColumns() {
+  Ensure();
+  return videoColumns;
+}
+
+void FollowTerminalWidth(bool on) {
+  followWidth = on;
+  // back to the classic width at once; a wider one comes with the next size
+  if (!on && videoRows != 0) SetVideoColumns(kLeastColumns);
+}
 
 static int fullScreenViews = 0;
 FullScreenView::FullScreenView() { ++fullScreenViews; }
 FullScreenView::~FullScreenView() { --fullScreenViews; }
 bool InFullScreenView() { return fullScreenViews > 0; }
-
-static void Ensure() {
-  if (videoRows == 0) ResizeVideo(25);
-}
 
 uint8_t* VideoMemory() {
   Ensure();
@@ -106,7 +152,7 @@ bool TerminalHasColor() { return colorDisplay; }
 
 void SetCursorPos(int col, int row) {
   Ensure();
-  cursorCol = std::clamp(col, 0, kColumns - 1);
+  cursorCol = std::clamp(col, 0, videoColumns - 1);
   cursorRow = std::clamp(row, 0, videoRows - 1);
 }
 
@@ -130,21 +176,21 @@ void KeepRowsAfterExit(int firstRow, int lastRow) {
 std::string RowText(int row) {
   Ensure();
   if (row < 0 || row >= videoRows) return {};
-  std::string s(kColumns, ' ');
-  for (int c = 0; c < kColumns; ++c) s[c] = char(video[(size_t(row) * kColumns + c) * 2]);
+  std::string s(size_t(videoColumns), ' ');
+  for (int c = 0; c < videoColumns; ++c) s[c] = char(video[(size_t(row) * videoColumns + c) * 2]);
   return s;
 }
 
 uint8_t CharAt(int col, int row) {
   Ensure();
-  if (col < 0 || col >= kColumns || row < 0 || row >= videoRows) return 0;
-  return video[(size_t(row) * kColumns + col) * 2];
+  if (col < 0 || col >= videoColumns || row < 0 || row >= videoRows) return 0;
+  return video[(size_t(row) * videoColumns + col) * 2];
 }
 
 uint8_t AttrAt(int col, int row) {
   Ensure();
-  if (col < 0 || col >= kColumns || row < 0 || row >= videoRows) return 0;
-  return video[(size_t(row) * kColumns + col) * 2 + 1];
+  if (col < 0 || col >= videoColumns || row < 0 || row >= videoRows) return 0;
+  return video[(size_t(row) * videoColumns + col) * 2 + 1];
 }
 
 } // namespace platform

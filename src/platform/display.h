@@ -1,17 +1,31 @@
-// Display memory: 80 columns x ScreenRows rows of (CP437 character, attribute)
-// cells, exactly as the system would write them into B800h. The renderer
-// shows it on the terminal; headless runs keep it in memory only.
+// Display memory: VideoColumns columns x ScreenRows rows of (CP437 character,
+// attribute) cells, exactly as the system would write them into B800h. The
+// renderer shows it on the terminal; headless runs keep it in memory only.
 #pragma once
 #include <cstdint>
 #include <string>
 
 namespace platform {
 
-constexpr int kColumns = 80;
+// The classic width, and the least a terminal must have.
+constexpr int kLeastColumns = 80;
+// The width of display memory in a program that keeps the classic width.
+constexpr int kColumns = kLeastColumns;
+// The widest display memory: coordinates are kept in bytes, and 255 stands
+// for "the console's window" where a window is saved.
+constexpr int kMaxColumns = 254;
 
 // Pointer to cell (col, row), both 0-based; byte 0 is the character, byte 1
-// the attribute. Offset of a cell = (row * 80 + col) * 2.
+// the attribute. Offset of a cell = (row * VideoColumns() + col) * 2.
 uint8_t* VideoMemory();
+// Columns of display memory: 80, unless FollowTerminalWidth asked for the
+// terminal's width (80 to kMaxColumns), followed like the rows. A change of
+// width keeps each cell at its column and row; columns that come into view
+// are blank.
+int VideoColumns();
+// Off (the default, and again at every back-end start of a test): display
+// memory stays 80 columns wide whatever the terminal's width.
+void FollowTerminalWidth(bool on);
 // Rows of display memory: the terminal's rows (25 to 255), followed at any
 // time: a resize takes effect when the program next waits for a key or
 // pauses. Rows that come into view are blank; drawing clips to the rows, so
@@ -23,7 +37,7 @@ uint8_t BiosRowsMinusOne(); // BIOS data area 0x84
 // 1 while the cursor is on the last row, else 0.
 int ShownRows();
 int ShownTop();
-// Counts the changes of VideoRows: a full-screen view compares it to redraw
+// Counts the changes of VideoRows and VideoColumns: a full-screen view compares it to redraw
 // itself at the new size.
 unsigned ScreenResizeCount();
 uint8_t VideoMode();     // 3 on a colour display, 7 monochrome

@@ -62,7 +62,8 @@ void StartHeadless(const HeadlessOptions& opts) {
   if (detail::backend == detail::Backend::Terminal) StopTerminal();
   detail::backend = detail::Backend::Headless;
   detail::colorDisplay = opts.color;
-  detail::ResizeVideo(opts.rows);
+  detail::followWidth = opts.followWidth;
+  detail::ResizeVideo(opts.cols, opts.rows);
   detail::cursorShape = opts.color ? 0x0607 : 0x0C0D;
   detail::bellsPending = 0;
   detail::bellsRung = 0;

@@ -28,15 +28,22 @@ void ResetClockState();
 extern std::vector<uint8_t> video;
 extern int videoRows;
 extern bool colorDisplay;
-void ResizeVideo(int rows); // a new screen of that many rows, blank
-// A terminal of cols x rows: from 80 x 25 up the rows follow it (SetVideoRows)
-// and true comes back; a smaller one changes nothing and gives false.
+// A new screen of that many rows, blank; of `cols` columns when the width
+// follows the terminal, else 80.
+void ResizeVideo(int cols, int rows);
+// A terminal of cols x rows: from 80 x 25 up the rows follow it (SetVideoRows),
+// the columns too when asked for (SetVideoColumns), and true comes back; a
+// smaller one changes nothing and gives false.
 // A terminal of 24 rows shows 24 of the 25 (ShownRows).
 bool FollowTerminalSize(int cols, int rows);
 constexpr int kLeastRows = 24;
 extern int shownRows;
 void SetVideoRows(int rows); // keeps the cells of the rows that stay
 void ConsoleRowsChanged(int oldRows, int newRows);
+extern int videoColumns;
+extern bool followWidth;
+void SetVideoColumns(int cols); // keeps each cell at its column and row
+void ConsoleColumnsChanged(int oldCols, int newCols);
 extern int cursorCol, cursorRow;
 extern uint16_t cursorShape;
 extern int bellsPending;

@@ -91,15 +91,13 @@ static void MoveTo(Screen& s, int col, int row, std::string& out) {
 
 namespace {
 
-constexpr size_t kRowBytes = kColumns * 2;
-
 // An estimate of the bytes that bring row b to row a: each differing cell,
 // and a cursor move for each run of them.
-int RowDiff(const uint8_t* a, const uint8_t* b) {
+int RowDiff(const uint8_t* a, const uint8_t* b, int cols) {
   constexpr int kMoveCost = 8;
   int n = 0;
   bool inRun = false;
-  for (int c = 0; c < kColumns; ++c) {
+  for (int c = 0; c < cols; ++c) {
     const bool differs = a[c * 2] != b[c * 2] || a[c * 2 + 1] != b[c * 2 + 1];
     if (differs) n += inRun ? 1 : 1 + kMoveCost;
     inRun = differs;
@@ -109,20 +107,22 @@ int RowDiff(const uint8_t* a, const uint8_t* b) {
 
 // What a scroll costs beyond the bytes it saves: the region, the index, the
 // reset, and the exposed row sent whole.
-constexpr int kScrollOverhead = 24 + kColumns + 8;
+int ScrollOverhead(int cols) { return 24 + cols + 8; }
 
 // Finds the block of rows that display memory shows moved by one line
 // against what the terminal shows, where scrolling it saves the most cells.
 // Returns the exposed row (the new bottom row for a move up, the new top row
 // for a move down) or -1 when no scroll pays.
 int ScrollIfItPays(Screen& s, const uint8_t* cells, int rows, std::string& out) {
+  const int cols = s.cols, overhead = ScrollOverhead(cols);
+  const size_t rowBytes = size_t(cols) * 2;
   std::vector<int> same(static_cast<size_t>(rows), 0);
   int changed = 0;
   for (int r = 0; r < rows; ++r) {
-    same[size_t(r)] = RowDiff(cells + r * kRowBytes, s.cells.data() + r * kRowBytes);
+    same[size_t(r)] = RowDiff(cells + r * rowBytes, s.cells.data() + r * rowBytes, cols);
     changed += same[size_t(r)];
   }
-  if (changed <= kScrollOverhead) return -1;
+  if (changed <= overhead) return -1;
   int bestGain = 0, bestTop = -1, bestBottom = -1;
   bool bestUp = true;
   for (int dir = 0; dir < 2; ++dir) {
@@ -132,8 +132,8 @@ int ScrollIfItPays(Screen& s, const uint8_t* cells, int rows, std::string& out) 
     for (int r = 0; r < rows; ++r) {
       const int from = up ? r + 1 : r - 1;
       if (from < 0 || from >= rows) continue;
-      gain[size_t(r)] = same[size_t(r)] -
-                        RowDiff(cells + r * kRowBytes, s.cells.data() + size_t(from) * kRowBytes);
+      gain[size_t(r)] = same[size_t(r)] - RowDiff(cells + r * rowBytes,
+                                                  s.cells.data() + size_t(from) * rowBytes, cols);
     }
     // up: region [a, b] moves rows a..b-1, exposes b; down: moves a+1..b, exposes a
     for (int a = 0; a < rows; ++a) {
@@ -144,7 +144,7 @@ int ScrollIfItPays(Screen& s, const uint8_t* cells, int rows, std::string& out) 
           sum += gain[size_t(b - 1)];
         else
           sum += gain[size_t(b)];
-        const int total = sum + same[size_t(exposed)] - kScrollOverhead;
+        const int total = sum + same[size_t(exposed)] - overhead;
         if (total > bestGain) {
           bestGain = total;
           bestTop = a;
@@ -178,11 +178,11 @@ int ScrollIfItPays(Screen& s, const uint8_t* cells, int rows, std::string& out) 
   uint8_t* shown = s.cells.data();
   const int exposed = bestUp ? bestBottom : bestTop;
   if (bestUp)
-    std::memmove(shown + bestTop * kRowBytes, shown + (bestTop + 1) * kRowBytes,
-                 size_t(bestBottom - bestTop) * kRowBytes);
+    std::memmove(shown + bestTop * rowBytes, shown + (bestTop + 1) * rowBytes,
+                 size_t(bestBottom - bestTop) * rowBytes);
   else
-    std::memmove(shown + (bestTop + 1) * kRowBytes, shown + bestTop * kRowBytes,
-                 size_t(bestBottom - bestTop) * kRowBytes);
+    std::memmove(shown + (bestTop + 1) * rowBytes, shown + bestTop * rowBytes,
+                 size_t(bestBottom - bestTop) * rowBytes);
   return exposed;
 }
 
@@ -190,10 +190,12 @@ int ScrollIfItPays(Screen& s, const uint8_t* cells, int rows, std::string& out) 
 
 void Render(Screen& s, const uint8_t* cells, int rows, int col, int row, uint16_t shape,
             std::string& out) {
-  size_t n = size_t(rows) * kColumns * 2;
-  bool full = !s.valid || s.rows != rows || s.cells.size() != n;
+  const int cols = s.cols;
+  size_t n = size_t(rows) * cols * 2;
+  bool full = !s.valid || s.rows != rows || s.drawnCols != cols || s.cells.size() != n;
   if (full) {
     s.rows = rows;
+    s.drawnCols = cols;
     if (s.bce) {
       // erase in the colours of most blanks; those blanks need not be sent
       size_t count[256] = {};
@@ -217,14 +219,14 @@ void Render(Screen& s, const uint8_t* cells, int rows, int col, int row, uint16_
     s.beyondBlank = true;
   }
   if (s.blankBeyond && !s.beyondBlank) {
-    if (s.termCols > kColumns) {
+    if (s.termCols > cols) {
       out += "\x1b[0m";
       s.attr = -1;
       for (int r = 0; r < rows; ++r) {
         out += "\x1b[";
         AppendNum(out, r + 1);
         out += ';';
-        AppendNum(out, kColumns + 1);
+        AppendNum(out, cols + 1);
         out += "H\x1b[K";
       }
       s.termCol = s.termRow = -1;
@@ -235,11 +237,11 @@ void Render(Screen& s, const uint8_t* cells, int rows, int col, int row, uint16_
   if (!full && s.scrollRegion) exposed = ScrollIfItPays(s, cells, rows, out);
   bool hidCursor = false;
   for (int r = 0; r < rows; ++r) {
-    const uint8_t* src = cells + size_t(r) * kColumns * 2;
-    uint8_t* shown = s.cells.data() + size_t(r) * kColumns * 2;
+    const uint8_t* src = cells + size_t(r) * cols * 2;
+    uint8_t* shown = s.cells.data() + size_t(r) * cols * 2;
     const bool all = full || r == exposed;
-    if (!all && std::memcmp(src, shown, kColumns * 2) == 0) continue;
-    for (int c = 0; c < kColumns; ++c) {
+    if (!all && std::memcmp(src, shown, cols * 2) == 0) continue;
+    for (int c = 0; c < cols; ++c) {
       uint8_t ch = src[c * 2], at = src[c * 2 + 1];
       if (!all && shown[c * 2] == ch && shown[c * 2 + 1] == at) continue;
       if (!hidCursor && s.cursorVisible != 0) {
@@ -256,12 +258,12 @@ void Render(Screen& s, const uint8_t* cells, int rows, int col, int row, uint16_
       shown[c * 2] = ch;
       shown[c * 2 + 1] = at;
       // past the last column the terminal's cursor position is its own
-      if (++s.termCol >= kColumns) s.termCol = s.termRow = -1;
+      if (++s.termCol >= cols) s.termCol = s.termRow = -1;
     }
   }
   s.valid = true;
   CursorMode mode = CursorModeOf(shape);
-  if (mode == CursorMode::Hidden || col < 0 || row < 0 || row >= rows || col >= kColumns) {
+  if (mode == CursorMode::Hidden || col < 0 || row < 0 || row >= rows || col >= cols) {
     if (s.cursorVisible != 0) {
       out += "\x1b[?25l";
       s.cursorVisible = 0;
@@ -282,8 +284,8 @@ void Render(Screen& s, const uint8_t* cells, int rows, int col, int row, uint16_
   }
 }
 
-std::string RowAsText(const uint8_t* rowCells, bool color, bool brightCodes) {
-  int last = kColumns - 1;
+std::string RowAsText(const uint8_t* rowCells, bool color, bool brightCodes, int cols) {
+  int last = cols - 1;
   while (last >= 0 && (rowCells[last * 2] == ' ' || rowCells[last * 2] == 0)) --last;
   std::string out;
   int attr = -1;

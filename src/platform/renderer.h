@@ -14,8 +14,10 @@ CursorMode CursorModeOf(uint16_t shape);
 
 // What the terminal shows, as far as we know.
 struct Screen {
-  std::vector<uint8_t> cells; // (char, attr) pairs, 80 x rows
+  std::vector<uint8_t> cells; // (char, attr) pairs, cols x rows
   int rows = 0;
+  int cols = 80;      // of display memory; a change repaints everything
+  int drawnCols = 0;  // the columns of `cells`
   bool valid = false; // false: the next render repaints everything
   int termCol = -1;   // where the terminal's cursor is; -1 unknown
   int termRow = -1;
@@ -51,13 +53,13 @@ inline int AnsiIndex(int bios) { return (bios & 2) | (bios & 1) << 2 | (bios & 4
 // UTF-8 of a CP437 byte as shown (NUL as a blank).
 void AppendGlyph(std::string& out, uint8_t ch);
 
-// Appends to `out` what brings the terminal from `s` to `cells` (80 x rows)
+// Appends to `out` what brings the terminal from `s` to `cells` (s.cols x rows)
 // with the cursor at (col, row), 0-based, in `shape`; updates `s`.
 void Render(Screen& s, const uint8_t* cells, int rows, int col, int row, uint16_t shape,
             std::string& out);
 
 // One row as text with colours, for the normal screen after exit; trailing
 // blanks are left out.
-std::string RowAsText(const uint8_t* rowCells, bool color, bool brightCodes);
+std::string RowAsText(const uint8_t* rowCells, bool color, bool brightCodes, int cols = 80);
 
 } // namespace platform::render

@@ -438,10 +438,10 @@ std::string ShellLeaveTerminal(const Shell& sh) {
 
 void ShellToDisplay(const Shell& sh) {
   uint8_t* v = VideoMemory();
-  int rows = VideoRows();
+  int rows = VideoRows(), cols = VideoColumns();
   VTermScreen* scr = sh.vt ? vterm_obtain_screen(sh.vt) : nullptr;
   for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < kColumns; ++c) {
+    for (int c = 0; c < cols; ++c) {
       uint8_t ch = ' ', at = 0x07;
       VTermScreenCell cell;
       if (scr && r < sh.rows && c < sh.cols && vterm_screen_get_cell(scr, VTermPos{r, c}, &cell)) {
@@ -464,8 +464,8 @@ void ShellToDisplay(const Shell& sh) {
         if (cell.attrs.reverse) std::swap(fg, bg);
         at = uint8_t((fg & 15) | (bg & 7) << 4 | (cell.attrs.blink ? 0x80 : 0));
       }
-      v[(size_t(r) * kColumns + c) * 2] = ch;
-      v[(size_t(r) * kColumns + c) * 2 + 1] = at;
+      v[(size_t(r) * cols + c) * 2] = ch;
+      v[(size_t(r) * cols + c) * 2 + 1] = at;
     }
   VTermPos pos{0, 0};
   if (sh.vt) vterm_state_get_cursorpos(vterm_obtain_state(sh.vt), &pos);
@@ -655,7 +655,8 @@ std::string DisplayRowsText(int firstRow, int lastRow) {
   std::string out;
   const uint8_t* v = VideoMemory();
   for (int r = firstRow; r <= lastRow && r < VideoRows(); ++r) {
-    out += render::RowAsText(v + size_t(r) * kColumns * 2, TerminalHasColor(), true);
+    out += render::RowAsText(v + size_t(r) * VideoColumns() * 2, TerminalHasColor(), true,
+                             VideoColumns());
     out += "\r\n";
   }
   return out;

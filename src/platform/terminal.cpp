@@ -198,7 +198,7 @@ void ReadInput() {
   }
 }
 
-bool LargeEnough() { return termCols >= kColumns && termRows >= detail::kLeastRows; }
+bool LargeEnough() { return termCols >= kLeastColumns && termRows >= detail::kLeastRows; }
 
 // While the terminal is too small: one line asking for more room, until a
 // resize makes it large enough. Keys typed meanwhile were typed blind and are
@@ -209,7 +209,7 @@ void WaitForSize() {
   bool waited = false;
   while (active && !LargeEnough()) {
     waited = true;
-    std::string msg = "Please enlarge the terminal to " + std::to_string(kColumns) + " x " +
+    std::string msg = "Please enlarge the terminal to " + std::to_string(kLeastColumns) + " x " +
                       std::to_string(detail::kLeastRows) + " (now " + std::to_string(termCols) +
                       " x " + std::to_string(termRows) + ")";
     if (int(msg.size()) > termCols) msg.resize(size_t(std::max(termCols, 1)));
@@ -268,7 +268,7 @@ void HandleEvents() {
     render::Invalidate(screen);
     if (resizeHook) resizeHook(termCols, termRows);
   }
-  // the display's rows follow the terminal; only below 80 x 25 we wait
+  // the display's size follows the terminal; only below 80 x 24 we wait
   if (!detail::FollowTerminalSize(termCols, termRows)) WaitForSize();
 }
 } // namespace
@@ -332,7 +332,7 @@ static bool StartIn(bool alternate) {
   }
 
   QuerySize();
-  detail::ResizeVideo(std::clamp(termRows, 25, 255));
+  detail::ResizeVideo(termCols, std::clamp(termRows, 25, 255));
   detail::cursorShape = detail::colorDisplay ? 0x0607 : 0x0C0D;
   detail::keepFirstRow = detail::keepLastRow = -1;
   detail::ResetClockState();
@@ -375,9 +375,10 @@ bool detail::SavedTerminalModes(struct termios& t) {
 
 void detail::AssumeShown() {
   const int top = ShownTop(), shown = ShownRows();
-  screen.cells.assign(video.begin() + std::ptrdiff_t(top) * kColumns * 2,
-                      video.begin() + std::ptrdiff_t(top + shown) * kColumns * 2);
+  const std::ptrdiff_t row = std::ptrdiff_t(VideoColumns()) * 2;
+  screen.cells.assign(video.begin() + top * row, video.begin() + (top + shown) * row);
   screen.rows = shown;
+  screen.cols = screen.drawnCols = VideoColumns();
   screen.valid = true;
   screen.termCol = screen.termRow = -1;
   screen.attr = -1;
@@ -457,8 +458,8 @@ void StopTerminal() {
     int last = std::min(detail::keepLastRow, detail::videoRows - 1);
     std::string out;
     for (int r = detail::keepFirstRow; r <= last; ++r) {
-      out += render::RowAsText(detail::video.data() + size_t(r) * kColumns * 2, screen.color,
-                               screen.brightCodes);
+      out += render::RowAsText(detail::video.data() + size_t(r) * VideoColumns() * 2, screen.color,
+                               screen.brightCodes, VideoColumns());
       out += "\r\n";
     }
     WriteAll(out);
@@ -482,7 +483,7 @@ void detail::TerminalFlush() {
   } else if (viewBlanked && screen.valid) {
     // the view has ended: the shell's text beside display memory again
     viewBlanked = false;
-    if (besideRepaint && termCols > kColumns) {
+    if (besideRepaint && termCols > VideoColumns()) {
       out += besideRepaint();
       screen.beyondBlank = false;
       screen.attr = -1;
@@ -490,7 +491,8 @@ void detail::TerminalFlush() {
       screen.cursorVisible = 0;
     }
   }
-  render::Render(screen, video.data() + size_t(top) * kColumns * 2, ShownRows(), cursorCol,
+  screen.cols = VideoColumns();
+  render::Render(screen, video.data() + size_t(top) * screen.cols * 2, ShownRows(), cursorCol,
                  cursorRow - top, cursorShape, out);
   for (; bellsPending > 0; --bellsPending) out += '\a';
   if (!out.empty()) WriteAll(out);

@@ -53,7 +53,9 @@ void PopupShellOutput() {
   if (!platform::ShellPassOutput(shell)) platform::SetSideInput(-1, nullptr);
 }
 void PopupResize(int cols, int rows) { platform::ShellResize(shell, cols, rows); }
-std::string BesideRepaint() { return platform::ShellRepaintBeside(shell, platform::kColumns); }
+std::string BesideRepaint() {
+  return platform::ShellRepaintBeside(shell, platform::VideoColumns());
+}
 
 void EnterPopup() {
   poppedUp = true;

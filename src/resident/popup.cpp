@@ -64,7 +64,7 @@ void RunPopup(int slot) {
       fatal = true;
       Kernel.offAfterError = uint16_t(h.code ? h.code : 1);
       platform::KeepRowsAfterExit(-1, -1); // the shell's screen comes back instead
-      platform::ConsoleWindow(1, 1, platform::kColumns, platform::VideoRows());
+      platform::ConsoleWindow(1, 1, platform::VideoColumns(), platform::VideoRows());
     }
     platform::SetHaltThrows(false);
     errors::WaitAfterError = wait;

@@ -102,13 +102,14 @@ void ShowSwapMessage(const std::string& text) {
   // the BIOS's last row, at least row 24; the last one shown on a terminal
   // of 24 rows
   const int row = std::min(std::max(24, platform::VideoRows() - 1), platform::ShownRows() - 1);
-  uint8_t* cells = platform::VideoMemory() + size_t(row) * platform::kColumns * 2;
+  const int cols = platform::VideoColumns();
+  uint8_t* cells = platform::VideoMemory() + size_t(row) * cols * 2;
   if (!savedRow.Saved()) savedRow.Save(row);
-  for (int c = 0; c < platform::kColumns; ++c) {
+  for (int c = 0; c < cols; ++c) {
     cells[c * 2] = ' ';
     cells[c * 2 + 1] = kSwapMessageAttr;
   }
-  for (size_t i = 0; i < text.size() && 2 + i < size_t(platform::kColumns); ++i)
+  for (size_t i = 0; i < text.size() && 2 + i < size_t(cols); ++i)
     cells[(2 + i) * 2] = uint8_t(text[i]);
   platform::SetCursorPos(savedRow.col, savedRow.cursorRow);
   platform::FlushScreen();

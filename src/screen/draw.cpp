@@ -82,8 +82,9 @@ void DrawFrame(int left, int top, int right, int bottom, uint8_t style, const st
 } // namespace
 
 uint8_t* detail::Cell(int col, int row) {
-  if (col < 1 || col > platform::kColumns || row < 1 || row > platform::VideoRows()) return nullptr;
-  return platform::VideoMemory() + ((row - 1) * platform::kColumns + (col - 1)) * 2;
+  const int cols = platform::VideoColumns();
+  if (col < 1 || col > cols || row < 1 || row > platform::VideoRows()) return nullptr;
+  return platform::VideoMemory() + ((row - 1) * cols + (col - 1)) * 2;
 }
 
 int ScreenRows() {
@@ -102,7 +103,7 @@ void ConvertPosition(int a, int b, int& col, int& row) {
     row = b;
     return;
   }
-  col = std::clamp(b + 1, 1, platform::kColumns);
+  col = std::clamp(b + 1, 1, platform::VideoColumns());
   row = std::clamp(a + 1, 1, ScreenRows());
 }
 

@@ -25,7 +25,7 @@ int ScreenRows();
 int ViewRows();
 
 // Converts a coordinate pair under RowColMode: (a, b) = (row0, col0) becomes
-// col = b + 1, row = a + 1, clamped to 1..80 and 1..ScreenRows. Without the
+// col = b + 1, row = a + 1, clamped to 1..VideoColumns and 1..ScreenRows. Without the
 // mode the pair is returned unchanged.
 void ConvertPosition(int a, int b, int& col, int& row);
 
@@ -39,7 +39,7 @@ void ColorArea(int col, int row, int count, uint8_t fg, uint8_t bg);
 void DrawBox(int left, int top, int right, int bottom, uint8_t style, const std::string& title);
 
 // Raw cell operations, 1-based screen row and column (not window-relative);
-// cells right of column 80 or outside display memory are skipped (reads
+// cells right of the last column or outside display memory are skipped (reads
 // give blanks in attribute 7).
 void WriteCells(int row, int col, const std::string& text, uint8_t attr);
 void SetAttrs(int row, int col, int count, uint8_t attr);

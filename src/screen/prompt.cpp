@@ -31,7 +31,8 @@ std::function<void()> PromptRelayout;
 
 namespace {
 
-constexpr size_t kMaxLine = 76;
+// The longest message line: 76 at 80 columns.
+size_t MaxLine() { return size_t(platform::VideoColumns() - 4); }
 
 // Upper case position for position (no "SS" expansion), for finding options.
 std::string UpperSameLength(const std::string& s) {
@@ -96,7 +97,7 @@ uint8_t AskKey(const std::string& message, const std::string& keys) {
   size_t start = 0;
   for (size_t i = 1; i < framed.size(); ++i)
     if (framed[i] == ';') {
-      lines.push_back(framed.substr(start + 1, std::min(i - start - 1, kMaxLine)));
+      lines.push_back(framed.substr(start + 1, std::min(i - start - 1, MaxLine())));
       start = i;
     }
   int w = 0;
@@ -112,7 +113,8 @@ uint8_t AskKey(const std::string& message, const std::string& keys) {
     int rows = ViewRows();
     std::vector<std::string> shown = lines;
     int count = int(shown.size());
-    int c = 41 - (w + 1) / 2;
+    // centred on the screen's width: on column 41 of 80
+    int c = platform::VideoColumns() / 2 + 1 - (w + 1) / 2;
     int top = PromptRow == 255 ? (21 - count) / 2 : PromptRow;
     if (top + count + 1 > rows) top = rows - count - 1;
     if (top < 1) {
@@ -134,7 +136,7 @@ uint8_t AskKey(const std::string& message, const std::string& keys) {
 
     CursorOff();
     SetColorsKeepEnhanced(PromptTextFg, PromptTextBg);
-    platform::ConsoleWindow(1, 1, 80, ScreenRows());
+    platform::ConsoleWindow(1, 1, platform::VideoColumns(), ScreenRows());
     for (int i = 0; i < count; ++i) {
       const std::string& l = shown[size_t(i)];
       std::string pad = (centre || count == 1) ? Spaces((w - int(l.size())) / 2) : std::string();

@@ -10,7 +10,8 @@ namespace screen {
 struct SavedRow {
   int row = -1; // 0-based; -1 while nothing is saved
   int col = 0, cursorRow = 0;
-  uint8_t cells[platform::kColumns * 2];
+  int cols = 0; // the row's width when it was saved
+  uint8_t cells[platform::kMaxColumns * 2];
 
   bool Saved() const { return row >= 0; }
   void Save(int screenRow);

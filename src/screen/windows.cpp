@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/console.h"
+#include "platform/display.h"
 #include "platform/heap.h"
 #include "screen/draw.h"
 #include "screen/internal.h"
@@ -18,7 +19,7 @@ namespace {
 struct WindowNode {
   uint8_t left, top, right, bottom;
   uint8_t* cells; // row by row, two bytes a cell
-  uint16_t size;  // bytes in cells
+  uint32_t size;  // bytes in cells
   uint8_t keep;   // keep-buffer flag
   // Pushes that failed while this node was the top: the pops paired with
   // them must not take this node.
@@ -50,7 +51,7 @@ void PushWindow(int left, int top, int right, int bottom) {
   // on the screen saves nothing but still pairs with its pop.
   if (left < 1) left = 1;
   if (top < 1) top = 1;
-  if (right > 80) right = 80;
+  if (right > platform::VideoColumns()) right = platform::VideoColumns();
   if (bottom > 255) bottom = 255;
   bool valid = left <= right && top <= bottom;
   void* mem = platform::GetMem(sizeof(WindowNode));
@@ -78,7 +79,7 @@ void PushWindow(int left, int top, int right, int bottom) {
       ++LostCount();
       return;
     }
-    n->size = uint16_t(size);
+    n->size = uint32_t(size);
     int width = right - left + 1;
     for (int r = top; r <= bottom; ++r)
       CopyFromScreen(r, left, width, n->cells + size_t(r - top) * size_t(width) * 2);

@@ -185,6 +185,63 @@ cmp -s "$work/Makefile" "$work/expected" || {
   fail "Makefile bytes differ"
 }
 
+# The whole width: at 120 x 40 a line's text past column 80 shows and the
+# status line has room for a long name; shrunk to 80 x 25 the window, the
+# text and the name are laid out for 80 columns; grown again, for 120.
+# width N: the characters of screen row N (the frame's corners end it)
+width() { t capture-pane -p -t e2e | sed -n "${1}p" | tr -d '\n' | wc -m; }
+# until_row N PATTERN WHAT: waits (about 10 s) until row N matches PATTERN
+until_row() {
+  i=0
+  until t capture-pane -p -t e2e | sed -n "${1}p" | grep -q -- "$2"; do
+    i=$((i + 1))
+    [ $i -lt 100 ] || fail "$3"
+    sleep 0.1
+  done
+}
+long=a-file-name-longer-than-the-status-line-has-room-for.txt
+{ echo short; printf '%0100d|past column 100\n' 0; } >"$work/$long"
+t resize-window -t e2e -x 120 -y 40
+rm -f "$work/status"
+t respawn-pane -k -t e2e "cd '$work' && '$bin' $long; echo \$? >'$work/status'" || fail "no pane"
+wait_for "|past column 100"
+until_row 40 "^└─*┘$" "the frame does not end on row 40"
+[ "$(width 1)" = 120 ] || fail "the frame is $(width 1) columns wide at 120 x 40"
+t capture-pane -p -t e2e | sed -n 2p | grep -q "^│$long  *Line 1 .*│$" || fail "the status line does not show the whole name at 120 columns"
+t resize-window -t e2e -x 80 -y 25
+wait_gone "|past column 100"
+until_row 25 "^└─*┘$" "the frame does not end on row 25"
+[ "$(width 1)" = 80 ] || fail "the frame is $(width 1) columns wide at 80 x 25"
+t capture-pane -p -t e2e | sed -n 2p | grep -q "^│\.\.\..*room-for.txt  *Line 1 .*│$" || fail "the name is not shortened at 80 columns"
+t capture-pane -p -t e2e | sed -n 4p | grep -q "^│0000*│$" || fail "the long line is not cut at the window's edge"
+t resize-window -t e2e -x 120 -y 40
+wait_for "|past column 100"
+until_row 40 "^└─*┘$" "the frame does not end on row 40 after growing"
+[ "$(width 1)" = 120 ] || fail "the frame is $(width 1) columns wide after growing"
+t capture-pane -p -t e2e | sed -n 2p | grep -q "^│$long  *Line 1 .*│$" || fail "the status line is not laid out for 120 columns again"
+# at the end of the long line the text scrolls by the window's real width
+t send-keys -t e2e Down End "#"
+wait_for "Col 118"
+t capture-pane -p -t e2e | sed -n 4p | grep -q "^│0000*|past column 100#  *│$" || fail "the long line does not show whole at 120 columns"
+# a question open across a shrink and a grow keeps what was typed into it
+t send-keys -t e2e C-q f "past"
+wait_for "Find: past"
+t resize-window -t e2e -x 80 -y 25
+until_row 25 "^└─*┘$" "the frame does not end on row 25 under the question"
+wait_for "Find: past"
+t send-keys -t e2e " column"
+wait_for "Find: past column"
+t resize-window -t e2e -x 120 -y 40
+until_row 40 "^└─*┘$" "the frame does not end on row 40 under the question"
+wait_for "Find: past column"
+t send-keys -t e2e Enter g Enter
+wait_for "Line 2     Col 113"
+t send-keys -t e2e C-k q
+wait_for "Abandon changes"
+t send-keys -t e2e y
+wait_status
+t resize-window -t e2e -x 80 -y 25
+
 # The window follows the terminal: laid out for 40 rows, then for 25 with
 # the current line still in view, without a key pressed.
 i=1
