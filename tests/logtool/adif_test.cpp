@@ -520,6 +520,39 @@ TEST_F(AdifTool, ABulkImportBuildsTheIndexesAndSurvivesACut) {
   EXPECT_EQ(r.out.substr(0, 50), "1500 contacts imported, 1 duplicate skipped, 0 con");
   EXPECT_EQ(Dbf(log), "count 1500\n" + expected);
   ExpectSound(log);
+  // More, with repeated calls and numbers, into the same log: again in bulk
+  // past the first thousand. Both times the indexes are byte for byte the
+  // ones the index builder makes from the table.
+  std::string more;
+  for (int i = 0; i < n; ++i) {
+    char hhmm[5];
+    std::snprintf(hhmm, sizeof hhmm, "%02d%02d", i / 60 % 24, i % 60);
+    // Calls alike in their first 8 characters, which the sort looks at first.
+    std::string call =
+        i % 2 ? "W" + std::to_string(i % 50) : "DL0ABCDE" + std::string(1, char('Z' - i % 26));
+    std::string number = std::to_string(i % 37 + 1);
+    more += "<CALL:" + std::to_string(call.size()) + ">" + call +
+            "<QSO_DATE:8>20240102<TIME_ON:4>" + hhmm + "<TEN_TEN:" + std::to_string(number.size()) +
+            ">" + number + "<EOR>\n";
+  }
+  testsupport::WriteFile(dir / "more.adi", more);
+  for (const char* input : {"", "more.adi"}) {
+    SCOPED_TRACE(input);
+    if (input[0]) {
+      r = Log(log, "adif-import " + Quote((dir / input).string()));
+      EXPECT_EQ(r.out.substr(0, 24), "1500 contacts imported, ") << r.err;
+    }
+    const std::string number = testsupport::ReadFile(log / "tavo.ind"),
+                      call = testsupport::ReadFile(log / "tavc.ind");
+    fs::path again = NewLog(std::string("again-") + (input[0] ? "more" : "first"));
+    for (const char* f : {"TAVO.DBF", "TAVO.DBT"})
+      fs::copy_file(log / f, again / f, fs::copy_options::overwrite_existing);
+    r = Log(again, "reindex");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(testsupport::ReadFile(again / "tavo.ind") == number) << "tavo.ind";
+    EXPECT_TRUE(testsupport::ReadFile(again / "tavc.ind") == call) << "tavc.ind";
+  }
+  ExpectSound(log);
 
   struct Case {
     const char* what;
