@@ -67,7 +67,9 @@ uint16_t DosCodeFromErrno(int err, bool writing) {
 bool FileIsOpen(const File& f) { return f.fd >= 0; }
 
 FileSeamFn FileSeam = nullptr;
-static bool readFailed = false;
+// Per thread: the import reads its ADIF file on a thread of its own while
+// the log is read on the first.
+static thread_local bool readFailed = false;
 bool LastReadFailed() { return readFailed; }
 
 // The seam's verdict on one event: 0 to go on, else the errno to fail with.

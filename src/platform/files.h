@@ -30,8 +30,9 @@ struct FileEventInfo {
 using FileSeamFn = int (*)(const FileEventInfo&);
 extern FileSeamFn FileSeam;
 
-// True when the last read of these services failed with an I/O error of the
-// system (its code 100 then means the disk, not an end of file reached).
+// True when the last read of these services on this thread failed with an
+// I/O error of the system (its code 100 then means the disk, not an end of
+// file reached).
 bool LastReadFailed();
 
 // Maps an errno to the DOS result code of the error table.
