@@ -264,12 +264,6 @@ void BuildTree(Build& bd, int64_t lo0, int64_t hi0) {
     std::memcpy(node + NKey, mid.key, bd.keyLen);
     if (right) stack.push_back({m + 1, t.hi, right, t.node});
     if (left) stack.push_back({t.lo, m - 1, left, t.node});
-    // In memory the next middle element is fetched while this node is
-    // written: the sorted order reaches all over the keys.
-    if (bd.sorted && !stack.empty()) {
-      const Task& n = stack.back();
-      __builtin_prefetch(KeyAt(bd, bd.sorted[(n.lo + n.hi) / 2 - 1]));
-    }
   }
   window.Flush();
 }

@@ -170,11 +170,11 @@ void MakeIndexesIn(const std::vector<KeyMaker>& makers, const std::vector<std::s
   // raised once all are done.
   if (count > 0) {
     for (size_t i = 0; i < n; ++i) bds[i].deferErrors = true;
+    const size_t here = count >= ParallelTreesFrom ? 1 : n; // trees on this thread
     std::vector<std::thread> writers;
-    for (size_t i = 1; i < n && count >= ParallelTreesFrom; ++i)
+    for (size_t i = here; i < n; ++i)
       writers.emplace_back([&bd = bds[i]] { BuildTree(bd, 1, bd.count); });
-    for (size_t i = 0; i < n; ++i)
-      if (i == 0 || count < ParallelTreesFrom) BuildTree(bds[i], 1, count);
+    for (size_t i = 0; i < here; ++i) BuildTree(bds[i], 1, count);
     for (std::thread& w : writers) w.join();
     for (size_t i = 0; i < n; ++i) {
       bds[i].deferErrors = false;

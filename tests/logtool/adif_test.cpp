@@ -95,6 +95,33 @@ protected:
     return testsupport::ReadFile(out);
   }
   // What adif-parser-ts sees in an ADIF file.
+  // How an import is cut off by a limit on file sizes.
+  struct Cut {
+    const char* what;
+    const char* xfsz; // "": killed by SIGXFSZ; ignoring it: writes fail
+    int status;
+  };
+  static constexpr Cut Cuts[] = {{"disk full", "trap \"\" XFSZ; ", 101},
+                                 {"killed", "", 128 + SIGXFSZ}};
+  // An import of `file` into the log `cut` under a limit of `kib` KiB, cut
+  // off as `c` says, with the status it gives (r: its result). The log holds
+  // the first records of `expected` (a line each), more than 1000 and fewer
+  // than n: their count is returned.
+  int CutImport(const fs::path& cut, int kib, const Cut& c, const fs::path& file,
+                const std::string& expected, int n, Result& r) {
+    r = Shell("bash -c " +
+              Quote(std::string(c.xfsz) + "ulimit -f " + std::to_string(kib) + "; exec " + Tool +
+                    " --dir " + cut.string() + " adif-import " + file.string()));
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.out << r.err;
+    std::string seen = Dbf(cut);
+    int count = std::atoi(seen.substr(6).c_str());
+    EXPECT_GT(count, 1000) << c.what;
+    EXPECT_LT(count, n) << c.what;
+    size_t end = 0;
+    for (int i = 0; i < count; ++i) end = expected.find('\n', end) + 1;
+    EXPECT_EQ(seen.substr(seen.find('\n') + 1), expected.substr(0, end)) << c.what;
+    return count;
+  }
   std::string Parsed(const fs::path& file) {
     fs::path out = dir / "parsed.txt";
     Result r = Shell("node " + Quote(Scripts + "/adif_crosscheck.js") + " " + Quote(NpmDir) + " " +
@@ -554,25 +581,10 @@ TEST_F(AdifTool, ABulkImportBuildsTheIndexesAndSurvivesACut) {
   }
   ExpectSound(log);
 
-  struct Case {
-    const char* what;
-    const char* xfsz; // "": killed by SIGXFSZ; ignoring it: writes fail
-    int status;
-  };
-  const Case cases[] = {{"disk full", "trap \"\" XFSZ; ", 101}, {"killed", "", 128 + SIGXFSZ}};
-  for (const Case& c : cases) {
+  for (const Cut& c : Cuts) {
     fs::path cut = NewLog(std::string("cut-") + (c.xfsz[0] ? "full" : "killed"));
     // 100 KiB holds about 1300 records of 76 bytes: the cut comes in bulk.
-    r = Shell("bash -c " + Quote(std::string(c.xfsz) + "ulimit -f 100; exec " + Tool + " --dir " +
-                                 cut.string() + " adif-import " + file.string()));
-    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.out << r.err;
-    std::string seen = Dbf(cut);
-    int count = std::atoi(seen.substr(6).c_str());
-    EXPECT_GT(count, 1000) << c.what;
-    EXPECT_LT(count, n) << c.what;
-    size_t end = 0;
-    for (int i = 0; i < count; ++i) end = expected.find('\n', end) + 1;
-    EXPECT_EQ(seen.substr(seen.find('\n') + 1), expected.substr(0, end)) << c.what;
+    CutImport(cut, 100, c, file, expected, n, r);
     Result check = Log(cut, "check");
     if (c.xfsz[0]) {
       EXPECT_EQ(check.status, 0) << c.what << ": " << check.out << check.err;
@@ -608,26 +620,11 @@ TEST_F(AdifTool, ABulkImportWithNotesCutOffKeepsEveryRecordWithItsMemo) {
   }
   fs::path file = dir / "notes.adi";
   testsupport::WriteFile(file, adi);
-  struct Case {
-    const char* what;
-    const char* xfsz; // "": killed by SIGXFSZ; ignoring it: writes fail
-    int status;
-  };
-  const Case cases[] = {{"disk full", "trap \"\" XFSZ; ", 101}, {"killed", "", 128 + SIGXFSZ}};
-  for (const Case& c : cases) {
+  for (const Cut& c : Cuts) {
     fs::path cut = NewLog(std::string("notes-") + (c.xfsz[0] ? "full" : "killed"));
     // A memo takes a block of 512 bytes: 640 KiB hold about 1280 of them.
-    Result r =
-        Shell("bash -c " + Quote(std::string(c.xfsz) + "ulimit -f 640; exec " + Tool + " --dir " +
-                                 cut.string() + " adif-import " + file.string()));
-    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.out << r.err;
-    std::string seen = Dbf(cut);
-    int count = std::atoi(seen.substr(6).c_str());
-    EXPECT_GT(count, 1000) << c.what;
-    EXPECT_LT(count, n) << c.what;
-    size_t end = 0;
-    for (int i = 0; i < count; ++i) end = expected.find('\n', end) + 1;
-    EXPECT_EQ(seen.substr(seen.find('\n') + 1), expected.substr(0, end)) << c.what;
+    Result r;
+    const int count = CutImport(cut, 640, c, file, expected, n, r);
     if (c.xfsz[0]) {
       // Told truly: the contacts counted are the ones in the log.
       EXPECT_EQ(r.out.substr(0, r.out.find(' ')), std::to_string(count)) << r.out;
